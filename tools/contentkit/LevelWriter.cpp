@@ -81,6 +81,15 @@ constexpr Row k7400Rows[] = {
     {"f_TimeMark", 24, 0x22, 0},     {"ul_Started", 28, 0x21, 0},  {"k_SaveKey", 32, 0x21, 0},
     {"o_Place1", 40, 0x28, 0},       {"o_Hero", 44, 0x28, 0},      {"o_Companion", 48, 0x28, 0},
 };
+constexpr Row k1100Rows[] = {
+    {"ul_Completed", 4, 0x21, 0}, {"ul_Active", 8, 0x21, 0},    {"ul_Tasks", 12, 0x21, 0},
+    {"ul_States", 16, 0x21, 0},   {"f_TimeMark", 20, 0x22, 0},  {"ul_Started", 24, 0x21, 0},
+    {"f_TimeMark2", 28, 0x22, 0}, {"k_SaveKey", 36, 0x21, 0},   {"o_Place1", 44, 0x28, 0},
+    {"o_Place2", 48, 0x28, 0},    {"o_Place3", 52, 0x28, 0},    {"o_Place4", 56, 0x28, 0},
+    {"o_Place5", 60, 0x28, 0},    {"o_Place6", 64, 0x28, 0},    {"o_Place7", 68, 0x28, 0},
+    {"o_Place8", 72, 0x28, 0},    {"o_Place9", 76, 0x28, 0},    {"o_Place10", 80, 0x28, 0},
+    {"o_Hero", 84, 0x28, 0},      {"o_Companion", 88, 0x28, 0},
+};
 constexpr Row kTwoStepRows[] = {{"i_State", 0, 0x21, 0}, {"ul_Trigger", 4, 0x21, 0}, {"k_OwnerKey", 8, 0x21, 0}};
 constexpr Row kToggleRows[] = {
     {"i_State", 0, 0x21, 0}, {"ul_TriggerBack", 4, 0x21, 0}, {"ul_TriggerForth", 8, 0x21, 0}, {"k_OwnerKey", 12, 0x21, 0},
@@ -124,6 +133,7 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::Controller6100: return Of(k6100Rows, sizeof(lvl::LC6100Vars));
     case LevelLayout::Controller3100: return Of(k3100Rows, sizeof(lvl::LC3100Vars));
     case LevelLayout::Controller7400: return Of(k7400Rows, sizeof(lvl::LC7400Vars));
+    case LevelLayout::Controller1100: return Of(k1100Rows, sizeof(lvl::LC1100Vars));
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }
 }

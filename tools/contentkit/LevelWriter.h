@@ -31,6 +31,7 @@ enum class LevelLayout
     Controller6100,
     Controller3100,
     Controller7400,
+    Controller1100,
 };
 
 struct LevelModel

@@ -51,4 +51,13 @@ float Now();
 bool Elapsed(float since, float seconds);
 /// The hero's speed along the axis (x, y, z), 0 without him.
 float HeroSpeedAlong(OBJ_tdst_GameObject* hero, float x, float y, float z);
+/// Whether the hero is free to speak (false without him).
+bool HeroAvailable(OBJ_tdst_GameObject* hero);
+
+/// Game flag n of the universe's flag word, through the Global's procedures.
+bool GameFlag(int32_t n);
+void SetGameFlag(int32_t n);
+/// A word of the universe (the global game-state object) by byte position; 0 without it.
+int32_t UniverseWord(uint32_t pos);
+void SetUniverseWord(uint32_t pos, int32_t value);
 }  // namespace lvl::kit

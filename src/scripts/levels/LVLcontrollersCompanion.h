@@ -16,6 +16,7 @@ const ControllerBodies* CompanionBodiesOf(const ControllerDesc& row);
 const ControllerBodies& Bodies6100();
 const ControllerBodies& Bodies3100();
 const ControllerBodies& Bodies7400();
+const ControllerBodies& Bodies1100();
 
 constexpr int32_t kIoKey6105 = 6105;
 }  // namespace lvl
@@ -58,3 +59,15 @@ void Level_Controller_7400_fnv_Activate(OBJ_tdst_GameObject* controller, int32_t
 void Level_Controller_7400_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t index);
 void Level_Controller_7400_fnv_SaveState(OBJ_tdst_GameObject* controller);
 void Level_Controller_7400_fnv_LoadState(OBJ_tdst_GameObject* controller);
+
+// Level_Controller_1100: the companion guided between ten places; hero
+// lines and narrated hints, each hint once per game under a game flag.
+int Level_Controller_1100_Main();
+int Level_Controller_1100_Update();
+int Level_Controller_1100_Init();
+int Level_Controller_1100_Exit();
+int Level_Controller_1100_Save();
+void Level_Controller_1100_fnv_Activate(OBJ_tdst_GameObject* controller, int32_t index, int32_t on);
+void Level_Controller_1100_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t index);
+void Level_Controller_1100_fnv_SaveState(OBJ_tdst_GameObject* controller);
+void Level_Controller_1100_fnv_LoadState(OBJ_tdst_GameObject* controller);

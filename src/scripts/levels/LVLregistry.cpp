@@ -81,7 +81,7 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x8a0003f6u, &Level_Controller_200_Exit},
     {0x8a0003f7u, &Level_Controller_200_Init},
     {0x64008e70u, &Level_Controller_200_Save},
-    // The companion controllers: 6100, 3100, 7400.
+    // The companion controllers: 6100, 3100, 7400, 1100.
     {0x8a000280u, &Level_Controller_6100_Main},
     {0x8a000281u, &Level_Controller_6100_Update},
     {0x8a000284u, &Level_Controller_6100_Init},
@@ -97,6 +97,11 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x8a00025au, &Level_Controller_7400_Init},
     {0x8a000258u, &Level_Controller_7400_Exit},
     {0x64008e88u, &Level_Controller_7400_Save},
+    {0x8a000137u, &Level_Controller_1100_Main},
+    {0x8a000138u, &Level_Controller_1100_Update},
+    {0x8a00013au, &Level_Controller_1100_Init},
+    {0x8a000139u, &Level_Controller_1100_Exit},
+    {0x64008e73u, &Level_Controller_1100_Save},
     // Voice banks, mechanisms, repeater, flag setter, area marks, cue.
     {0x640008b7u, &VoiceBank_Registrar_Register},
     {0x640008b8u, &VoiceBank_Registrar_Unregister},

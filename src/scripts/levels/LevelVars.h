@@ -171,6 +171,30 @@ static_assert(offsetof(LC7400Vars, k_SaveKey) == 32);
 static_assert(offsetof(LC7400Vars, o_Place1) == 40);
 static_assert(sizeof(LC7400Vars) == 52);
 
+/// `Level_Controller_1100`.
+struct LC1100Vars
+{
+    uint32_t pad_0;
+    uint32_t ul_Completed;
+    uint32_t ul_Active;
+    uint32_t ul_Tasks;
+    uint32_t ul_States;
+    float f_TimeMark;
+    uint32_t ul_Started;
+    float f_TimeMark2;
+    uint32_t pad_32;
+    int32_t k_SaveKey;
+    uint32_t pad_40;
+    uint32_t o_Place[10];  ///< `o_Place1` to `o_Place10`
+    uint32_t o_Hero;
+    uint32_t o_Companion;
+};
+static_assert(offsetof(LC1100Vars, ul_Started) == 24);
+static_assert(offsetof(LC1100Vars, k_SaveKey) == 36);
+static_assert(offsetof(LC1100Vars, o_Place) == 44);
+static_assert(offsetof(LC1100Vars, o_Hero) == 84);
+static_assert(sizeof(LC1100Vars) == 92);
+
 /// `Mechanism_TwoStep`.
 struct TwoStepVars
 {

@@ -474,6 +474,8 @@ TEST_F(CompanionControllers, Controller7400ChecksTheHeroActionAtEveryActivationO
 
 // ---------------------------------------------------------------- bounds
 
+Stretch Make1100(uint32_t saveKey = 0x3d7f1100u);
+
 TEST_F(CompanionControllers, BuiltControllersDropSubIdsOutsideTheirBlocks)
 {
     struct Case
@@ -486,6 +488,7 @@ TEST_F(CompanionControllers, BuiltControllersDropSubIdsOutsideTheirBlocks)
         {"Level_Controller_6100", [] { return Make6100(); }, 15, 7},
         {"Level_Controller_3100", [] { return Make3100(); }, 6, 2},
         {"Level_Controller_7400", [] { return Make7400(); }, 6, 1},
+        {"Level_Controller_1100", [] { return Make1100(); }, 13, 5},
     };
     for (const Case& c : cases)
     {
@@ -504,5 +507,138 @@ TEST_F(CompanionControllers, BuiltControllersDropSubIdsOutsideTheirBlocks)
         EXPECT_TRUE(log.Lines().empty()) << c.name;
         EXPECT_EQ(s.w.c.Vars().Get(tw::o_MoveTarget), target) << c.name;
     }
+}
+}  // namespace level_companion_test
+
+namespace level_companion_test
+{
+// ---------------------------------------------------------------- 1100
+
+constexpr uint32_t k1100Model = 0x3d710110u, kSave1100 = 0x3d7f1100u;
+
+Stretch Make1100(uint32_t saveKey)
+{
+    return Stretch(LevelLayout::Controller1100, k1100Model, leveltest::Keys1100(), 1100,
+                   {110101, 110201, 110202, 110203, 110204, 110205, 450101}, 44, 10, {{36, saveKey}});
+}
+
+TEST_F(CompanionControllers, Controller1100FlagGuardedHintPlaysOncePerGameAcrossInstancesAndSaves)
+{
+    Stretch s = Make1100();
+    const size_t twin = s.w.AddModel(LevelLayout::Controller1100, k1100Model + 1, leveltest::Keys1100(),
+                                     {{36, kSave1100 + 1}});
+    s.w.Load();
+    EXPECT_EQ(s.w.GameStateWord(232), 3u) << "the init writes word 232";
+    s.Done(2);
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{110202, 0, s.w.Camera()}})) << "two instances, one hint";
+    EXPECT_EQ(s.Word(4), 4u);
+    EXPECT_EQ(s.w.Word(twin, 4), 4u) << "both completed index 2";
+    s.w.Reload();
+    s.Done(2);
+    EXPECT_EQ(log.Lines().size(), 1u) << "the flag lives in the universe: not again after a reload";
+    EXPECT_EQ(s.w.GameStateWord(148) & (1u << 8), 1u << 8) << "game flag 8";
+}
+
+TEST_F(CompanionControllers, Controller1100HintCounterStepsThroughTwoLines)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t select;
+        bool index2;              ///< index 2 activated first (word 180 := 3)
+        std::vector<int32_t> lines;  ///< hero lines of bank 110101 after four completions 3
+    } cases[] = {
+        {"selector -1: lines 8 and 9, then nothing", -1, false, {8, 9}},
+        {"selector 0 from 0: nothing", 0, false, {}},
+        {"index 2 ends the hints", -1, true, {}},
+        {"another selector: nothing", 5, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        Stretch s = Make1100();
+        s.w.GameState()[208] = uint32_t(c.select);
+        s.w.Load();
+        if (c.index2) s.On(2);
+        log.Clear();
+        for (int k = 0; k < 4; ++k) s.Done(3);
+        std::vector<int32_t> lines;
+        for (const Heard& h : HeardOf(log))
+        {
+            EXPECT_EQ(h.speaker, s.w.Hero()) << c.name;
+            lines.push_back(h.line);
+        }
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+    // The counter in the universe: 1 after line 8, 2 after line 9.
+    Stretch s = Make1100();
+    s.w.GameState()[208] = 0xFFFFFFFFu;
+    s.w.Load();
+    s.Done(3);
+    EXPECT_EQ(s.w.GameStateWord(180), 1u);
+    s.Done(3);
+    EXPECT_EQ(s.w.GameStateWord(180), 2u);
+}
+
+TEST_F(CompanionControllers, Controller1100CompletionZeroStopsIndexOneAndTheFirstTasks)
+{
+    for (bool completedFirst : {false, true})
+    {
+        Stretch s = Make1100();
+        s.w.Load();
+        if (completedFirst) s.Done(0);
+        s.On(0);
+        EXPECT_EQ(s.Target(), s.Place(1)) << "index 0 sends her to o_Place1";
+        EXPECT_EQ(s.Combat(), 0);
+        s.w.Run(1.0f);
+        if (completedFirst)
+        {
+            EXPECT_EQ(s.Target(), s.Place(1)) << "task 0 ends without moving her";
+            s.Off(0);
+            s.On(1);
+            s.Off(1);
+            s.w.Run(6.0f);
+            EXPECT_EQ(s.Target(), s.Place(1)) << "index 1 and task 1 leave her";
+            EXPECT_EQ(s.Word(12), 0u);
+            continue;
+        }
+        EXPECT_EQ(s.Target(), s.Place(2)) << "task 0 sends her on after 0.5 s";
+        s.On(1);
+        EXPECT_EQ(s.Target(), s.Place(1)) << "index 1 calls her back";
+        s.Off(1);
+        s.w.Run(4.5f);
+        EXPECT_EQ(s.Target(), s.Place(1));
+        s.w.Run(1.0f);
+        EXPECT_EQ(s.Target(), s.Place(2)) << "task 1 sends her on 5 s after leaving";
+    }
+}
+
+TEST_F(CompanionControllers, Controller1100StretchWithAReloadInTheMiddle)
+{
+    Stretch s = Make1100();
+    s.w.Load();
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    OBJ_tdst_GameObject* camera = s.w.Camera();
+    s.On(11);
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{110203, 0, camera}})) << "task 11's hint at once";
+    s.w.Run(20.0f);
+    s.w.Reload(30.0f);
+    s.w.Frame();
+    EXPECT_EQ(log.Lines().size(), 1u) << "index 11 is off after the reload: task 11 waits";
+    s.On(11);
+    s.w.Run(12.0f);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    s.w.Run(1.5f);
+    EXPECT_EQ(HeardOf(log, 1), (std::vector<Heard>{{110203, 1, hero}})) << "33 s of its time, the reload's not counted";
+    s.w.Run(8.0f);
+    EXPECT_EQ(HeardOf(log, 1), (std::vector<Heard>{{110203, 1, hero}, {110203, 2, hero}})) << "and at 41 s";
+    EXPECT_EQ(s.Word(12), 0u);
+    s.On(6);
+    EXPECT_TRUE(s.At(7));
+    EXPECT_EQ(s.Target(), s.Place(8));
+    EXPECT_EQ(HeardOf(log, 3), (std::vector<Heard>{{110204, 1, hero}, {110204, 0, camera}}));
+    s.On(12);
+    s.Done(4);
+    EXPECT_EQ(HeardOf(log, 5), (std::vector<Heard>{{450101, 0, hero}, {450101, 1, hero}})) << "choice word 0";
 }
 }  // namespace level_companion_test

@@ -61,6 +61,11 @@ ModelKeys Keys7400()
     return {0x8a000256u, 0x8a000257u, 0x8a00025au, 0x8a000258u, 0x8a000259u, 0x64008e88u};
 }
 
+ModelKeys Keys1100()
+{
+    return {0x8a000137u, 0x8a000138u, 0x8a00013au, 0x8a000139u, 0x8a00013bu, 0x64008e73u};
+}
+
 VoiceLog::VoiceLog()
 {
     g_Log = this;

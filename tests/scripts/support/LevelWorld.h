@@ -40,6 +40,7 @@ ModelKeys Keys3500();
 ModelKeys Keys6100();
 ModelKeys Keys3100();
 ModelKeys Keys7400();
+ModelKeys Keys1100();
 
 /// The lines queued through the voice manager while a log lives.
 class VoiceLog
