@@ -1,7 +1,7 @@
 // Random 52-byte messages into kit level controllers of each storage
 // variant: 1500 (bits, request 352 only), 4000 (array form), 3500 and 6100
-// (bits, restore step, timed tasks), 3100 and 7400 (timed tasks) run by the
-// world's frames, and bare rows run
+// (bits, restore step, timed tasks), 3100, 7400, 1100, 7300 and 0to9 (timed
+// tasks; 0to9 without a base) run by the world's frames, and bare rows run
 // directly through the protocol's main (2500's 64-bit pairs, 6200's any id,
 // 0to34's gate and indexes past 31). Each input loads the level tests' kit
 // world and reads a list of messages: an id (2, 7, now and then any word),
@@ -32,7 +32,7 @@ using contentkit::LevelLayout;
 using leveltest::LevelWorld;
 
 constexpr size_t kMaxMessages = 64;
-constexpr int32_t kBases[] = {1500, 4000, 3500, 2500, 6200, 0, 200, -1, 6100, 3100, 7400};
+constexpr int32_t kBases[] = {1500, 4000, 3500, 2500, 6200, 0, 200, -1, 6100, 3100, 7400, 1100, 7300};
 const char* const kBareRows[] = {"Level_Controller_2500", "Level_Controller_6200", "Level_Controller_0to34"};
 
 void Fail(const char* what, const char* row, uint32_t before, uint32_t after)
@@ -44,7 +44,7 @@ void Fail(const char* what, const char* row, uint32_t before, uint32_t after)
 struct Scene
 {
     LevelWorld w;
-    size_t built[6] = {};
+    size_t built[9] = {};
     size_t bare[3] = {};
 };
 
@@ -123,6 +123,9 @@ int OneInput(const uint8_t* data, size_t size)
                                   {{40, 0x3d7f0004u}, {44, 1}});
         s.built[4] = s.w.AddModel(LevelLayout::Controller3100, 0x3d730004u, leveltest::Keys3100(), {{44, 0x3d7f0005u}});
         s.built[5] = s.w.AddModel(LevelLayout::Controller7400, 0x3d730005u, leveltest::Keys7400(), {{32, 0x3d7f0006u}});
+        s.built[6] = s.w.AddModel(LevelLayout::Controller1100, 0x3d730006u, leveltest::Keys1100(), {{36, 0x3d7f0007u}});
+        s.built[7] = s.w.AddModel(LevelLayout::Controller7300, 0x3d730007u, leveltest::Keys7300(), {{28, 0x3d7f0008u}});
+        s.built[8] = s.w.AddModel(LevelLayout::Controller0to9, 0x3d730008u, leveltest::Keys0to9(), {{20, 0x3d7f0009u}});
         for (size_t i = 0; i < std::size(kBareRows); ++i)
             s.bare[i] = s.w.AddModel(LevelLayout::PlainController, 0x3d730010u + uint32_t(i), {});
         s.w.Load();
@@ -131,14 +134,14 @@ int OneInput(const uint8_t* data, size_t size)
         for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
         {
             const AI_tdst_Message m = Message(in, s);
-            const uint8_t to = in.Byte() % 9;
-            if (to < 6)
+            const uint8_t to = in.Byte() % 12;
+            if (to < 9)
             {
                 AI_tdst_Message copy = m;
                 AI_EvalFunc_MSGSend_C(s.w.Model(s.built[to]), &copy);
             }
             else
-                Bare(s, to - 6, m);
+                Bare(s, to - 9, m);
             if (in.Byte() % 3 == 0) s.w.Frame(0.5f);
         }
         s.w.Frame();

@@ -90,6 +90,20 @@ constexpr Row k1100Rows[] = {
     {"o_Place8", 72, 0x28, 0},    {"o_Place9", 76, 0x28, 0},    {"o_Place10", 80, 0x28, 0},
     {"o_Hero", 84, 0x28, 0},      {"o_Companion", 88, 0x28, 0},
 };
+constexpr Row k7300Rows[] = {
+    {"ul_Completed", 0, 0x21, 0}, {"ul_Active", 4, 0x21, 0},  {"ul_Tasks", 12, 0x21, 0},
+    {"ul_States", 16, 0x21, 0},   {"f_TimeMark", 20, 0x22, 0}, {"ul_Started", 24, 0x21, 0},
+    {"k_SaveKey", 28, 0x21, 0},   {"o_Spot1", 36, 0x28, 0},   {"o_Spot2", 40, 0x28, 0},
+    {"o_Spot3", 44, 0x28, 0},     {"o_Spot4", 48, 0x28, 0},   {"o_Spot5", 52, 0x28, 0},
+    {"o_Hero", 56, 0x28, 0},      {"o_Companion", 60, 0x28, 0},
+};
+constexpr Row k0to9Rows[] = {
+    {"ul_Completed", 0, 0x21, 0}, {"ul_Active", 4, 0x21, 0}, {"ul_Tasks", 8, 0x21, 0},
+    {"ul_Started", 12, 0x21, 0},  {"f_TimeMark", 16, 0x22, 0}, {"k_SaveKey", 20, 0x21, 0},
+    {"o_Spot1", 28, 0x28, 0},     {"o_Spot2", 32, 0x28, 0},  {"o_Spot3", 36, 0x28, 0},
+    {"o_Spot4", 40, 0x28, 0},     {"o_Spot5", 44, 0x28, 0},  {"o_Hero", 48, 0x28, 0},
+    {"o_Companion", 52, 0x28, 0},
+};
 constexpr Row kTwoStepRows[] = {{"i_State", 0, 0x21, 0}, {"ul_Trigger", 4, 0x21, 0}, {"k_OwnerKey", 8, 0x21, 0}};
 constexpr Row kToggleRows[] = {
     {"i_State", 0, 0x21, 0}, {"ul_TriggerBack", 4, 0x21, 0}, {"ul_TriggerForth", 8, 0x21, 0}, {"k_OwnerKey", 12, 0x21, 0},
@@ -134,6 +148,8 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::Controller3100: return Of(k3100Rows, sizeof(lvl::LC3100Vars));
     case LevelLayout::Controller7400: return Of(k7400Rows, sizeof(lvl::LC7400Vars));
     case LevelLayout::Controller1100: return Of(k1100Rows, sizeof(lvl::LC1100Vars));
+    case LevelLayout::Controller7300: return Of(k7300Rows, sizeof(lvl::LC7300Vars));
+    case LevelLayout::Controller0to9: return Of(k0to9Rows, sizeof(lvl::LC0to9Vars));
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }
 }

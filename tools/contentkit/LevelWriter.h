@@ -32,6 +32,8 @@ enum class LevelLayout
     Controller3100,
     Controller7400,
     Controller1100,
+    Controller7300,
+    Controller0to9,
 };
 
 struct LevelModel

@@ -147,6 +147,8 @@ const ControllerBodies* CompanionBodiesOf(const ControllerDesc& row)
         {"Level_Controller_3100", &Bodies3100},
         {"Level_Controller_7400", &Bodies7400},
         {"Level_Controller_1100", &Bodies1100},
+        {"Level_Controller_7300", &Bodies7300},
+        {"Level_Controller_0to9", &Bodies0to9},
     };
     for (const Built& b : kBuilt)
         if (FindController(b.name) == &row) return &b.bodies();

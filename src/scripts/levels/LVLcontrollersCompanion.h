@@ -17,6 +17,8 @@ const ControllerBodies& Bodies6100();
 const ControllerBodies& Bodies3100();
 const ControllerBodies& Bodies7400();
 const ControllerBodies& Bodies1100();
+const ControllerBodies& Bodies7300();
+const ControllerBodies& Bodies0to9();
 
 constexpr int32_t kIoKey6105 = 6105;
 }  // namespace lvl
@@ -71,3 +73,26 @@ void Level_Controller_1100_fnv_Activate(OBJ_tdst_GameObject* controller, int32_t
 void Level_Controller_1100_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t index);
 void Level_Controller_1100_fnv_SaveState(OBJ_tdst_GameObject* controller);
 void Level_Controller_1100_fnv_LoadState(OBJ_tdst_GameObject* controller);
+
+// Level_Controller_7300: the companion joins the fight; a reset of the
+// Actor_Manager's flag word arms the first actions of indexes 0 and 5 again.
+int Level_Controller_7300_Main();
+int Level_Controller_7300_Update();
+int Level_Controller_7300_Init();
+int Level_Controller_7300_Exit();
+int Level_Controller_7300_Save();
+void Level_Controller_7300_fnv_Activate(OBJ_tdst_GameObject* controller, int32_t index, int32_t on);
+void Level_Controller_7300_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t index);
+void Level_Controller_7300_fnv_SaveState(OBJ_tdst_GameObject* controller);
+void Level_Controller_7300_fnv_LoadState(OBJ_tdst_GameObject* controller);
+
+// Level_Controller_0to9: the companion's hand-over with a change of the
+// objects she carries; its sub-ids are the indexes. Its exit saves.
+int Level_Controller_0to9_Main();
+int Level_Controller_0to9_Update();
+int Level_Controller_0to9_Init();
+int Level_Controller_0to9_Exit();
+void Level_Controller_0to9_fnv_Activate(OBJ_tdst_GameObject* controller, int32_t index, int32_t on);
+void Level_Controller_0to9_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t index);
+void Level_Controller_0to9_fnv_SaveState(OBJ_tdst_GameObject* controller);
+void Level_Controller_0to9_fnv_LoadState(OBJ_tdst_GameObject* controller);

@@ -81,7 +81,7 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x8a0003f6u, &Level_Controller_200_Exit},
     {0x8a0003f7u, &Level_Controller_200_Init},
     {0x64008e70u, &Level_Controller_200_Save},
-    // The companion controllers: 6100, 3100, 7400, 1100.
+    // The companion controllers: 6100, 3100, 7400, 1100, 7300, 0to9.
     {0x8a000280u, &Level_Controller_6100_Main},
     {0x8a000281u, &Level_Controller_6100_Update},
     {0x8a000284u, &Level_Controller_6100_Init},
@@ -102,6 +102,15 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x8a00013au, &Level_Controller_1100_Init},
     {0x8a000139u, &Level_Controller_1100_Exit},
     {0x64008e73u, &Level_Controller_1100_Save},
+    {0x8a000218u, &Level_Controller_7300_Main},
+    {0x8a000219u, &Level_Controller_7300_Update},
+    {0x8a00021bu, &Level_Controller_7300_Init},
+    {0x8a00021au, &Level_Controller_7300_Exit},
+    {0x64008e86u, &Level_Controller_7300_Save},
+    {0x64000afbu, &Level_Controller_0to9_Main},
+    {0x8a000446u, &Level_Controller_0to9_Update},
+    {0x64000afeu, &Level_Controller_0to9_Init},
+    {0x64000afcu, &Level_Controller_0to9_Exit},
     // Voice banks, mechanisms, repeater, flag setter, area marks, cue.
     {0x640008b7u, &VoiceBank_Registrar_Register},
     {0x640008b8u, &VoiceBank_Registrar_Unregister},

@@ -195,6 +195,47 @@ static_assert(offsetof(LC1100Vars, o_Place) == 44);
 static_assert(offsetof(LC1100Vars, o_Hero) == 84);
 static_assert(sizeof(LC1100Vars) == 92);
 
+/// `Level_Controller_7300`.
+struct LC7300Vars
+{
+    uint32_t ul_Completed;
+    uint32_t ul_Active;
+    uint32_t pad_8;
+    uint32_t ul_Tasks;
+    uint32_t ul_States;
+    float f_TimeMark;
+    uint32_t ul_Started;
+    int32_t k_SaveKey;
+    uint32_t pad_32;
+    uint32_t o_Spot[5];  ///< `o_Spot1` to `o_Spot5`
+    uint32_t o_Hero;
+    uint32_t o_Companion;
+};
+static_assert(offsetof(LC7300Vars, ul_Started) == 24);
+static_assert(offsetof(LC7300Vars, k_SaveKey) == 28);
+static_assert(offsetof(LC7300Vars, o_Spot) == 36);
+static_assert(offsetof(LC7300Vars, o_Hero) == 56);
+static_assert(sizeof(LC7300Vars) == 64);
+
+/// `Level_Controller_0to9`.
+struct LC0to9Vars
+{
+    uint32_t ul_Completed;
+    uint32_t ul_Active;
+    uint32_t ul_Tasks;
+    uint32_t ul_Started;
+    float f_TimeMark;
+    int32_t k_SaveKey;
+    uint32_t pad_24;
+    uint32_t o_Spot[5];  ///< `o_Spot1` to `o_Spot5`
+    uint32_t o_Hero;
+    uint32_t o_Companion;
+};
+static_assert(offsetof(LC0to9Vars, k_SaveKey) == 20);
+static_assert(offsetof(LC0to9Vars, o_Spot) == 28);
+static_assert(offsetof(LC0to9Vars, o_Hero) == 48);
+static_assert(sizeof(LC0to9Vars) == 56);
+
 /// `Mechanism_TwoStep`.
 struct TwoStepVars
 {

@@ -18,6 +18,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/companion/TalweVars.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/levels/LVLcontrollersCompanion.h"
 #include "scripts/levels/LVLprotocol.h"
@@ -475,6 +476,8 @@ TEST_F(CompanionControllers, Controller7400ChecksTheHeroActionAtEveryActivationO
 // ---------------------------------------------------------------- bounds
 
 Stretch Make1100(uint32_t saveKey = 0x3d7f1100u);
+Stretch Make7300();
+Stretch Make0to9();
 
 TEST_F(CompanionControllers, BuiltControllersDropSubIdsOutsideTheirBlocks)
 {
@@ -489,6 +492,8 @@ TEST_F(CompanionControllers, BuiltControllersDropSubIdsOutsideTheirBlocks)
         {"Level_Controller_3100", [] { return Make3100(); }, 6, 2},
         {"Level_Controller_7400", [] { return Make7400(); }, 6, 1},
         {"Level_Controller_1100", [] { return Make1100(); }, 13, 5},
+        {"Level_Controller_7300", [] { return Make7300(); }, 6, 6},
+        {"Level_Controller_0to9", [] { return Make0to9(); }, 10, 5},
     };
     for (const Case& c : cases)
     {
@@ -640,5 +645,197 @@ TEST_F(CompanionControllers, Controller1100StretchWithAReloadInTheMiddle)
     s.On(12);
     s.Done(4);
     EXPECT_EQ(HeardOf(log, 5), (std::vector<Heard>{{450101, 0, hero}, {450101, 1, hero}})) << "choice word 0";
+}
+}  // namespace level_companion_test
+
+namespace level_companion_test
+{
+// ---------------------------------------------------------------- 7300
+
+constexpr uint32_t k7300Model = 0x3d710730u, kSave7300 = 0x3d7f7300u;
+
+Stretch Make7300()
+{
+    return Stretch(LevelLayout::Controller7300, k7300Model, leveltest::Keys7300(), 7300, {730101, 730102, 730103},
+                   36, 5, {{28, kSave7300}});
+}
+
+bool ActorFlag(LevelWorld& w, int32_t bit)
+{
+    int32_t out = 0;
+    Actor_Manager_fnb_GetFlag(w.c.Object(enemytest::kActorManagerKey), &out, bit);
+    return out != 0;
+}
+
+TEST_F(CompanionControllers, Controller7300AResetActorFlagWordArmsIndexesZeroAndFiveAgain)
+{
+    Stretch s = Make7300();
+    s.w.Load();
+    OBJ_tdst_GameObject* actors = s.w.c.Object(enemytest::kActorManagerKey);
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    EXPECT_TRUE(ActorFlag(s.w, 25)) << "the first run found bit 25 clear and set it";
+    Actor_Manager_fnv_SetFlag(actors, 18, 1);
+    s.On(0);
+    EXPECT_FALSE(ActorFlag(s.w, 18)) << "index 0 clears bit 18";
+    EXPECT_EQ(s.Target(), s.Place(3));
+    EXPECT_EQ(s.Combat(), 1);
+    s.On(1);
+    s.On(5);
+    EXPECT_EQ(s.Target(), s.Place(1));
+    EXPECT_EQ(s.w.c.Vars().Get(tw::b_EvasiveAllowed), 0);
+    const std::vector<Heard> first{{730102, 2, her}, {730102, 3, hero}, {730102, 1, hero}, {730102, 0, her}};
+    EXPECT_EQ(HeardOf(log), first);
+
+    // The Actor_Manager's word is reset (its flags cleared, as a new fight set-up does).
+    Actor_Manager_fnv_SetFlag(actors, 25, 0);
+    s.w.Frame();
+    EXPECT_TRUE(ActorFlag(s.w, 25));
+    EXPECT_EQ(s.Word(24) & 0x21u, 0u) << "the started bits of 0 and 5 are cleared";
+    s.On(3);
+    EXPECT_TRUE(s.Follows());
+    s.On(1);
+    s.On(0);
+    EXPECT_EQ(s.Target(), s.Place(3)) << "index 0's first action again";
+    s.On(5);
+    EXPECT_EQ(s.Target(), s.Place(1)) << "index 5's first action again";
+    std::vector<Heard> heard = first;
+    heard.push_back({730102, 7, her});
+    EXPECT_EQ(HeardOf(log), heard) << "index 1 not again; index 5's dialogue is kept played";
+}
+
+TEST_F(CompanionControllers, Controller7300ReminderOnlyWithoutCompletionTwoAndTheTaskIsSavedWithIt)
+{
+    for (bool completed : {false, true})
+    {
+        log.Clear();
+        Stretch s = Make7300();
+        s.w.Load();
+        OBJ_tdst_GameObject* her = s.w.Companion();
+        s.On(3);
+        s.w.Run(5.0f);
+        if (completed)
+        {
+            s.Done(2);
+            EXPECT_EQ(s.Target(), s.Place(2));
+        }
+        s.w.Run(16.0f);
+        std::vector<Heard> heard{{730102, 7, her}};
+        if (completed) heard.push_back({730103, 2, her});
+        if (!completed) heard.push_back({730102, 8, her});
+        EXPECT_EQ(HeardOf(log), heard) << "completed " << completed;
+        EXPECT_EQ(s.Word(12), completed ? 8u : 0u) << "completed " << completed;
+        s.w.Reload();
+        s.w.Run(25.0f);
+        EXPECT_EQ(HeardOf(log), heard) << "completed " << completed;
+        EXPECT_EQ(s.Word(12), completed ? 8u : 0u) << "the task is kept as it was";
+    }
+}
+
+TEST_F(CompanionControllers, Controller7300OnceLinesPlayAtTheFirstCompletionOnly)
+{
+    Stretch s = Make7300();
+    s.w.Load();
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    for (int k = 0; k < 2; ++k)
+    {
+        s.Done(3);
+        s.Done(5);
+        s.Done(1);
+    }
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{730102, 6, her},
+                                                {730101, 3, hero},
+                                                {730101, 4, her},
+                                                {730101, 5, hero},
+                                                {730101, 0, her},
+                                                {730101, 1, hero},
+                                                {730101, 2, her},
+                                                {730101, 0, her},
+                                                {730101, 1, hero},
+                                                {730101, 2, her}}))
+        << "completions 3 and 5 once, completion 1 every time";
+    EXPECT_EQ(s.Combat(), 1);
+}
+}  // namespace level_companion_test
+
+namespace level_companion_test
+{
+// ---------------------------------------------------------------- 0to9
+
+constexpr uint32_t k0to9Model = 0x3d710009u, kSave0to9 = 0x3d7f0009u;
+
+Stretch Make0to9()
+{
+    return Stretch(LevelLayout::Controller0to9, k0to9Model, leveltest::Keys0to9(), 0,
+                   {810101, 810102, 810201, 810202}, 28, 5, {{20, kSave0to9}});
+}
+
+TEST_F(CompanionControllers, Controller0to9KeepsItsMarkAsTimeLeftAndItsActiveWord)
+{
+    Stretch s = Make0to9();
+    s.w.Load();
+    s.On(5);
+    s.On(3);
+    s.w.Run(3.0f);
+    ASSERT_EQ(HeardOf(log), (std::vector<Heard>{{810202, 0, s.w.Companion()}}));
+    s.w.Reload(100.0f);
+    s.w.Frame();
+    EXPECT_EQ(s.Word(4), (1u << 3) | (1u << 5)) << "ul_Active is kept";
+    s.w.Run(2.0f);
+    EXPECT_EQ(log.Lines().size(), 1u) << "2.5 s were left";
+    s.w.Run(1.0f);
+    EXPECT_EQ(HeardOf(log, 1), (std::vector<Heard>{{810101, 0, s.w.Camera()}}));
+    EXPECT_EQ(s.Word(8), 0u);
+    s.Done(-7);
+    EXPECT_EQ(s.Word(0), 0u) << "a negative sub-id is dropped";
+}
+
+TEST_F(CompanionControllers, Controller0to9CompletionZeroEndsTaskTwoSilently)
+{
+    for (bool completed : {false, true})
+    {
+        log.Clear();
+        Stretch s = Make0to9();
+        s.w.Load();
+        s.On(2);
+        EXPECT_TRUE(s.At(2)) << "index 2 teleports her to o_Spot2";
+        if (completed) s.Done(0);
+        s.w.Run(4.0f);
+        EXPECT_EQ(s.Word(8), 0u) << "task 2 ended either way";
+        if (completed)
+        {
+            EXPECT_TRUE(log.Lines().empty());
+            EXPECT_EQ(s.Target(), s.Place(2));
+            continue;
+        }
+        EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{810102, 0, s.w.Camera()}}));
+        EXPECT_EQ(s.Target(), s.Place(3));
+    }
+}
+
+TEST_F(CompanionControllers, Controller0to9IndexOneNeedsTheObjectOfIoKeyZero)
+{
+    for (bool registered : {false, true})
+    {
+        log.Clear();
+        Stretch s = Make0to9();
+        const uint32_t object = s.w.AddMark({6, 6, 0});
+        s.w.Load();
+        if (registered) s.w.RegisterIoKey(object, 0);
+        const uint32_t before = s.w.c.Vars().Get(tw::o_MoveTarget);
+        s.On(1);
+        if (!registered)
+        {
+            EXPECT_TRUE(log.Lines().empty());
+            EXPECT_EQ(s.w.c.Vars().Get(tw::o_MoveTarget), before) << "she is sent nowhere";
+            continue;
+        }
+        OBJ_tdst_GameObject* hero = s.w.Hero();
+        EXPECT_EQ(s.Target(), s.w.Mark(object));
+        EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{810201, 0, hero}, {810201, 1, hero}, {810201, 2, hero}}));
+        s.Done(1);
+        EXPECT_TRUE(s.At(1)) << "completion 1 teleports her to o_Spot1";
+    }
 }
 }  // namespace level_companion_test

@@ -66,6 +66,16 @@ ModelKeys Keys1100()
     return {0x8a000137u, 0x8a000138u, 0x8a00013au, 0x8a000139u, 0x8a00013bu, 0x64008e73u};
 }
 
+ModelKeys Keys7300()
+{
+    return {0x8a000218u, 0x8a000219u, 0x8a00021bu, 0x8a00021au, 0x8a00021cu, 0x64008e86u};
+}
+
+ModelKeys Keys0to9()
+{
+    return {0x64000afbu, 0x8a000446u, 0x64000afeu, 0x64000afcu, 0x64000afdu, 0};
+}
+
 VoiceLog::VoiceLog()
 {
     g_Log = this;
