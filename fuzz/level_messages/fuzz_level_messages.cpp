@@ -1,7 +1,8 @@
 // Random 52-byte messages into kit level controllers of each storage
-// variant: 1500 (bits, request 352 only), 4000 (array form), 3500 (bits,
-// restore step, timed tasks), 2500 (64-bit pairs, the keeper's record),
-// 2400 and 2200 (gated; 2200 reads values 1 and 2 of request 352) run by
+// variant: 1500 (bits, request 352 only), 4000 (array form), 3500 and 6100
+// (bits, restore step, timed tasks), 2500 (64-bit pairs, the keeper's
+// record), 2400 and 2200 (gated; 2200 reads values 1 and 2 of request 352),
+// 3100, 7400, 1100, 7300 and 0to9 (timed tasks; 0to9 without a base) run by
 // the world's frames, and bare rows run
 // directly through the protocol's main (2500's 64-bit pairs, 6200's any id,
 // 0to34's gate and indexes past 31). Each input loads the level tests' kit
@@ -34,8 +35,8 @@ using contentkit::LevelLayout;
 using leveltest::LevelWorld;
 
 constexpr size_t kMaxMessages = 64;
-constexpr int32_t kBases[] = {1500, 4000, 3500, 2500, 6200, 0, 200, -1, 2400, 2200};
-constexpr size_t kBuilt = 6;
+constexpr int32_t kBases[] = {1500, 4000, 3500, 2500, 6200, 0, 200, -1, 2400, 2200, 6100, 3100, 7400, 1100, 7300};
+constexpr size_t kBuilt = 12;
 const char* const kBareRows[] = {"Level_Controller_2500", "Level_Controller_6200", "Level_Controller_0to34"};
 
 void Fail(const char* what, const char* row, uint32_t before, uint32_t after)
@@ -138,6 +139,13 @@ int OneInput(const uint8_t* data, size_t size)
                                   {{44, 0x3d7f0006u}, {48, 1}});
         s.built[5] = s.w.AddModel(LevelLayout::Controller2200, 0x640005eeu, leveltest::Keys2200(),
                                   {{56, 0x3d7f0007u}, {60, 1}});
+        s.built[6] = s.w.AddModel(LevelLayout::Controller6100, 0x8a000292u, leveltest::Keys6100(),
+                                  {{40, 0x3d7f0004u}, {44, 1}});
+        s.built[7] = s.w.AddModel(LevelLayout::Controller3100, 0x3d730004u, leveltest::Keys3100(), {{44, 0x3d7f0005u}});
+        s.built[8] = s.w.AddModel(LevelLayout::Controller7400, 0x3d730005u, leveltest::Keys7400(), {{32, 0x3d7f0006u}});
+        s.built[9] = s.w.AddModel(LevelLayout::Controller1100, 0x3d730006u, leveltest::Keys1100(), {{36, 0x3d7f0007u}});
+        s.built[10] = s.w.AddModel(LevelLayout::Controller7300, 0x3d730007u, leveltest::Keys7300(), {{28, 0x3d7f0008u}});
+        s.built[11] = s.w.AddModel(LevelLayout::Controller0to9, 0x3d730008u, leveltest::Keys0to9(), {{20, 0x3d7f0009u}});
         for (size_t i = 0; i < std::size(kBareRows); ++i)
             s.bare[i] = s.w.AddModel(LevelLayout::PlainController, 0x3d730010u + uint32_t(i), {});
         s.w.Load();

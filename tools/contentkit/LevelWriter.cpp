@@ -172,6 +172,54 @@ constexpr Row k2200Rows[] = {
     {"o_Companion", 132, 0x28, 0},
 };
 constexpr Row kKeeperRows[] = {{"k_RecordKey", 0, 0x21, 0}};
+constexpr Row k6100Rows[] = {
+    {"f_SkipMark", 4, 0x22, 0},    {"ul_Completed", 8, 0x21, 0},  {"ul_Active", 12, 0x21, 0},
+    {"ul_Remarks", 16, 0x21, 0},   {"ul_Tasks", 20, 0x21, 0},     {"ul_States", 24, 0x21, 0},
+    {"f_TimeMark", 28, 0x22, 0},   {"ul_Started", 32, 0x21, 0},   {"f_RemarkMark", 36, 0x22, 0},
+    {"k_SaveKey", 40, 0x21, 0},    {"b_Restore", 44, 0x21, 0},    {"o_Place1", 52, 0x28, 0},
+    {"o_Place2", 56, 0x28, 0},     {"o_Place3", 60, 0x28, 0},     {"o_Place4", 64, 0x28, 0},
+    {"o_Place5", 68, 0x28, 0},     {"o_Place6", 72, 0x28, 0},     {"o_Place7", 76, 0x28, 0},
+    {"o_Place8", 80, 0x28, 0},     {"o_Place9", 84, 0x28, 0},     {"o_Place10", 88, 0x28, 0},
+    {"o_Place11", 92, 0x28, 0},    {"o_Hero", 96, 0x28, 0},       {"o_Companion", 100, 0x28, 0},
+};
+constexpr Row k3100Rows[] = {
+    {"f_TaskMark0", 0, 0x22, 0},  {"ul_Completed", 4, 0x21, 0}, {"ul_Active", 8, 0x21, 0},
+    {"ul_Tasks", 16, 0x21, 0},    {"ul_States", 20, 0x21, 0},   {"f_TaskMark1", 24, 0x22, 0},
+    {"ul_Started", 28, 0x21, 0},  {"f_TaskMark2", 32, 0x22, 0}, {"b_Prompt", 36, 0x21, 0},
+    {"o_Receiver", 40, 0x28, 0},  {"k_SaveKey", 44, 0x21, 0},   {"o_Place1", 52, 0x28, 0},
+    {"o_Place2", 56, 0x28, 0},    {"o_Place3", 60, 0x28, 0},    {"o_Place4", 64, 0x28, 0},
+    {"o_Place5", 68, 0x28, 0},    {"o_Place6", 72, 0x28, 0},    {"o_Hero", 76, 0x28, 0},
+    {"o_Companion", 80, 0x28, 0},
+};
+constexpr Row k7400Rows[] = {
+    {"f_ReminderCount", 0, 0x22, 0}, {"ul_Completed", 4, 0x21, 0}, {"ul_Active", 8, 0x21, 0},
+    {"ul_Kept12", 12, 0x21, 0},      {"ul_Tasks", 16, 0x21, 0},    {"ul_States", 20, 0x21, 0},
+    {"f_TimeMark", 24, 0x22, 0},     {"ul_Started", 28, 0x21, 0},  {"k_SaveKey", 32, 0x21, 0},
+    {"o_Place1", 40, 0x28, 0},       {"o_Hero", 44, 0x28, 0},      {"o_Companion", 48, 0x28, 0},
+};
+constexpr Row k1100Rows[] = {
+    {"ul_Completed", 4, 0x21, 0}, {"ul_Active", 8, 0x21, 0},    {"ul_Tasks", 12, 0x21, 0},
+    {"ul_States", 16, 0x21, 0},   {"f_TimeMark", 20, 0x22, 0},  {"ul_Started", 24, 0x21, 0},
+    {"f_TimeMark2", 28, 0x22, 0}, {"k_SaveKey", 36, 0x21, 0},   {"o_Place1", 44, 0x28, 0},
+    {"o_Place2", 48, 0x28, 0},    {"o_Place3", 52, 0x28, 0},    {"o_Place4", 56, 0x28, 0},
+    {"o_Place5", 60, 0x28, 0},    {"o_Place6", 64, 0x28, 0},    {"o_Place7", 68, 0x28, 0},
+    {"o_Place8", 72, 0x28, 0},    {"o_Place9", 76, 0x28, 0},    {"o_Place10", 80, 0x28, 0},
+    {"o_Hero", 84, 0x28, 0},      {"o_Companion", 88, 0x28, 0},
+};
+constexpr Row k7300Rows[] = {
+    {"ul_Completed", 0, 0x21, 0}, {"ul_Active", 4, 0x21, 0},  {"ul_Tasks", 12, 0x21, 0},
+    {"ul_States", 16, 0x21, 0},   {"f_TimeMark", 20, 0x22, 0}, {"ul_Started", 24, 0x21, 0},
+    {"k_SaveKey", 28, 0x21, 0},   {"o_Spot1", 36, 0x28, 0},   {"o_Spot2", 40, 0x28, 0},
+    {"o_Spot3", 44, 0x28, 0},     {"o_Spot4", 48, 0x28, 0},   {"o_Spot5", 52, 0x28, 0},
+    {"o_Hero", 56, 0x28, 0},      {"o_Companion", 60, 0x28, 0},
+};
+constexpr Row k0to9Rows[] = {
+    {"ul_Completed", 0, 0x21, 0}, {"ul_Active", 4, 0x21, 0}, {"ul_Tasks", 8, 0x21, 0},
+    {"ul_Started", 12, 0x21, 0},  {"f_TimeMark", 16, 0x22, 0}, {"k_SaveKey", 20, 0x21, 0},
+    {"o_Spot1", 28, 0x28, 0},     {"o_Spot2", 32, 0x28, 0},  {"o_Spot3", 36, 0x28, 0},
+    {"o_Spot4", 40, 0x28, 0},     {"o_Spot5", 44, 0x28, 0},  {"o_Hero", 48, 0x28, 0},
+    {"o_Companion", 52, 0x28, 0},
+};
 constexpr Row kTwoStepRows[] = {{"i_State", 0, 0x21, 0}, {"ul_Trigger", 4, 0x21, 0}, {"k_OwnerKey", 8, 0x21, 0}};
 constexpr Row kToggleRows[] = {
     {"i_State", 0, 0x21, 0}, {"ul_TriggerBack", 4, 0x21, 0}, {"ul_TriggerForth", 8, 0x21, 0}, {"k_OwnerKey", 12, 0x21, 0},
@@ -234,6 +282,12 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::Controller2400: return Of(k2400Rows, sizeof(lvl::LC2400Vars));
     case LevelLayout::Controller2200: return Of(k2200Rows, sizeof(lvl::LC2200Vars));
     case LevelLayout::Keeper: return Of(kKeeperRows, 4);
+    case LevelLayout::Controller6100: return Of(k6100Rows, sizeof(lvl::LC6100Vars));
+    case LevelLayout::Controller3100: return Of(k3100Rows, sizeof(lvl::LC3100Vars));
+    case LevelLayout::Controller7400: return Of(k7400Rows, sizeof(lvl::LC7400Vars));
+    case LevelLayout::Controller1100: return Of(k1100Rows, sizeof(lvl::LC1100Vars));
+    case LevelLayout::Controller7300: return Of(k7300Rows, sizeof(lvl::LC7300Vars));
+    case LevelLayout::Controller0to9: return Of(k0to9Rows, sizeof(lvl::LC0to9Vars));
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }
 }

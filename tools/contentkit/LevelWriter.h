@@ -36,6 +36,12 @@ enum class LevelLayout
     Controller2200,
     /// A keeper object: its record key in word 0.
     Keeper,
+    Controller6100,
+    Controller3100,
+    Controller7400,
+    Controller1100,
+    Controller7300,
+    Controller0to9,
 };
 
 struct LevelModel

@@ -16,6 +16,7 @@
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLcontrollers.h"
+#include "scripts/levels/LVLcontrollersCompanion.h"
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLprotocol.h"
 #include "scripts/levels/LevelVars.h"
@@ -470,6 +471,7 @@ const ControllerBodies* BodiesOf(const ControllerDesc& row)
     if (&row == FindController("Level_Controller_2500")) return Bodies2500();
     if (&row == FindController("Level_Controller_2400")) return Bodies2400();
     if (&row == FindController("Level_Controller_2200")) return Bodies2200();
+    if (const ControllerBodies* bodies = CompanionBodiesOf(row)) return bodies;
     return SmallBodiesOf(row);
 }
 }  // namespace lvl

@@ -5,6 +5,7 @@
 #include "scripts/levels/LVLcontroller2400.h"
 #include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/levels/LVLcontrollers.h"
+#include "scripts/levels/LVLcontrollersCompanion.h"
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LVLpulse.h"
@@ -101,6 +102,36 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x640005ecu, &Level_Controller_2200_Init},
     {0x640005edu, &Level_Controller_2200_Exit},
     {0x64008e71u, &Level_Controller_2200_Save},
+    // The companion controllers: 6100, 3100, 7400, 1100, 7300, 0to9.
+    {0x8a000280u, &Level_Controller_6100_Main},
+    {0x8a000281u, &Level_Controller_6100_Update},
+    {0x8a000284u, &Level_Controller_6100_Init},
+    {0x8a000282u, &Level_Controller_6100_Exit},
+    {0x64008e80u, &Level_Controller_6100_Save},
+    {0x640016e5u, &Level_Controller_3100_Main},
+    {0x640016e6u, &Level_Controller_3100_Update},
+    {0x640016e8u, &Level_Controller_3100_Init},
+    {0x640016e7u, &Level_Controller_3100_Exit},
+    {0x64008e7au, &Level_Controller_3100_Save},
+    {0x8a000256u, &Level_Controller_7400_Main},
+    {0x8a000257u, &Level_Controller_7400_Update},
+    {0x8a00025au, &Level_Controller_7400_Init},
+    {0x8a000258u, &Level_Controller_7400_Exit},
+    {0x64008e88u, &Level_Controller_7400_Save},
+    {0x8a000137u, &Level_Controller_1100_Main},
+    {0x8a000138u, &Level_Controller_1100_Update},
+    {0x8a00013au, &Level_Controller_1100_Init},
+    {0x8a000139u, &Level_Controller_1100_Exit},
+    {0x64008e73u, &Level_Controller_1100_Save},
+    {0x8a000218u, &Level_Controller_7300_Main},
+    {0x8a000219u, &Level_Controller_7300_Update},
+    {0x8a00021bu, &Level_Controller_7300_Init},
+    {0x8a00021au, &Level_Controller_7300_Exit},
+    {0x64008e86u, &Level_Controller_7300_Save},
+    {0x64000afbu, &Level_Controller_0to9_Main},
+    {0x8a000446u, &Level_Controller_0to9_Update},
+    {0x64000afeu, &Level_Controller_0to9_Init},
+    {0x64000afcu, &Level_Controller_0to9_Exit},
     // Voice banks, mechanisms, repeater, flag setter, area marks, cue.
     {0x640008b7u, &VoiceBank_Registrar_Register},
     {0x640008b8u, &VoiceBank_Registrar_Unregister},

@@ -18,6 +18,9 @@ constexpr uint32_t kGameFlags = offsetof(flow::UniverseVars, ul_GameFlags);
 constexpr uint32_t kStateWord232 = offsetof(flow::UniverseVars, i_StateWord232);
 /// `Level_Controller_4000`'s visit counter (signed).
 constexpr uint32_t kVisitCounter = offsetof(flow::UniverseVars, i_VisitCounter);
+/// `Level_Controller_1100`'s hint counter (3: the hints are over) and the
+/// word that selects which of its hint lines may play (-1 or 0).
+constexpr uint32_t kHintCounter = 180, kHintSelect = 208;
 /// Not 0: level controllers register with the Sector_Manager.
 constexpr uint32_t kSectorRegistration = offsetof(flow::UniverseVars, b_SectorRegistration);
 /// The world list the universe changes to when it differs from the current one.

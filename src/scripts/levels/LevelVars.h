@@ -93,6 +93,149 @@ static_assert(offsetof(LC3500Vars, o_Companion) == 80);
 static_assert(offsetof(LC3500Vars, o_Receiver2) == 84);
 static_assert(sizeof(LC3500Vars) == 88);
 
+/// `Level_Controller_6100`.
+struct LC6100Vars
+{
+    uint32_t pad_0;
+    float f_SkipMark;
+    uint32_t ul_Completed;
+    uint32_t ul_Active;
+    uint32_t ul_Remarks;
+    uint32_t ul_Tasks;
+    uint32_t ul_States;
+    float f_TimeMark;
+    uint32_t ul_Started;
+    float f_RemarkMark;
+    int32_t k_SaveKey;
+    int32_t b_Restore;
+    uint32_t pad_48;
+    uint32_t o_Place[11];  ///< `o_Place1` to `o_Place11`
+    uint32_t o_Hero;
+    uint32_t o_Companion;
+};
+static_assert(offsetof(LC6100Vars, f_SkipMark) == 4);
+static_assert(offsetof(LC6100Vars, ul_States) == 24);
+static_assert(offsetof(LC6100Vars, ul_Started) == 32);
+static_assert(offsetof(LC6100Vars, k_SaveKey) == 40);
+static_assert(offsetof(LC6100Vars, b_Restore) == 44);
+static_assert(offsetof(LC6100Vars, o_Place) == 52);
+static_assert(offsetof(LC6100Vars, o_Hero) == 96);
+static_assert(sizeof(LC6100Vars) == 104);
+
+/// `Level_Controller_3100`.
+struct LC3100Vars
+{
+    float f_TaskMark0;
+    uint32_t ul_Completed;
+    uint32_t ul_Active;
+    uint32_t pad_12;
+    uint32_t ul_Tasks;
+    uint32_t ul_States;
+    float f_TaskMark1;
+    uint32_t ul_Started;
+    float f_TaskMark2;
+    int32_t b_Prompt;
+    uint32_t o_Receiver;
+    int32_t k_SaveKey;
+    uint32_t pad_48;
+    uint32_t o_Place[6];  ///< `o_Place1` to `o_Place6`
+    uint32_t o_Hero;
+    uint32_t o_Companion;
+};
+static_assert(offsetof(LC3100Vars, ul_Tasks) == 16);
+static_assert(offsetof(LC3100Vars, b_Prompt) == 36);
+static_assert(offsetof(LC3100Vars, k_SaveKey) == 44);
+static_assert(offsetof(LC3100Vars, o_Place) == 52);
+static_assert(offsetof(LC3100Vars, o_Hero) == 76);
+static_assert(sizeof(LC3100Vars) == 84);
+
+/// `Level_Controller_7400`.
+struct LC7400Vars
+{
+    float f_ReminderCount;
+    uint32_t ul_Completed;
+    uint32_t ul_Active;
+    uint32_t ul_Kept12;  ///< kept in the record, not otherwise used
+    uint32_t ul_Tasks;
+    uint32_t ul_States;
+    float f_TimeMark;
+    uint32_t ul_Started;
+    int32_t k_SaveKey;
+    uint32_t pad_36;
+    uint32_t o_Place1;
+    uint32_t o_Hero;
+    uint32_t o_Companion;
+};
+static_assert(offsetof(LC7400Vars, f_TimeMark) == 24);
+static_assert(offsetof(LC7400Vars, k_SaveKey) == 32);
+static_assert(offsetof(LC7400Vars, o_Place1) == 40);
+static_assert(sizeof(LC7400Vars) == 52);
+
+/// `Level_Controller_1100`.
+struct LC1100Vars
+{
+    uint32_t pad_0;
+    uint32_t ul_Completed;
+    uint32_t ul_Active;
+    uint32_t ul_Tasks;
+    uint32_t ul_States;
+    float f_TimeMark;
+    uint32_t ul_Started;
+    float f_TimeMark2;
+    uint32_t pad_32;
+    int32_t k_SaveKey;
+    uint32_t pad_40;
+    uint32_t o_Place[10];  ///< `o_Place1` to `o_Place10`
+    uint32_t o_Hero;
+    uint32_t o_Companion;
+};
+static_assert(offsetof(LC1100Vars, ul_Started) == 24);
+static_assert(offsetof(LC1100Vars, k_SaveKey) == 36);
+static_assert(offsetof(LC1100Vars, o_Place) == 44);
+static_assert(offsetof(LC1100Vars, o_Hero) == 84);
+static_assert(sizeof(LC1100Vars) == 92);
+
+/// `Level_Controller_7300`.
+struct LC7300Vars
+{
+    uint32_t ul_Completed;
+    uint32_t ul_Active;
+    uint32_t pad_8;
+    uint32_t ul_Tasks;
+    uint32_t ul_States;
+    float f_TimeMark;
+    uint32_t ul_Started;
+    int32_t k_SaveKey;
+    uint32_t pad_32;
+    uint32_t o_Spot[5];  ///< `o_Spot1` to `o_Spot5`
+    uint32_t o_Hero;
+    uint32_t o_Companion;
+};
+static_assert(offsetof(LC7300Vars, ul_Started) == 24);
+static_assert(offsetof(LC7300Vars, k_SaveKey) == 28);
+static_assert(offsetof(LC7300Vars, o_Spot) == 36);
+static_assert(offsetof(LC7300Vars, o_Hero) == 56);
+static_assert(sizeof(LC7300Vars) == 64);
+
+/// `Level_Controller_0to9`.
+struct LC0to9Vars
+{
+    uint32_t ul_Completed;
+    uint32_t ul_Active;
+    uint32_t ul_Tasks;
+    uint32_t ul_Started;
+    float f_TimeMark;
+    int32_t k_SaveKey;
+    uint32_t pad_24;
+    uint32_t o_Spot[5];  ///< `o_Spot1` to `o_Spot5`
+    uint32_t o_Hero;
+    uint32_t o_Companion;
+};
+static_assert(offsetof(LC0to9Vars, k_SaveKey) == 20);
+static_assert(offsetof(LC0to9Vars, o_Spot) == 28);
+static_assert(offsetof(LC0to9Vars, o_Hero) == 48);
+static_assert(sizeof(LC0to9Vars) == 56);
+
 /// `Mechanism_TwoStep`.
 struct TwoStepVars
 {

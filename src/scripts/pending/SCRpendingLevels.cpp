@@ -9,6 +9,7 @@
 #include "scripts/levels/LVLcontroller2400.h"
 #include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/levels/LVLcontrollers.h"
+#include "scripts/levels/LVLcontrollersCompanion.h"
 #include "scripts/pending/SCRpending.h"
 
 using namespace scr::pending;
@@ -68,6 +69,11 @@ void LevelListener_fnb_QueryState(OBJ_tdst_GameObject* listener, int32_t* out)
         if (c.modelKey == lvl::kModel2500)
         {
             Level_Controller_2500_fnb_IsReturnPending(listener, out);
+            return;
+        }
+        if (c.modelKey == 0x8a000292u)
+        {
+            Level_Controller_6100_fnb_IsReturnPending(listener, out);
             return;
         }
         Record("LevelListener_fnb_QueryState", {Ref(listener), double(c.modelKey), double(c.code)});

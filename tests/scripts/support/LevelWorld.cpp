@@ -62,6 +62,35 @@ ModelKeys Keys2200()
     return {0x640005f5u, 0x640005f6u, 0x640005ecu, 0x640005edu, 0x640005ebu, 0x64008e71u};
 }
 
+ModelKeys Keys6100()
+{
+    return {0x8a000280u, 0x8a000281u, 0x8a000284u, 0x8a000282u, 0x8a000283u, 0x64008e80u};
+}
+
+ModelKeys Keys3100()
+{
+    return {0x640016e5u, 0x640016e6u, 0x640016e8u, 0x640016e7u, 0x640016e9u, 0x64008e7au};
+}
+ModelKeys Keys7400()
+{
+    return {0x8a000256u, 0x8a000257u, 0x8a00025au, 0x8a000258u, 0x8a000259u, 0x64008e88u};
+}
+
+ModelKeys Keys1100()
+{
+    return {0x8a000137u, 0x8a000138u, 0x8a00013au, 0x8a000139u, 0x8a00013bu, 0x64008e73u};
+}
+
+ModelKeys Keys7300()
+{
+    return {0x8a000218u, 0x8a000219u, 0x8a00021bu, 0x8a00021au, 0x8a00021cu, 0x64008e86u};
+}
+
+ModelKeys Keys0to9()
+{
+    return {0x64000afbu, 0x8a000446u, 0x64000afeu, 0x64000afcu, 0x64000afdu, 0};
+}
+
 VoiceLog::VoiceLog()
 {
     g_Log = this;

@@ -40,6 +40,12 @@ ModelKeys Keys3500();
 ModelKeys Keys2500();
 ModelKeys Keys2400();
 ModelKeys Keys2200();
+ModelKeys Keys6100();
+ModelKeys Keys3100();
+ModelKeys Keys7400();
+ModelKeys Keys1100();
+ModelKeys Keys7300();
+ModelKeys Keys0to9();
 
 /// The lines queued through the voice manager while a log lives.
 class VoiceLog
