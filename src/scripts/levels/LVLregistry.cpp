@@ -5,6 +5,7 @@
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LVLpulse.h"
+#include "scripts/levels/LVLtutorial.h"
 
 namespace
 {
@@ -99,6 +100,19 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x32011b10u, &Area_MarkGlobalFlag_B},
     {0x8a000707u, &Area_SetGlobalValue8},
     {0x64007831u, &Spawner_Cue},
+    // Tutorials: the manager on the display object, then the zones.
+    {0x0b004612u, &Tutorial_Manager_SetPriorities},
+    {0x0b004618u, &Tutorial_Manager_Init},
+    {0x0b004622u, &Tutorial_Manager_Main},
+    {0x0b004778u, &Tutorial_Manager_BuiltInRules},
+    {0x0b004779u, &Tutorial_Manager_ClearCounters},
+    {0x0b009752u, &Tutorial_Manager_FadeIn},
+    {0x0b009753u, &Tutorial_Manager_FadeOut},
+    {0x0b00462fu, &Tutorial_Zone_OnMessage},
+    {0x0b004640u, &Tutorial_Zone_Wait},
+#define LVL_ZONE_RULE_ROW(name, key) {key, &Tutorial_Zone_##name},
+    LVL_TUTORIAL_ZONE_RULES(LVL_ZONE_RULE_ROW)
+#undef LVL_ZONE_RULE_ROW
 };
 }  // namespace
 
