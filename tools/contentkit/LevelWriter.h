@@ -28,6 +28,8 @@ enum class LevelLayout
     SpawnerCue,
     /// 64 plain words: a controller whose own layout is not built.
     PlainController,
+    TutorialManager,
+    TutorialZone,
 };
 
 struct LevelModel

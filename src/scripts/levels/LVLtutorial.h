@@ -36,7 +36,7 @@ constexpr uint32_t kHighlightColourA = 0xff6f787cu, kHighlightColourB = 0xc04f6c
 namespace tutorialstate
 {
 constexpr uint32_t kCounterCount = 28, kCounters = 32, kHintCounter = 180, kDisplaySwitch = 188,
-                   kTutorialsOn = 192;
+                   kTutorialsOn = 192, kCurrentList = 296;
 }
 
 /// The alpha of an opacity: f × 255 rounded half up, 0 below 1, at most 255.

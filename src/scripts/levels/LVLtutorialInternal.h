@@ -14,12 +14,6 @@ namespace lvl
 struct TutorialManagerVars;
 struct TutorialText;
 
-namespace tutorialstate
-{
-/// The key of the world list now loaded.
-constexpr uint32_t kCurrentList = 296;
-}
-
 /// Words of the hero's variables the tests and rules read.
 namespace heroword
 {

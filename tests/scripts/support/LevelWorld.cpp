@@ -47,6 +47,19 @@ ModelKeys Keys3500()
     return {0x8a00001cu, 0x8a00001du, 0x8a00001fu, 0x8a000020u, 0x8a00001eu, 0x64008e7cu};
 }
 
+ModelKeys KeysTutorialManager()
+{
+    ModelKeys k{0x0b004618u, 0, 0x0b004612u, 0, 0, 0};
+    k.others = {0x0b004622u, 0x0b004778u, 0x0b004779u, 0x0b009752u, 0x0b009753u};
+    return k;
+}
+ModelKeys KeysTutorialZone(uint32_t ruleKey)
+{
+    ModelKeys k{0x0b004640u, 0x0b00462fu, 0, 0, 0x0b004632u, 0};
+    k.others = {ruleKey};
+    return k;
+}
+
 VoiceLog::VoiceLog()
 {
     g_Log = this;
@@ -82,14 +95,21 @@ size_t LevelWorld::AddSector(int32_t eventId, V at)
 size_t LevelWorld::AddModel(contentkit::LevelLayout layout, uint32_t modelKey, const ModelKeys& keys,
                             std::map<uint32_t, uint32_t> words)
 {
+    return AddModelAt(m_NextKey++, layout, modelKey, keys, std::move(words));
+}
+
+size_t LevelWorld::AddModelAt(uint32_t objectKey, contentkit::LevelLayout layout, uint32_t modelKey,
+                              const ModelKeys& keys, std::map<uint32_t, uint32_t> words, V at)
+{
     contentkit::LevelModel m;
     m.layout = layout;
     m.initWords = std::move(words);
     m.initTracks[0] = keys.main;
     m.initTracks[1] = keys.update;
     m.eventProcs = {0, 0, 0, 0, keys.start, keys.init, keys.exit};
-    herotest::HeroWorld::WordObject o{m_NextKey++, modelKey, {}};
+    herotest::HeroWorld::WordObject o{objectKey, modelKey, {}};
     o.vars = contentkit::LevelVariables(m);
+    o.position = at;
     for (uint32_t k : {keys.main, keys.update, keys.init, keys.exit, keys.start, keys.save})
         if (k) o.functionKeys.push_back(k);
     o.functionKeys.insert(o.functionKeys.end(), keys.others.begin(), keys.others.end());

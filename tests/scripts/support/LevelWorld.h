@@ -37,6 +37,11 @@ ModelKeys Keys1300();
 ModelKeys Keys4000();
 ModelKeys Keys200();
 ModelKeys Keys3500();
+/// The tutorial display's manager (Init on its main track, SetPriorities at
+/// its init event) and a tutorial zone (Wait on its main track, OnMessage
+/// on the second) running the rule of the key.
+ModelKeys KeysTutorialManager();
+ModelKeys KeysTutorialZone(uint32_t ruleKey);
 
 /// The lines queued through the voice manager while a log lives.
 class VoiceLog
@@ -73,6 +78,10 @@ public:
     /// variables the layout with the words; answers its index.
     size_t AddModel(contentkit::LevelLayout layout, uint32_t modelKey, const ModelKeys& keys,
                     std::map<uint32_t, uint32_t> words = {});
+    /// The same under the given object key (a well-known object such as the
+    /// tutorial display), at the position.
+    size_t AddModelAt(uint32_t objectKey, contentkit::LevelLayout layout, uint32_t modelKey, const ModelKeys& keys,
+                      std::map<uint32_t, uint32_t> words = {}, V at = {0, 0, 0});
     /// A plain mark (a place, an object of an IO key) at the position; its key.
     uint32_t AddMark(V at) { return c.AddMark(at); }
     /// Game-state words the controllers read (260 and 280 are set by default).
