@@ -112,6 +112,7 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x0b004640u, &Tutorial_Zone_Wait},
 #define LVL_ZONE_RULE_ROW(name, key) {key, &Tutorial_Zone_##name},
     LVL_TUTORIAL_ZONE_RULES(LVL_ZONE_RULE_ROW)
+    LVL_TUTORIAL_FIGHT_RULES(LVL_ZONE_RULE_ROW)
 #undef LVL_ZONE_RULE_ROW
 };
 }  // namespace

@@ -105,6 +105,12 @@ int Tutorial_Zone_Wait();
     X(T89, 0x8a0005b5u) X(T57, 0x8a0018b6u) X(T48, 0x8a0006d4u) X(T73, 0x8a001875u) X(T70, 0x8a0005b6u)        \
     X(T65, 0x8a0005b8u) X(T27, 0x8a0006f3u) X(T67, 0x8a00060eu) X(ClearCounters, 0x0b0047ebu)
 
+/// The fight lessons among them.
+#define LVL_TUTORIAL_FIGHT_RULES(X)                                                                             \
+    X(T11, 0x0b00477bu) X(T79, 0x0b0047b1u) X(T13, 0x0b0047bbu) X(T14, 0x0b0047bdu) X(T1to5, 0x0b0047e6u)      \
+    X(T81, 0x0b0047f4u) X(T82, 0x0b0047f5u) X(T71, 0x8a000602u) X(T62, 0x8a000620u) X(T21, 0x8a000621u)
+
 #define LVL_DECLARE_ZONE_RULE(name, key) int Tutorial_Zone_##name();
 LVL_TUTORIAL_ZONE_RULES(LVL_DECLARE_ZONE_RULE)
+LVL_TUTORIAL_FIGHT_RULES(LVL_DECLARE_ZONE_RULE)
 #undef LVL_DECLARE_ZONE_RULE
