@@ -13,6 +13,7 @@
 
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/levels/LVLtutorial.h"
 #include "scripts/levels/LVLtutorialVars.h"
 #include "scripts/support/LevelWorld.h"
@@ -63,7 +64,7 @@ std::map<uint32_t, uint32_t> ManagerWords()
 struct TutorialWorld
 {
     /// The game state's counters (all kStartCount unless given) and switches on.
-    void SetUpWorld(std::map<int32_t, int32_t> counters = {})
+    void SetUpWorld(std::map<int32_t, int32_t> counters = {}, std::map<uint32_t, uint32_t> words = {})
     {
         w.GameState()[lvl::tutorialstate::kCounterCount] = lvl::kCountedTutorials;
         for (int32_t i = 0; i < lvl::kCountedTutorials; ++i)
@@ -74,8 +75,10 @@ struct TutorialWorld
         }
         w.GameState()[lvl::tutorialstate::kDisplaySwitch] = 1;
         w.GameState()[lvl::tutorialstate::kTutorialsOn] = 1;
+        std::map<uint32_t, uint32_t> all = ManagerWords();
+        for (const auto& [off, value] : words) all[off] = value;
         m_Display = w.AddModelAt(lvl::kTutorialDisplayKey, LevelLayout::TutorialManager, kDisplayModel,
-                                 leveltest::KeysTutorialManager(), ManagerWords());
+                                 leveltest::KeysTutorialManager(), all);
     }
     /// A zone away from the hero (who starts at the origin) unless placed.
     size_t AddZone(uint32_t ruleKey, bool on, bool needsHero, leveltest::V at = {20, 20, 0})
@@ -286,5 +289,33 @@ TEST(Tutorials, AZoneWhoseRuleIsNotLoadedStaysWaiting)
     t.w.Run(0.5f);
     EXPECT_EQ(t.Selected(), -1);
     EXPECT_EQ(t.w.Word(zone, kZoneOn), 1u);
+}
+TEST(Tutorials, TheFightStateIsComputedOncePerPassExceptWhileTheFightHasNoFighters)
+{
+    TutorialWorld t;
+    t.SetUpWorld();
+    t.w.Load();
+    OBJ_tdst_GameObject* fm = t.w.c.e.fightManager;
+    OBJ_tdst_GameObject* hero = t.w.Hero();
+    ASSERT_NE(fm, nullptr);
+    const uint32_t kState = offsetof(TutorialManagerVars, i_FightState);
+    auto fighting = [&] {
+        int32_t out = -7;
+        Tutorial_Manager_fnb_IsHeroFighting(t.Display(), &out);
+        return out;
+    };
+    EXPECT_EQ(fighting(), 0) << "the hero is no engaged target";
+    t.w.Frame();
+    Fight_Manager_fnv_CountHit(fm, hero);  // a hit engages the hero as a layout target
+    EXPECT_EQ(fighting(), -1) << "engaged while the fight has no fighters";
+    EXPECT_EQ(int32_t(t.w.Word(t.m_Display, kState)), -1) << "left to be computed again";
+    Fight_Manager_fnv_AddFighters(fm, 2);
+    EXPECT_EQ(fighting(), 1) << "computed again in the same pass";
+    EXPECT_EQ(t.w.Word(t.m_Display, offsetof(TutorialManagerVars, b_FightStarted)), 1u);
+    Fight_Manager_fnv_RemoveFighters(fm, 2);
+    EXPECT_EQ(fighting(), 1) << "kept until the pass ends";
+    t.w.Frame();
+    EXPECT_EQ(int32_t(t.w.Word(t.m_Display, kState)), -1) << "the pass's end forgets it";
+    EXPECT_EQ(fighting(), -1);
 }
 }  // namespace tutorials_test
