@@ -32,7 +32,7 @@ constexpr uint32_t kSelected = offsetof(TutorialManagerVars, i_Selected),
                    kShowStart = offsetof(TutorialManagerVars, f_ShowStart),
                    kFade = offsetof(TutorialManagerVars, f_Fade), kZoneOn = offsetof(TutorialZoneVars, b_ZoneOn);
 constexpr int32_t kStartCount = 3;
-constexpr uint32_t kT50 = 0x0b0046c8u, kT55 = 0x0b0047a8u;
+constexpr uint32_t kT50 = 0x0b0046c8u, kT55 = 0x0b0047a8u, kClearCounters = 0x0b0047ebu, kT71 = 0x8a000602u;
 
 uint32_t Bits(float f)
 {
@@ -317,5 +317,42 @@ TEST(Tutorials, TheFightStateIsComputedOncePerPassExceptWhileTheFightHasNoFighte
     t.w.Frame();
     EXPECT_EQ(int32_t(t.w.Word(t.m_Display, kState)), -1) << "the pass's end forgets it";
     EXPECT_EQ(fighting(), -1);
+}
+
+TEST(Tutorials, TheCounterZoneClearsTheFirstCountersAndHasTheManagerKeepThemCleared)
+{
+    TutorialWorld t;
+    t.SetUpWorld();
+    t.AddZone(kClearCounters, true, false);
+    t.w.Load();
+    t.w.Run(0.1f);
+    for (int32_t k : {1, 2, 3, 5}) EXPECT_EQ(t.Counter(k), 0) << "counter " << k;
+    for (int32_t k : {0, 4, 6}) EXPECT_EQ(t.Counter(k), kStartCount) << "counter " << k;
+    EXPECT_EQ(t.w.Word(t.m_Display, offsetof(TutorialManagerVars, b_ClearCounters)), 1u);
+}
+
+TEST(Tutorials, TheFightReminderEndsWhenTheFightIsLeftOnceARoundStarted)
+{
+    TutorialWorld t;
+    t.SetUpWorld();
+    t.AddZone(kT71, true, false);
+    t.w.Load();
+    OBJ_tdst_GameObject* fm = t.w.c.e.fightManager;
+    t.w.Run(1.0f);
+    EXPECT_EQ(t.Selected(), -1) << "no fight, no reminder";
+    for (int32_t k : {1, 2, 3, 4, 21, 22}) EXPECT_EQ(t.Counter(k), 0) << "counter " << k;
+    Fight_Manager_fnv_CountHit(fm, t.w.Hero());
+    Fight_Manager_fnv_AddFighters(fm, 1);
+    t.w.Frame();
+    t.w.Frame();
+    EXPECT_EQ(t.Selected(), 71);
+    Fight_Manager_fnv_ResetHitSeries(fm);
+    Fight_Manager_fnv_RemoveFighters(fm, 1);
+    t.w.Run(0.5f);
+    EXPECT_EQ(t.Selected(), -1);
+    Fight_Manager_fnv_CountHit(fm, t.w.Hero());
+    Fight_Manager_fnv_AddFighters(fm, 1);
+    t.w.Run(0.5f);
+    EXPECT_EQ(t.Selected(), -1) << "the zone cleared itself when the fight was left";
 }
 }  // namespace tutorials_test
