@@ -460,10 +460,12 @@ int Level_Controller_3500_Save()
 namespace lvl
 {
 const ControllerBodies* SmallBodiesOf(const ControllerDesc& row);
+const ControllerBodies* HintBodiesOf(const ControllerDesc& row);
 
 const ControllerBodies* BodiesOf(const ControllerDesc& row)
 {
     if (&row == &Row3500()) return &kBodies3500;
+    if (const ControllerBodies* hints = HintBodiesOf(row)) return hints;
     return SmallBodiesOf(row);
 }
 }  // namespace lvl

@@ -100,6 +100,16 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x32011b10u, &Area_MarkGlobalFlag_B},
     {0x8a000707u, &Area_SetGlobalValue8},
     {0x64007831u, &Spawner_Cue},
+    // Level_Controller_0to4 and Level_Controller_1400
+    {0x8a0001adu, &Level_Controller_0to4_Main},
+    {0x8a0001aeu, &Level_Controller_0to4_Exit},
+    {0x8a0001b0u, &Level_Controller_0to4_Init},
+    {0x8a000c35u, &Level_Controller_0to4_Update},
+    {0x64008e6fu, &Level_Controller_0to4_Save},
+    {0x64000b25u, &Level_Controller_1400_Main},
+    {0x64000b26u, &Level_Controller_1400_Exit},
+    {0x64000b27u, &Level_Controller_1400_Init},
+    {0x64008e89u, &Level_Controller_1400_Save},
     // Tutorials: the manager on the display object, then the zones.
     {0x0b004612u, &Tutorial_Manager_SetPriorities},
     {0x0b004618u, &Tutorial_Manager_Init},

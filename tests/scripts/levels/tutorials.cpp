@@ -355,4 +355,28 @@ TEST(Tutorials, TheFightReminderEndsWhenTheFightIsLeftOnceARoundStarted)
     t.w.Run(0.5f);
     EXPECT_EQ(t.Selected(), -1) << "the zone cleared itself when the fight was left";
 }
+
+TEST(Tutorials, TheHintControllersWriteTheirSectionAndTheDirectionBeforeAnyActivation)
+{
+    const struct
+    {
+        leveltest::ModelKeys keys;
+        int32_t eventId;
+        uint32_t section;
+        uint32_t direction;  ///< the display's word after the hero, standing still, leaves the sector
+    } cases[] = {{leveltest::Keys0to4(), 4, 1, 1}, {leveltest::Keys1400(), 1401, 6, 0}};
+    for (const auto& c : cases)
+    {
+        TutorialWorld t;
+        t.SetUpWorld();
+        t.w.AddSector(c.eventId, {3, 0, -0.5f});
+        const size_t ctl = t.w.AddModel(LevelLayout::PlainController, kInterfaceModel + 0x10, c.keys, {{12, 0xFFFFFFFFu}});
+        t.w.Load();
+        EXPECT_EQ(t.w.GameStateWord(232), c.section) << "section of " << c.eventId;
+        t.w.Leave(0);
+        t.w.Frame();
+        EXPECT_EQ(t.w.Word(t.m_Display, offsetof(TutorialManagerVars, b_Switch496)), c.direction) << c.eventId;
+        EXPECT_EQ(t.w.Word(ctl, 8), 0u) << "no index started by a 351";
+    }
+}
 }  // namespace tutorials_test

@@ -47,6 +47,14 @@ ModelKeys Keys3500()
     return {0x8a00001cu, 0x8a00001du, 0x8a00001fu, 0x8a000020u, 0x8a00001eu, 0x64008e7cu};
 }
 
+ModelKeys Keys0to4()
+{
+    return {0x8a0001adu, 0x8a000c35u, 0x8a0001b0u, 0x8a0001aeu, 0x8a0001afu, 0x64008e6fu};
+}
+ModelKeys Keys1400()
+{
+    return {0x64000b25u, 0, 0x64000b27u, 0x64000b26u, 0x64000b28u, 0x64008e89u};
+}
 ModelKeys KeysTutorialManager()
 {
     ModelKeys k{0x0b004618u, 0, 0x0b004612u, 0, 0, 0};

@@ -40,6 +40,8 @@ ModelKeys Keys3500();
 /// The tutorial display's manager (Init on its main track, SetPriorities at
 /// its init event) and a tutorial zone (Wait on its main track, OnMessage
 /// on the second) running the rule of the key.
+ModelKeys Keys0to4();
+ModelKeys Keys1400();
 ModelKeys KeysTutorialManager();
 ModelKeys KeysTutorialZone(uint32_t ruleKey);
 
