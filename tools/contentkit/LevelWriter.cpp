@@ -8,6 +8,7 @@
 #include "scripts/levels/LVLcontroller2400.h"
 #include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/levels/LevelVars.h"
+#include "scripts/levels/LVLtutorialVars.h"
 
 namespace contentkit
 {
@@ -245,6 +246,18 @@ constexpr Row kRepeaterRows[] = {
     {"o_Speaker", 12, 0x28, 0},    {"k_StartSound", 16, 0x21, 0},
 };
 constexpr Row kCueRows[] = {{"b_LastOnePlayed", 4, 0x21, 0}, {"k_Spawner", 16, 0x21, 0}};
+constexpr Row kTutorialManagerRows[] = {
+    {"f_ShowStart", 0, 0x22, 0},         {"i_Shown", 48, 0x21, 0},           {"ai_Priority", 68, 0x21, 91},
+    {"b_ClearCounters", 460, 0x21, 0},   {"b_FightStarted", 480, 0x21, 0},   {"f_RuleTimer", 484, 0x22, 0},
+    {"b_Switch496", 496, 0x21, 0},       {"i_ArmedFightState", 508, 0x21, 0}, {"i_Request", 536, 0x21, 0},
+    {"i_FightState", 564, 0x21, 0},      {"f_ArmedFightStart", 568, 0x22, 0}, {"f_MaxTime", 608, 0x22, 0},
+    {"f_Fade", 628, 0x22, 0},            {"f_MinTime", 640, 0x22, 0},        {"i_Selected", 672, 0x21, 0},
+    {"b_BuiltInRules", 684, 0x21, 0},
+};
+constexpr Row kTutorialZoneRows[] = {
+    {"f_Timer3", 8, 0x22, 0},   {"i_Stage", 12, 0x21, 0},     {"b_ZoneOn", 16, 0x21, 0}, {"fn_Rule", 36, 0x27, 0},
+    {"b_NeedsHero", 72, 0x21, 0}, {"f_Timer", 76, 0x22, 0},   {"f_Timer2", 80, 0x22, 0},
+};
 
 struct Layout
 {
@@ -288,6 +301,8 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::Controller1100: return Of(k1100Rows, sizeof(lvl::LC1100Vars));
     case LevelLayout::Controller7300: return Of(k7300Rows, sizeof(lvl::LC7300Vars));
     case LevelLayout::Controller0to9: return Of(k0to9Rows, sizeof(lvl::LC0to9Vars));
+    case LevelLayout::TutorialManager: return Of(kTutorialManagerRows, sizeof(lvl::TutorialManagerVars));
+    case LevelLayout::TutorialZone: return Of(kTutorialZoneRows, sizeof(lvl::TutorialZoneVars));
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }
 }

@@ -42,6 +42,8 @@ enum class LevelLayout
     Controller1100,
     Controller7300,
     Controller0to9,
+    TutorialManager,
+    TutorialZone,
 };
 
 struct LevelModel

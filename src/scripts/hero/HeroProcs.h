@@ -229,6 +229,9 @@ void Kaelor_fnv_SetDefaultZoneCenters(OBJ_tdst_GameObject* obj);
 void Kaelor_fnv_RegenerateLife(OBJ_tdst_GameObject* obj);
 void Kaelor_fnb_TakeLifeFromObject(OBJ_tdst_GameObject* obj, int32_t* empty);
 void Kaelor_fnb_IsAvailable(OBJ_tdst_GameObject* obj, int32_t* out);
+/// out := 1 when the hero holds an object of the kind (0 to 4), or any
+/// object for kind 5.
+void Kaelor_fnb_MatchesKind(OBJ_tdst_GameObject* obj, int32_t* out, int32_t kind);
 void Kaelor_fnb_IsDead(OBJ_tdst_GameObject* obj, int32_t* out);
 
 // ---------------------------------------------------------------- geometry and services

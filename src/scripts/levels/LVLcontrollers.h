@@ -65,3 +65,23 @@ void Level_Controller_3500_fnv_LoadState(OBJ_tdst_GameObject* controller);
 void Level_Controller_3500_fnv_Restore(OBJ_tdst_GameObject* controller);
 /// out := 1 while the restore step is still to put the companion in place.
 void Level_Controller_3500_fnb_IsReturnPending(OBJ_tdst_GameObject* controller, int32_t* out);
+
+// Level_Controller_0to4: narrated hints once per game, and the hero's direction for the tutorial display.
+int Level_Controller_0to4_Main();
+int Level_Controller_0to4_Update();
+int Level_Controller_0to4_Init();
+int Level_Controller_0to4_Exit();
+int Level_Controller_0to4_Save();
+void Level_Controller_0to4_fnv_Activate(OBJ_tdst_GameObject* controller, int32_t index, int32_t on);
+void Level_Controller_0to4_fnv_SaveState(OBJ_tdst_GameObject* controller);
+void Level_Controller_0to4_fnv_LoadState(OBJ_tdst_GameObject* controller);
+
+// Level_Controller_1400: hero remarks and one narrated hint once per game.
+int Level_Controller_1400_Main();
+int Level_Controller_1400_Init();
+int Level_Controller_1400_Exit();
+int Level_Controller_1400_Save();
+void Level_Controller_1400_fnv_Activate(OBJ_tdst_GameObject* controller, int32_t index, int32_t on);
+void Level_Controller_1400_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t index);
+void Level_Controller_1400_fnv_SaveState(OBJ_tdst_GameObject* controller);
+void Level_Controller_1400_fnv_LoadState(OBJ_tdst_GameObject* controller);

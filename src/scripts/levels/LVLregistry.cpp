@@ -9,6 +9,7 @@
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LVLpulse.h"
+#include "scripts/levels/LVLtutorial.h"
 
 namespace
 {
@@ -164,6 +165,30 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     // Lever_Lock_Switch
     {0x700000dbu, &Lever_Lock_Switch_Init},
     {0x700000d9u, &Lever_Lock_Switch_Messages},
+    // Level_Controller_0to4 and Level_Controller_1400
+    {0x8a0001adu, &Level_Controller_0to4_Main},
+    {0x8a0001aeu, &Level_Controller_0to4_Exit},
+    {0x8a0001b0u, &Level_Controller_0to4_Init},
+    {0x8a000c35u, &Level_Controller_0to4_Update},
+    {0x64008e6fu, &Level_Controller_0to4_Save},
+    {0x64000b25u, &Level_Controller_1400_Main},
+    {0x64000b26u, &Level_Controller_1400_Exit},
+    {0x64000b27u, &Level_Controller_1400_Init},
+    {0x64008e89u, &Level_Controller_1400_Save},
+    // Tutorials: the manager on the display object, then the zones.
+    {0x0b004612u, &Tutorial_Manager_SetPriorities},
+    {0x0b004618u, &Tutorial_Manager_Init},
+    {0x0b004622u, &Tutorial_Manager_Main},
+    {0x0b004778u, &Tutorial_Manager_BuiltInRules},
+    {0x0b004779u, &Tutorial_Manager_ClearCounters},
+    {0x0b009752u, &Tutorial_Manager_FadeIn},
+    {0x0b009753u, &Tutorial_Manager_FadeOut},
+    {0x0b00462fu, &Tutorial_Zone_OnMessage},
+    {0x0b004640u, &Tutorial_Zone_Wait},
+#define LVL_ZONE_RULE_ROW(name, key) {key, &Tutorial_Zone_##name},
+    LVL_TUTORIAL_ZONE_RULES(LVL_ZONE_RULE_ROW)
+    LVL_TUTORIAL_FIGHT_RULES(LVL_ZONE_RULE_ROW)
+#undef LVL_ZONE_RULE_ROW
 };
 }  // namespace
 

@@ -106,6 +106,11 @@ void IO_fnv_StartPushed(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& pus
 
 
 
+void Fight_Manager_fni_GetCombatState(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor)
+{
+    *out = int32_t(AskAbout("Fight_Manager_fni_GetCombatState", actor, {Ref(manager), Ref(actor)}));
+}
+
 int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
     const double a = AskAbout("Fight_Manager_fni_GetActorKind", actor, {Ref(manager), Ref(actor)});

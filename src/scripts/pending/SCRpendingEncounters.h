@@ -36,6 +36,9 @@ namespace scr::pending
 void ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, double value);
 }  // namespace scr::pending
 
+/// The actor's combat state through its model's own procedure (not built
+/// for any model yet): the scripted answer.
+void Fight_Manager_fni_GetCombatState(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
 int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// 1 when the actor's class differs from the given one.
 int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor);

@@ -84,3 +84,9 @@ int32_t Global_fnb_TestStateBits(OBJ_tdst_GameObject* global, int32_t mask)
 {
     return (enemy::WordOf(global, 528) & mask) != 0 ? 1 : 0;
 }
+
+void GameInterfaceManager_fnb_IsActive(OBJ_tdst_GameObject* interface, int32_t* out)
+{
+    Record("GameInterfaceManager_fnb_IsActive", {Ref(interface)});
+    *out = !interface || enemy::WordOf(interface, 4) == 0 ? 1 : 0;
+}

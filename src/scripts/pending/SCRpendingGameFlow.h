@@ -27,6 +27,9 @@ void GameInterfaceManager_fnv_Update(OBJ_tdst_GameObject* interface, int32_t par
 /// Stores the value in the interface object's power-state word (0 when a
 /// rewind or slow motion ends).
 void GameInterfaceManager_fnv_SetPowerState(OBJ_tdst_GameObject* interface, int32_t value);
+/// out := 1 while the game interface is on: its deactivation count (word
+/// 4) is 0; also 1 when there is no interface object.
+void GameInterfaceManager_fnb_IsActive(OBJ_tdst_GameObject* interface, int32_t* out);
 /// One more reason to keep the game interface off (balanced by an activation).
 void GameInterfaceManager_fnv_Deactivate(OBJ_tdst_GameObject* interface);
 void GameInterfaceManager_fnv_SetDisplayState(OBJ_tdst_GameObject* interface, int32_t on);

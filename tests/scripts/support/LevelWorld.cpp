@@ -91,6 +91,27 @@ ModelKeys Keys0to9()
     return {0x64000afbu, 0x8a000446u, 0x64000afeu, 0x64000afcu, 0x64000afdu, 0};
 }
 
+ModelKeys Keys0to4()
+{
+    return {0x8a0001adu, 0x8a000c35u, 0x8a0001b0u, 0x8a0001aeu, 0x8a0001afu, 0x64008e6fu};
+}
+ModelKeys Keys1400()
+{
+    return {0x64000b25u, 0, 0x64000b27u, 0x64000b26u, 0x64000b28u, 0x64008e89u};
+}
+ModelKeys KeysTutorialManager()
+{
+    ModelKeys k{0x0b004618u, 0, 0x0b004612u, 0, 0, 0};
+    k.others = {0x0b004622u, 0x0b004778u, 0x0b004779u, 0x0b009752u, 0x0b009753u};
+    return k;
+}
+ModelKeys KeysTutorialZone(uint32_t ruleKey)
+{
+    ModelKeys k{0x0b004640u, 0x0b00462fu, 0, 0, 0x0b004632u, 0};
+    k.others = {ruleKey};
+    return k;
+}
+
 VoiceLog::VoiceLog()
 {
     g_Log = this;
@@ -126,14 +147,21 @@ size_t LevelWorld::AddSector(int32_t eventId, V at)
 size_t LevelWorld::AddModel(contentkit::LevelLayout layout, uint32_t modelKey, const ModelKeys& keys,
                             std::map<uint32_t, uint32_t> words)
 {
+    return AddModelAt(m_NextKey++, layout, modelKey, keys, std::move(words));
+}
+
+size_t LevelWorld::AddModelAt(uint32_t objectKey, contentkit::LevelLayout layout, uint32_t modelKey,
+                              const ModelKeys& keys, std::map<uint32_t, uint32_t> words, V at)
+{
     contentkit::LevelModel m;
     m.layout = layout;
     m.initWords = std::move(words);
     m.initTracks[0] = keys.main;
     m.initTracks[1] = keys.update;
     m.eventProcs = {0, 0, 0, 0, keys.start, keys.init, keys.exit};
-    herotest::HeroWorld::WordObject o{m_NextKey++, modelKey, {}};
+    herotest::HeroWorld::WordObject o{objectKey, modelKey, {}};
     o.vars = contentkit::LevelVariables(m);
+    o.position = at;
     for (uint32_t k : {keys.main, keys.update, keys.init, keys.exit, keys.start, keys.save})
         if (k) o.functionKeys.push_back(k);
     o.functionKeys.insert(o.functionKeys.end(), keys.others.begin(), keys.others.end());

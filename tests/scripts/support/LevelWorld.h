@@ -46,6 +46,13 @@ ModelKeys Keys7400();
 ModelKeys Keys1100();
 ModelKeys Keys7300();
 ModelKeys Keys0to9();
+/// The tutorial display's manager (Init on its main track, SetPriorities at
+/// its init event) and a tutorial zone (Wait on its main track, OnMessage
+/// on the second) running the rule of the key.
+ModelKeys Keys0to4();
+ModelKeys Keys1400();
+ModelKeys KeysTutorialManager();
+ModelKeys KeysTutorialZone(uint32_t ruleKey);
 
 /// The lines queued through the voice manager while a log lives.
 class VoiceLog
@@ -82,6 +89,10 @@ public:
     /// variables the layout with the words; answers its index.
     size_t AddModel(contentkit::LevelLayout layout, uint32_t modelKey, const ModelKeys& keys,
                     std::map<uint32_t, uint32_t> words = {});
+    /// The same under the given object key (a well-known object such as the
+    /// tutorial display), at the position.
+    size_t AddModelAt(uint32_t objectKey, contentkit::LevelLayout layout, uint32_t modelKey, const ModelKeys& keys,
+                      std::map<uint32_t, uint32_t> words = {}, V at = {0, 0, 0});
     /// A plain mark (a place, an object of an IO key) at the position; its key.
     uint32_t AddMark(V at) { return c.AddMark(at); }
     /// Game-state words the controllers read (260 and 280 are set by default).

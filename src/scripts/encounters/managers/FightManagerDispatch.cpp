@@ -291,3 +291,17 @@ void GetActorPriority(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst_GameObject* a
     else
         enemy::Report("GetActorPriority", "GetActorPriority: Unknown actor model to use", actor);
 }
+
+void Fight_Manager_fni_GetSoldierWord1320(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst_GameObject* actor)
+{
+    *out = 0;
+    if (ModelOf(actor) == Model::VeshMan)
+        *out = enemy::WordOf(actor, 1320);
+    else
+        Unknown("Fight_Manager_fni_GetSoldierWord1320", actor);
+}
+
+void Fight_Manager_fni_GetWord1800(OBJ_tdst_GameObject* manager, int32_t* out)
+{
+    *out = enemy::WordOf(manager, 1800);
+}
