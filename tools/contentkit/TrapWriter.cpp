@@ -40,6 +40,10 @@ EnemyModel TrapModel(int32_t kind)
     m.Set(mk_owner, -1);
     m.Set(mf_RehitDelay, 1.0f);
     m.Set(mf_SpeedFactor, 1.0f);
+    // The speed blend sets the player's frequency to the factor times this
+    // every frame, from the first: the actions set before any PlayAction
+    // (the start action, the end action) play at the kit's 60 frames a second.
+    m.Set(mf_BaseFrequency, 60.0f);
     m.Set(mf_SpeedTarget, 1.0f);
     m.Set(mf_ActiveSpeed, 1.0f);
     return m;

@@ -24,7 +24,8 @@ inline constexpr uint32_t kBreakableModelKey = 0x3d6b0201u;
 /// 5, its start on event 4 (which installs its handler in slot 0), its
 /// removal on event 6, its set-up as the initial track of slot 4 and its
 /// follower on slot 1, every registered function; no owner key (-1), a
-/// re-hit delay of 1 s, speed factors 1, no delays, no start or end action.
+/// re-hit delay of 1 s, speed factors 1, a base frequency of 60 (the kit
+/// actions' own), no delays, no start or end action.
 EnemyModel TrapModel(int32_t kind);
 inline constexpr uint32_t kTrapModelKey = 0x3d6b0202u;
 
