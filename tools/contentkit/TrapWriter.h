@@ -28,6 +28,12 @@ inline constexpr uint32_t kBreakableModelKey = 0x3d6b0201u;
 /// actions' own), no delays, no start or end action.
 EnemyModel TrapModel(int32_t kind);
 inline constexpr uint32_t kTrapModelKey = 0x3d6b0202u;
+/// A movable box: its initialisation as the initial track of slot 0 (it
+/// installs the handler there), its removal on event 6,
+/// every registered function; no owner key (-1), grab lengths 1 and 2, a
+/// plain box unless physics is set.
+EnemyModel BoxModel(bool physics = false);
+inline constexpr uint32_t kBoxModelKey = 0x3d6b0203u;
 
 /// A collapsing floor (the kit's model key): its set-up on event 5 (which
 /// installs its message track in slot 0), every registered function; no

@@ -41,11 +41,6 @@ MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager)
     return AskVector("IO_Manager_fnv_GetTargetDir", manager);
 }
 
-int32_t IO_Box_fnv_IsFree(OBJ_tdst_GameObject* box)
-{
-    return int32_t(Ask("IO_Box_fnv_IsFree", box, {Ref(box)}));
-}
-
 int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object)
 {
     return int32_t(Ask("IO_fni_GetEventLength", object, {Ref(object)}));

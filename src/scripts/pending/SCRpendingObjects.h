@@ -20,8 +20,6 @@ OBJ_tdst_GameObject* IO_Manager_fno_GetNearestObject(OBJ_tdst_GameObject* manage
                                                      float range);
 MATH_tdst_Vector IO_Manager_fnv_GetTargetPos(OBJ_tdst_GameObject* manager);
 MATH_tdst_Vector IO_Manager_fnv_GetTargetDir(OBJ_tdst_GameObject* manager);
-/// 1 when the box is at rest (not moving): its edges may be grabbed.
-int32_t IO_Box_fnv_IsFree(OBJ_tdst_GameObject* box);
 
 /// 1 when the box may move along the direction.
 void MovableObject_fnb_CanMove(OBJ_tdst_GameObject* object, int32_t* out, const MATH_tdst_Vector& direction);
