@@ -60,11 +60,6 @@ void MovableObject_fni_FilterDirection(OBJ_tdst_GameObject* object, int32_t* out
     *out = allowed ? direction : fallback;
 }
 
-void MovableObject_fnf_GetTravel(OBJ_tdst_GameObject* object, float* out, float travel)
-{
-    *out = float(Ask("MovableObject_fnf_GetTravel", object, {Ref(object), double(travel)}));
-}
-
 void Fight_Manager_fno_GetNextNavNode(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
                                       OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* node, const MATH_tdst_Vector& p)
 {
