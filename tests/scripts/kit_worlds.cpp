@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmath.h"
 #include "anim/ACTkit.h"
 #include "anim/ANIplayer.h"
 #include "platform/crt/CRTrand.h"
 #include "scripts/support/CameraHost.h"
 #include "scripts/support/CompanionWorld.h"
+#include "scripts/support/EncounterWorld.h"
 #include "sound/SNDmaths.h"
 
 namespace
@@ -85,3 +87,38 @@ TEST(KitWorldTeardown, AnAnimatedObjectReleasesOnlyTheKitReferencesItHolds)
     }
 }
 }  // namespace
+
+TEST(KitWorldActions, AKitObjectsActionReportsItsEndOnlyWhenItDoesNotLoop)
+{
+    // A kit object with no AI of its own (AddOther's content empty): the
+    // action is set through the AI function and the frames run it.
+    const struct
+    {
+        bool loops;
+        uint16_t frames;
+    } cases[] = {{false, 6}, {false, 20}, {true, 6}};
+    for (const auto& c : cases)
+    {
+        encountertest::EncounterWorld w;
+        const std::vector<contentkit::EnemyAction> kit{contentkit::EnemyAction(0, true, 30),
+                                                       contentkit::EnemyAction(1, c.loops, c.frames)};
+        const size_t i = w.e.AddOther(contentkit::EnemyModel{}, 0x3d6cf00fu, {6, 0, 0}, 0.5f, kit);
+        w.Load();
+        OBJ_tdst_GameObject* o = w.e.others.at(i);
+        AI_EvalFunc_ACTSetAction_C(o, 1);
+        int ended = -1;
+        for (int f = 1; f <= 3 * c.frames && ended < 0; ++f)
+        {
+            w.Frame();
+            if (AI_EvalFunc_ACTGetStateBit_C(o)) ended = f;
+        }
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(o), 1);
+        if (c.loops)
+        {
+            EXPECT_EQ(ended, -1) << "a looping action never ends";
+            continue;
+        }
+        EXPECT_GE(ended, int(c.frames)) << c.frames;
+        EXPECT_LE(ended, int(c.frames) + 1) << c.frames;
+    }
+}

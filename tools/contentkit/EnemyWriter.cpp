@@ -40,6 +40,7 @@
 #include "scripts/enemies/villain/MorcadVars.h"
 #include "scripts/encounters/rewind/VCRManagerVars.h"
 #include "scripts/objects/IOManagerVars.h"
+#include "scripts/encounters/objects/BoxVars.h"
 #include "scripts/encounters/objects/BreakableVars.h"
 #include "scripts/encounters/objects/SwingPoleVars.h"
 #include "scripts/encounters/objects/CollapsingFloorVars.h"
@@ -80,6 +81,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Breakable) return objects::breakable::kVarTable;
     if (layout == EnemyLayout::Trap) return objects::trap::kVarTable;
     if (layout == EnemyLayout::CollapsingFloor) return objects::floor::kVarTable;
+    if (layout == EnemyLayout::Box) return objects::box::kVarTable;
     if (layout == EnemyLayout::RotatingLever) return encounters::lever::kVarTable;
     if (layout == EnemyLayout::Door) return encounters::door::kVarTable;
     if (layout == EnemyLayout::RotatingFollower) return encounters::follower::kVarTable;
@@ -822,6 +824,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Breakable: return objects::breakable::kBufferSize;
     case EnemyLayout::Trap: return objects::trap::kBufferSize;
     case EnemyLayout::CollapsingFloor: return objects::floor::kBufferSize;
+    case EnemyLayout::Box: return objects::box::kBufferSize;
     case EnemyLayout::RotatingLever: return encounters::lever::kBufferSize;
     case EnemyLayout::Door: return encounters::door::kBufferSize;
     case EnemyLayout::RotatingFollower: return encounters::follower::kBufferSize;

@@ -55,6 +55,7 @@ enum class EnemyLayout
     Breakable,
     Trap,
     CollapsingFloor,
+    Box,
     // The lever-driven and hanging mechanisms.
     RotatingLever,
     Door,

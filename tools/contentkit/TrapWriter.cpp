@@ -1,5 +1,6 @@
 #include "contentkit/TrapWriter.h"
 
+#include "scripts/encounters/objects/BoxVars.h"
 #include "scripts/encounters/objects/BreakableVars.h"
 #include "scripts/encounters/objects/CollapsingFloorVars.h"
 #include "scripts/encounters/objects/TrapVars.h"
@@ -40,8 +41,28 @@ EnemyModel TrapModel(int32_t kind)
     m.Set(mk_owner, -1);
     m.Set(mf_RehitDelay, 1.0f);
     m.Set(mf_SpeedFactor, 1.0f);
+    // The speed blend sets the player's frequency to the factor times this
+    // every frame, from the first: the actions set before any PlayAction
+    // (the start action, the end action) play at the kit's 60 frames a second.
+    m.Set(mf_BaseFrequency, 60.0f);
     m.Set(mf_SpeedTarget, 1.0f);
     m.Set(mf_ActiveSpeed, 1.0f);
+    return m;
+}
+
+EnemyModel BoxModel(bool physics)
+{
+    using namespace objects::box;
+    EnemyModel m;
+    m.layout = EnemyLayout::Box;
+    m.initTracks[0] = 0xb6002469u;
+    m.eventProcs = {0, 0, 0, 0, 0, 0, 0x32001160u};
+    m.functionKeys = {0xb6002469u, 0xb600246au, 0xb600246bu, 0xb600246cu, 0x32001160u,
+                      0x7b01b361u, 0x7b029981u, 0x32054729u};
+    m.Set(mk_owner, -1);
+    m.Set(mf_EventObject_Length_A, 1.0f);
+    m.Set(mf_EventObject_Length_B, 2.0f);
+    m.Set(mb_Physics, physics ? 1 : 0);
     return m;
 }
 

@@ -24,9 +24,16 @@ inline constexpr uint32_t kBreakableModelKey = 0x3d6b0201u;
 /// 5, its start on event 4 (which installs its handler in slot 0), its
 /// removal on event 6, its set-up as the initial track of slot 4 and its
 /// follower on slot 1, every registered function; no owner key (-1), a
-/// re-hit delay of 1 s, speed factors 1, no delays, no start or end action.
+/// re-hit delay of 1 s, speed factors 1, a base frequency of 60 (the kit
+/// actions' own), no delays, no start or end action.
 EnemyModel TrapModel(int32_t kind);
 inline constexpr uint32_t kTrapModelKey = 0x3d6b0202u;
+/// A movable box: its initialisation as the initial track of slot 0 (it
+/// installs the handler there), its removal on event 6,
+/// every registered function; no owner key (-1), grab lengths 1 and 2, a
+/// plain box unless physics is set.
+EnemyModel BoxModel(bool physics = false);
+inline constexpr uint32_t kBoxModelKey = 0x3d6b0203u;
 
 /// A collapsing floor (the kit's model key): its set-up on event 5 (which
 /// installs its message track in slot 0), every registered function; no

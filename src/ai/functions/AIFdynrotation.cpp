@@ -7,10 +7,15 @@
 #include "ai/AIhandler.h"
 #include "ai/functions/AIfunctions.h"
 #include "collision/COLlineevent.h"
+#include "collision/COLpasscore.h"
+#include "collision/COLreport.h"
 #include "collision/DYNdynamics.h"
 #include "collision/DYNrigid.h"
 #include "collision/DYNstep.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
+
+#include <cmath>
 
 namespace
 {
@@ -92,6 +97,57 @@ void AI_EvalFunc_COLPlaceLineEventsUpright_C(OBJ_tdst_GameObject* object)
 {
     if (DYN_tdst_Rotation* r = Rotation(object))
         COL_LineEventSet_Orient(object, OBJ_pst_GetAbsoluteMatrix(object), &r->st_CentreOfMass);
+}
+
+namespace
+{
+constexpr uint32_t kGroundReport = 64;
+
+bool OnGround(OBJ_tdst_GameObject* object)
+{
+    return WOR_gpst_CurrentWorld && COL_Report_ObjectHas(object, WOR_gpst_CurrentWorld, kGroundReport);
+}
+
+float Norm(const MATH_tdst_Vector& v)
+{
+    return std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+}
+}  // namespace
+
+int32_t AI_EvalFunc_DYNIsAtRest_C(OBJ_tdst_GameObject* object)
+{
+    DYN_tdst_Dynamics* d = object ? DYN_GetObjectDynamics(object) : nullptr;
+    const COL_tdst_ZoneSet* set = object ? COL_pst_Zones(object) : nullptr;
+    if (!d || !set || !set->pst_Matrix) return 0;
+    const MATH_tdst_Vector& was = set->pst_Matrix->T;
+    const MATH_tdst_Vector& now = OBJ_pst_GetAbsoluteMatrix(object)->T;
+    const MATH_tdst_Vector moved{now.x - was.x, now.y - was.y, now.z - was.z};
+    if (!(Norm(moved) <= 1e-4f)) return 0;
+    return d->pst_Rotation && Norm(d->pst_Rotation->st_Spin) > 0.0f ? 0 : 1;
+}
+
+int32_t AI_EvalFunc_DYNGroundContactStep_C(OBJ_tdst_GameObject* object)
+{
+    DYN_tdst_Dynamics* d = object ? DYN_GetObjectDynamics(object) : nullptr;
+    if (!d || !OnGround(object)) return 0;
+    if (d->st_Momentum.z < 0.0f) d->st_Momentum.z = 0.0f;
+    if (DYN_tdst_Rotation* r = d->pst_Rotation)
+    {
+        MATH_tdst_Vector& spin = r->st_Spin;
+        spin = {spin.x * 0.5f, spin.y * 0.5f, spin.z * 0.5f};
+        if (!(Norm(spin) >= 1e-3f)) spin = kZero;
+    }
+    return 1;
+}
+
+int32_t AI_EvalFunc_DYNTestSupport_C(OBJ_tdst_GameObject* object, float fall, float turn)
+{
+    DYN_tdst_Dynamics* d = object ? DYN_GetObjectDynamics(object) : nullptr;
+    if (!d || OnGround(object)) return 0;
+    MATH_tdst_Vector speed;
+    DYN_GetSpeedVector(d, &speed);
+    if (-speed.z > fall) return 1;
+    return d->pst_Rotation && Norm(d->pst_Rotation->st_Spin) > turn ? 1 : 0;
 }
 
 namespace

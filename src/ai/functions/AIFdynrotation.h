@@ -34,3 +34,17 @@ void AI_EvalFunc_COLGetUprightPosition_C(OBJ_tdst_GameObject* object, MATH_tdst_
 /// The line events of the object's first collision object placed as if the
 /// object stood upright (back to their stored points when it does).
 void AI_EvalFunc_COLPlaceLineEventsUpright_C(OBJ_tdst_GameObject* object);
+/// 1 when the object stands where it stood at the last collision pass
+/// (within 1e-4) and does not turn; 0 for no object, no zones (nothing tells
+/// where it stood) or no dynamics.
+int32_t AI_EvalFunc_DYNIsAtRest_C(OBJ_tdst_GameObject* object);
+/// The ground-contact response of a rotating body: with a ground report
+/// (mask 64), the speed into the ground is taken away and the spin damped
+/// (halved, cleared below 1e-3); answers 1, or 0 without a ground report or
+/// without dynamics.
+int32_t AI_EvalFunc_DYNGroundContactStep_C(OBJ_tdst_GameObject* object);
+/// The support test of a box: 1 when it is losing its support, that is
+/// without a ground report while it sinks faster than fall or turns faster
+/// than turn (units and radians a second); 0 with a ground report or
+/// without dynamics.
+int32_t AI_EvalFunc_DYNTestSupport_C(OBJ_tdst_GameObject* object, float fall, float turn);

@@ -18,6 +18,7 @@
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFsound.h"
 #include "engine/Sound/SNDinterface.h"
+#include "scripts/encounters/objects/ObjectAliases.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroFight.h"

@@ -14,6 +14,7 @@
 #include "ai/functions/AIFlineevent.h"
 #include "ai/functions/AIFmath.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/encounters/objects/BoxProcs.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/objects/IOinternal.h"
 #include "scripts/pending/SCRpendingObjects.h"

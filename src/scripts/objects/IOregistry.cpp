@@ -2,6 +2,7 @@
 // Models that build on the registry add their rows here, one block each.
 
 #include "ai/AIcompiled.h"
+#include "scripts/encounters/objects/BoxProcs.h"
 #include "scripts/encounters/objects/BreakableProcs.h"
 #include "scripts/encounters/objects/CollapsingFloorProcs.h"
 #include "scripts/encounters/objects/SwingPoleProcs.h"
@@ -40,6 +41,15 @@ constexpr CompiledEntry kObjectsCompiled[] = {
     {0x3300015fu, &IO_Breakable_PiecesTrack},
     {0x32001165u, &IO_Breakable_OnRemove},
     {0x32034339u, &IO_Breakable_Save},
+    // The movable box (IO_Box).
+    {0xb6002469u, &IO_Box_Init},
+    {0xb600246au, &IO_Box_Handler},
+    {0xb600246bu, &IO_Box_FallTrack},
+    {0xb600246cu, &IO_Box_PushedTrack},
+    {0x32001160u, &IO_Box_OnRemove},
+    {0x7b01b361u, &IO_Box_TipTrack},
+    {0x7b029981u, &IO_Box_DelayedDropTrack},
+    {0x32054729u, &IO_Box_Save},
 };
 }  // namespace
 

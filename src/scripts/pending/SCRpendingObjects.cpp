@@ -18,11 +18,6 @@ double Ask(const char* name, OBJ_tdst_GameObject* object, std::initializer_list<
 }
 }  // namespace
 
-int32_t IO_Box_fnv_IsFree(OBJ_tdst_GameObject* box)
-{
-    return int32_t(Ask("IO_Box_fnv_IsFree", box, {Ref(box)}));
-}
-
 int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object)
 {
     return int32_t(Ask("IO_fni_GetEventLength", object, {Ref(object)}));
@@ -40,11 +35,6 @@ void MovableObject_fni_FilterDirection(OBJ_tdst_GameObject* object, int32_t* out
         Record("MovableObject_fni_FilterDirection", {Ref(object), double(direction), double(fallback)});
     const bool allowed = object && direction >= 0 && direction < 31 && (int64_t(answer) >> direction & 1);
     *out = allowed ? direction : fallback;
-}
-
-void MovableObject_fnf_GetTravel(OBJ_tdst_GameObject* object, float* out, float travel)
-{
-    *out = float(Ask("MovableObject_fnf_GetTravel", object, {Ref(object), double(travel)}));
 }
 
 void Fight_Manager_fno_GetNextNavNode(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,

@@ -13,8 +13,6 @@ struct OBJ_tdst_GameObject;
 
 int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object);
 
-/// 1 when the box is at rest (not moving): its edges may be grabbed.
-int32_t IO_Box_fnv_IsFree(OBJ_tdst_GameObject* box);
 
 /// 1 when the box may move along the direction.
 void MovableObject_fnb_CanMove(OBJ_tdst_GameObject* object, int32_t* out, const MATH_tdst_Vector& direction);
@@ -22,8 +20,6 @@ void MovableObject_fnb_CanMove(OBJ_tdst_GameObject* object, int32_t* out, const 
 /// scripted answer holds bit 1 << code of each allowed direction).
 void MovableObject_fni_FilterDirection(OBJ_tdst_GameObject* object, int32_t* out, int32_t direction,
                                        int32_t fallback);
-/// How far the box may travel (the hero's travel value given).
-void MovableObject_fnf_GetTravel(OBJ_tdst_GameObject* object, float* out, float travel);
 
 /// The fight manager's navigation answers: the node after the node toward
 /// which the actor goes on; the nearest actor of the list kind (1 targets,

@@ -146,11 +146,11 @@ TEST(GrabSearch, AGripWhoseGrabPointIsStraightAboveTheHeroYieldsNothing)
 
 TEST(GrabSearch, AMovingBoxsEdgeIsTakenOnlyAtRestAndANonFiniteOffsetFindsNothing)
 {
-    for (int free : {0, 1})
     {
+        // An owner of the box model that the box's model does not run (no
+        // handler) is not a free box: its edge is not taken.
         Grab g({{{-0.2f, -0.3f, 1}, {0.2f, -0.3f, 1}, kEdge, {0, 1, 0}, kBoxModel}});
-        pending::Script("IO_Box_fnv_IsFree", free);
-        EXPECT_EQ(g.Find(), free ? g.Owner(0) : nullptr) << free;
+        EXPECT_EQ(g.Find(), nullptr);
     }
     Grab g({{{-0.2f, -0.3f, 1}, {0.2f, -0.3f, 1}, kEdge, {0, 1, 0}}});
     ASSERT_EQ(g.Find(), g.Owner(0));

@@ -177,6 +177,46 @@ TEST(Traps, ATrapToldToRunAgainInItsEndingStartsOneMoreCycleThenAStopEndsIt)
     EXPECT_EQ(t.Slot2(), 0u);
 }
 
+TEST(Traps, TheStartAndEndActionsPlayToTheirEndBeforeTheCycleGoesOn)
+{
+    // A vent beside the hero with both actions: the start action (kit
+    // action 2, 6 frames) holds state 2 and the end action (7) state 8 until
+    // the action player reports the end of the action.
+    contentkit::EnemyModel m = Kind(1);
+    m.Set(mb_StartAction, 1);
+    m.Set(mb_EndAction, 1);
+    m.Set(mf_RepeatPause, 0.2f);
+    TrapWorld t(m, {0.6f, 0, 0});
+    struct Phase
+    {
+        int32_t state, action;
+    };
+    for (const Phase& p : {Phase{2, 2}, Phase{8, 7}})
+    {
+        if (p.state == 8)
+        {
+            ASSERT_TRUE(t.RunTo(7));
+            t.Send(111);
+        }
+        ASSERT_TRUE(t.RunTo(p.state));
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(t.trap), p.action) << p.state;
+        int frames = 0;
+        bool endSeen = false;
+        while (t.State() == p.state && frames < 120)
+        {
+            endSeen = AI_EvalFunc_ACTGetStateBit_C(t.trap) != 0;
+            t.w.Frame();
+            ++frames;
+        }
+        EXPECT_NE(t.State(), p.state) << "the action never ended";
+        EXPECT_TRUE(endSeen || AI_EvalFunc_ACTGetStateBit_C(t.trap)) << p.state;
+        // Six frames of action at 60 a second: not cut short, not dragged on.
+        EXPECT_GE(frames, 6) << p.state;
+        EXPECT_LE(frames, 8) << p.state;
+    }
+    EXPECT_TRUE(t.RunTo(0)) << "the stop ends the cycle";
+}
+
 TEST(Traps, ASlidingTrapToldToStopExtendsFullyAndRetractsBeforeItLeavesItsStrike)
 {
     contentkit::EnemyModel m = Kind(8);

@@ -73,6 +73,11 @@ size_t EncounterWorld::AddFloor(contentkit::EnemyModel content, const std::vecto
     return e.AddOther(content, contentkit::kCollapsingFloorModelKey, {0, 0, 0});
 }
 
+size_t EncounterWorld::AddBox(const contentkit::EnemyModel& content, V at)
+{
+    return e.AddOther(content, contentkit::kBoxModelKey, at);
+}
+
 size_t EncounterWorld::AddBreakable(const contentkit::EnemyModel& content, V at)
 {
     return e.AddOther(content, contentkit::kBreakableModelKey, at);

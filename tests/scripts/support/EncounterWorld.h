@@ -60,6 +60,9 @@ public:
     /// A breakable (model IO_Breakable) of the content at the position;
     /// answers its index in e.others.
     size_t AddBreakable(const contentkit::EnemyModel& content, V at);
+    /// A movable box (model IO_Box) of the content at the position; answers
+    /// its index in e.others.
+    size_t AddBox(const contentkit::EnemyModel& content, V at);
     /// A trap (model IO_Traps) of the content at the position: zone 2 an
     /// actor zone, zone 3 (its hit zone) a sphere of the radius a metre
     /// above its origin, animated by the actions when there are any;
