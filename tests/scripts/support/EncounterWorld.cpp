@@ -11,7 +11,6 @@
 #include "contentkit/ReservoirWriter.h"
 #include "contentkit/TrackListWriter.h"
 #include "contentkit/TrapWriter.h"
-#include "anim/EVEplay.h"
 #include "scripts/encounters/objects/CollapsingFloorVars.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
@@ -39,11 +38,6 @@ void EncounterWorld::Frame(float seconds)
 {
     TIM_gull_FrameTimeUs = uint64_t(seconds * 1000000.0f + 0.5f);
     TIM_gull_TimeUs += TIM_gull_FrameTimeUs;
-    if (m_PlayEvents)
-    {
-        TIM_gf_FrameTime = seconds;
-        EVE_PlayWorldTracks(&e.world.world);
-    }
     e.Frame(seconds);
 }
 
@@ -121,7 +115,7 @@ uint32_t EncounterWorld::AddTrackObject(V at, const std::vector<float>& seconds)
     for (float t : seconds)
     {
         contentkit::Track wait;
-        wait.flags = 0x8000;
+        wait.flags = 0x8000 | 0x0004;
         wait.value = 0xFFFF;
         wait.events.resize(1);
         wait.events[0].duration = uint16_t(t * 60.0f);
@@ -133,7 +127,6 @@ uint32_t EncounterWorld::AddTrackObject(V at, const std::vector<float>& seconds)
     o.eventsKey = key + 0x100u;
     e.world.extraFiles.push_back({o.eventsKey, contentkit::TrackListWriter::Write(list, false, false)});
     e.world.wordObjects.push_back(o);
-    m_PlayEvents = true;
     return key;
 }
 

@@ -95,8 +95,8 @@ public:
     OBJ_tdst_GameObject* Spot(size_t i) const;
     uint32_t SpotKey(size_t i) const;
     /// An object at the position whose event-track list holds one waiting
-    /// track of each of the durations (seconds); answers its content key.
-    /// With any such object the world plays its event tracks every frame.
+    /// track of each of the durations (seconds), each held at its end;
+    /// answers its content key.
     uint32_t AddTrackObject(V at, const std::vector<float>& seconds);
     /// The five effect objects a kind-2 power reservoir duplicates (plain
     /// word objects of their content keys), placed 50 m off.
@@ -166,7 +166,6 @@ private:
     std::vector<std::vector<uint32_t>> m_Slabs;
     uint32_t m_NextSlabKey = 0x3d6c0000u;
     uint32_t m_NextTrackObjectKey = 0x3d6c0800u;
-    bool m_PlayEvents = false;
     /// The tag of the hero's zone 2 (a trap's victims carry 0x43).
     uint8_t m_HeroZoneTag = 0;
     V m_HeroAt{0, 0, 0};

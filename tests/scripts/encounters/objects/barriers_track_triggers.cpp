@@ -179,7 +179,7 @@ TEST(EventTrackTrigger, ItIsDoneOnceEveryObjectsTracksHaveStopped)
             EXPECT_EQ(r.T().Get(tt::mi_State), tt::kReady) << c.name << ": still playing";
         }
         if (c.doneAfter > 0.5f) RunFor(r.w, 0.1f + 2 * herotest::kFrame);
-        EXPECT_EQ(r.T().Get(tt::mi_State), tt::kEnded) << c.name << " run state " << r.T().Get(tt::mi_RunState);
+        EXPECT_EQ(r.T().Get(tt::mi_State), tt::kEnded) << c.name;
         EXPECT_EQ(EncounterWorld::SlotKey(r.trigger, 2), 0u) << c.name;
     }
 }
