@@ -45,6 +45,12 @@
 #include "scripts/encounters/objects/SwingPoleVars.h"
 #include "scripts/encounters/objects/CollapsingFloorVars.h"
 #include "scripts/encounters/objects/TrapVars.h"
+#include "scripts/encounters/objects/BreakableBarrierVars.h"
+#include "scripts/encounters/objects/DamageZoneVars.h"
+#include "scripts/encounters/objects/ThreeHitBreakableVars.h"
+#include "scripts/encounters/objects/EventTrackTriggerVars.h"
+#include "scripts/encounters/objects/InputGateVars.h"
+#include "scripts/encounters/objects/PowerReservoirVars.h"
 
 namespace contentkit
 {
@@ -93,6 +99,12 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::TeleportGate) return encounters::gate::kVarTable;
     if (layout == EnemyLayout::Spawner) return encounters::spawners::kVarTable;
     if (layout == EnemyLayout::Vision) return encounters::vision::kVarTable;
+    if (layout == EnemyLayout::PowerReservoir) return objects::reservoir::kVarTable;
+    if (layout == EnemyLayout::InputGate) return objects::inputgate::kVarTable;
+    if (layout == EnemyLayout::BreakableBarrier) return objects::barrier::kVarTable;
+    if (layout == EnemyLayout::EventTrackTrigger) return objects::tracktrigger::kVarTable;
+    if (layout == EnemyLayout::DamageZone) return objects::damagezone::kVarTable;
+    if (layout == EnemyLayout::ThreeHitBreakable) return objects::threehit::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -836,6 +848,12 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::TeleportGate: return encounters::gate::kBufferSize;
     case EnemyLayout::Spawner: return encounters::spawners::kBufferSize;
     case EnemyLayout::Vision: return encounters::vision::kBufferSize;
+    case EnemyLayout::PowerReservoir: return objects::reservoir::kBufferSize;
+    case EnemyLayout::InputGate: return objects::inputgate::kBufferSize;
+    case EnemyLayout::BreakableBarrier: return objects::barrier::kBufferSize;
+    case EnemyLayout::EventTrackTrigger: return objects::tracktrigger::kBufferSize;
+    case EnemyLayout::DamageZone: return objects::damagezone::kBufferSize;
+    case EnemyLayout::ThreeHitBreakable: return objects::threehit::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

@@ -68,6 +68,13 @@ enum class EnemyLayout
     TeleportGate,
     Spawner,
     Vision,
+    // Reservoirs, gates, barriers, event-track triggers, damage zones, three-hit breakables (ReservoirWriter.h).
+    PowerReservoir,
+    InputGate,
+    BreakableBarrier,
+    EventTrackTrigger,
+    DamageZone,
+    ThreeHitBreakable,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)

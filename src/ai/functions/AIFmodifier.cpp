@@ -275,6 +275,10 @@ void AI_EvalFunc_MDF23SetParam_C(OBJ_tdst_GameObject* object, int32_t id, int32_
 {
     MDF23SetParam(object, id, n, value);
 }
+void AI_EvalFunc_MDF23SetColor_C(OBJ_tdst_GameObject* object, int32_t id, int32_t n, int32_t value)
+{
+    MDF23SetInt(object, id, n, value);
+}
 
 // ------------------------------------------------------------ type 28
 namespace

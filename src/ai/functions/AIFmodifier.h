@@ -38,6 +38,8 @@ MATH_tdst_Vector AI_EvalFunc_MDF25GetSavedEndPos_C(OBJ_tdst_GameObject* object);
 void AI_EvalFunc_MDF11SetObject_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);
 /// Type 23: parameter n of the strands modifier of the id.
 void AI_EvalFunc_MDF23SetParam_C(OBJ_tdst_GameObject* object, int32_t id, int32_t n, float value);
+/// Type 23: colour parameter n (0 to 2; others change nothing) of the strands modifier of the id.
+void AI_EvalFunc_MDF23SetColor_C(OBJ_tdst_GameObject* object, int32_t id, int32_t n, int32_t value);
 /// Type 28 (the spread effect) of the key, else the object's last type-28
 /// modifier: parameter n, the mask index (the effect's mode), flag 0..2,
 /// a request, the reference object and the emission frame. A guard other

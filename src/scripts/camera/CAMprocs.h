@@ -114,6 +114,8 @@ void Camera_fnb_SlowMotionTimeUp(OBJ_tdst_GameObject* camera, int32_t* out);
 void CAM_Manager_fn_AddZone(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* zone);
 void CAM_Manager_fn_RemoveZone(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* zone);
 void CAM_Manager_fn_SetSelectedZone(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* zone);
+/// Objects' entry: selects the zone when it is set and the manager listed it.
+void CAM_Manager_fnv_SelectZoneObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* zone, int32_t flag);
 /// Forces the zone (state 1 only); the third argument has no effect.
 void CAM_Manager_fn_EnterZone(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* zone, int32_t unused);
 /// Releases the forced zone; keep not 0 leaves the camera where it is.

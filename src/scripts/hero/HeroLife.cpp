@@ -7,6 +7,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/objects/PowerReservoirProcs.h"
 
 using namespace hero;
 

@@ -18,6 +18,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/objects/PowerReservoirProcs.h"
 #include "scripts/pending/SCRpendingObjects.h"
 
 using namespace hero;

@@ -635,6 +635,9 @@ int Kaelor_HandTargetsTrack();
 /// x10), the second stick climbs; input 10 lands him on the ground movement.
 int Kaelor_Bhv_FreeFlight();
 int Kaelor_DebugGroundProbes();
+/// Sets bit n (0 to 2: values 1, 2, 4) of the hero bit word (position 184)
+/// of the global game state; other n and a missing hero change nothing.
+void Kaelor_fnv_SetGlobalBit(OBJ_tdst_GameObject* hero, int32_t n);
 /// A null position or sight leaves that part as it is.
 void Kaelor_fnv_TeleportTo(OBJ_tdst_GameObject* obj, const MATH_tdst_Vector* pos, const MATH_tdst_Vector* sight);
 /// Types 0, 1, 2 set bit 1, 2, 4 of the game state's flag word.

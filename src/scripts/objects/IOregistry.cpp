@@ -4,7 +4,13 @@
 #include "ai/AIcompiled.h"
 #include "scripts/encounters/objects/BoxProcs.h"
 #include "scripts/encounters/objects/BreakableProcs.h"
+#include "scripts/encounters/objects/BreakableBarrierProcs.h"
 #include "scripts/encounters/objects/CollapsingFloorProcs.h"
+#include "scripts/encounters/objects/DamageZoneProcs.h"
+#include "scripts/encounters/objects/EventTrackTriggerProcs.h"
+#include "scripts/encounters/objects/InputGateProcs.h"
+#include "scripts/encounters/objects/PowerReservoirProcs.h"
+#include "scripts/encounters/objects/ThreeHitBreakableProcs.h"
 #include "scripts/encounters/objects/SwingPoleProcs.h"
 #include "scripts/encounters/objects/TrapProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
@@ -50,6 +56,41 @@ constexpr CompiledEntry kObjectsCompiled[] = {
     {0x7b01b361u, &IO_Box_TipTrack},
     {0x7b029981u, &IO_Box_DelayedDropTrack},
     {0x32054729u, &IO_Box_Save},
+    // Power reservoirs, two-input gates, breakable barriers, event-track
+    // triggers, damage zones and three-hit breakables.
+    {0x320000d7u, &IO_PowerReservoir_Start},
+    {0x320000d8u, &IO_PowerReservoir_Init},
+    {0x320000d9u, &IO_PowerReservoir_Setup},
+    {0x320000dau, &IO_PowerReservoir_MessageTrack},
+    {0x3300012cu, &IO_PowerReservoir_FloatTrack},
+    {0x3300012eu, &IO_PowerReservoir_WaitRemove},
+    {0x32001167u, &IO_PowerReservoir_OnRemove},
+    {0x330007a0u, &IO_PowerReservoir_FadeTrack},
+    {0x24017af8u, &IO_PowerReservoir_DissolveTrack},
+    {0x3203fb35u, &IO_PowerReservoir_Save},
+    {0x32001310u, &IO_InputGate_MessageTrack},
+    {0x32001315u, &IO_InputGate_Init},
+    {0x32001317u, &IO_InputGate_Start},
+    {0x32001319u, &IO_InputGate_OnRemove},
+    {0x3200258au, &IO_BreakableBarrier_MessageTrack},
+    {0x3200258bu, &IO_BreakableBarrier_Setup},
+    {0x3200258cu, &IO_BreakableBarrier_Init},
+    {0x3200258du, &IO_BreakableBarrier_Break},
+    {0x3200289au, &IO_BreakableBarrier_SaveTrack},
+    {0x01000010u, &IO_EventTrackTrigger_Init},
+    {0x01000011u, &IO_EventTrackTrigger_Start},
+    {0x01000022u, &IO_EventTrackTrigger_PlayTrack},
+    {0x01000012u, &IO_EventTrackTrigger_MessageTrack},
+    {0x32002496u, &IO_DamageZone_MessageTrack},
+    {0x32002497u, &IO_DamageZone_ActiveTrack},
+    {0x3200249au, &IO_DamageZone_Init},
+    {0x3200249bu, &IO_DamageZone_Start},
+    {0x3201c926u, &IO_DamageZone_Save},
+    {0x32002a3au, &IO_ThreeHitBreakable_MessageTrack},
+    {0x32002a3bu, &IO_ThreeHitBreakable_Start},
+    {0x32002a3du, &IO_ThreeHitBreakable_BreakTrack},
+    {0x32002a43u, &IO_ThreeHitBreakable_Save},
+    {0x3200e610u, &IO_ThreeHitBreakable_Resync},
 };
 }  // namespace
 

@@ -84,16 +84,6 @@ void Fight_Manager_fnv_SetTargetFlag(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
 }
 
 
-float IO_fnv_TakeReserve(OBJ_tdst_GameObject* object, float amount)
-{
-    return float(Record("IO_fnv_TakeReserve", {Ref(object), double(amount)}));
-}
-
-int32_t IO_fni_GetReserve(OBJ_tdst_GameObject* object)
-{
-    return int32_t(Record("IO_fni_GetReserve", {Ref(object)}));
-}
-
 void IO_fnv_StartPushed(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& push)
 {
     Record("IO_fnv_StartPushed", {Ref(object), push.x, push.y, push.z});
@@ -150,13 +140,6 @@ void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst
 }
 
 
-void IO_Trap_fnv_MakeHurtMessage(OBJ_tdst_GameObject* trap, AI_tdst_Message* out, OBJ_tdst_GameObject* actor)
-{
-    *out = AI_tdst_Message{};
-    out->ul_Sender = uint32_t(Ref(trap));
-    out->ul_Object2 = uint32_t(Ref(actor));
-    out->l_Id = int32_t(Record("IO_Trap_fnv_MakeHurtMessage", {Ref(trap), Ref(actor)}));
-}
 
 // ---------------------------------------------------------------- the fight manager's questions by actor model
 

@@ -18,9 +18,6 @@
 struct OBJ_tdst_GameObject;
 struct AI_tdst_Message;
 
-/// Takes up to amount from the object's reserve; answers what it gave.
-float IO_fnv_TakeReserve(OBJ_tdst_GameObject* object, float amount);
-int32_t IO_fni_GetReserve(OBJ_tdst_GameObject* object);
 /// Starts the object sliding by a push vector.
 void IO_fnv_StartPushed(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& push);
 
@@ -64,8 +61,6 @@ int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);
 /// The attacker's engaged word in the target's layout row (flag 0 releases it).
 void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                           OBJ_tdst_GameObject* target, int32_t engaged);
-/// Builds (does not send) the trap's hurt message for the actor.
-void IO_Trap_fnv_MakeHurtMessage(OBJ_tdst_GameObject* trap, AI_tdst_Message* out, OBJ_tdst_GameObject* actor);
 
 // ---------------------------------------------------------------- the fight manager's questions by actor model
 // These need no state of the fight manager: each asks the actor's model.

@@ -57,13 +57,3 @@ void CombatNav_fnv_GetPositionInRadius(OBJ_tdst_GameObject* node, MATH_tdst_Vect
     *out = node ? answer : MATH_tdst_Vector{0, 0, 0};
 }
 
-int32_t LifeSource_fni_GetKind(OBJ_tdst_GameObject* source)
-{
-    return int32_t(Ask("LifeSource_fni_GetKind", source, {Ref(source)}));
-}
-
-float LifeSource_fnf_GetAmount(OBJ_tdst_GameObject* source)
-{
-    return float(Ask("LifeSource_fnf_GetAmount", source, {Ref(source)}));
-}
-

@@ -34,7 +34,4 @@ void Fight_Manager_fno_GetNearestListedActor(OBJ_tdst_GameObject* manager, OBJ_t
 void CombatNav_fnv_GetPositionInRadius(OBJ_tdst_GameObject* node, MATH_tdst_Vector* out,
                                        const MATH_tdst_Vector& position);
 
-/// A life source's kind (0: it gives from a reserve) and the life it holds.
-int32_t LifeSource_fni_GetKind(OBJ_tdst_GameObject* source);
-float LifeSource_fnf_GetAmount(OBJ_tdst_GameObject* source);
 

@@ -22,10 +22,12 @@
 #include "ai/functions/AIFobjposition.h"
 #include "collision/DYNdynamics.h"
 #include "contentkit/ModifierWriter.h"
+#include "contentkit/ReservoirWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "modifier/MDFmodifier.h"
+#include "scripts/encounters/objects/PowerReservoirProcs.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroPending.h"
@@ -86,12 +88,6 @@ void Send(HeroWorld& w, int32_t id, int32_t value3, int32_t value4, OBJ_tdst_Gam
     m.l_Int1 = value3;
     m.l_Int2 = value4;
     AI_EvalFunc_MSGSend_C(w.hero, &m);
-}
-
-double LastArg(const char* name, size_t k)
-{
-    const pending::Call* c = pending::LastOf(name);
-    return c && k < c->args.size() ? c->args[k] : NAN;
 }
 
 // ---------------------------------------------------------------- saved values
@@ -323,26 +319,31 @@ TEST(HeroLife, RegenerationGivesOnePointPerSecondWhileTheGameAllowsIt)
 
 TEST(HeroLife, DrinkingTakesWhatTheReserveGivesUpToTheMaximum)
 {
+    // A kind-0 power reservoir (50) aside as the object the hero drinks from.
+    HeroWorld::RoomBox pool{{4, 4, 0}, {-0.3f, -0.3f, 0, 0.3f, 0.3f, 0.6f}};
+    pool.modelKey = 0x0d00f202u;
+    const contentkit::EnemyModel content = contentkit::PowerReservoirModel(0);
+    pool.vars = contentkit::EnemyVariables(content);
+    pool.functionKeys = content.functionKeys;
     const struct
     {
         int32_t life;
-        double given, left;
         int32_t after, empty;
-    } cases[] = {{50, 12, 0, 62, 1}, {50, 30, 10, 80, 0}, {90, 30, 10, 100, 0}};
-    auto w = Hero();
+    } cases[] = {{50, 80, 0}, {90, 100, 1}, {50, 50, 1}};
+    auto w = Hero({}, {}, {}, {pool});
     Vars v = w->Vars();
-    v.Set(gao_InteractObject, AI_ObjectToValue(w->caster));
+    OBJ_tdst_GameObject* source = w->room.at(0).object;
+    ASSERT_EQ(LifeSource_fnf_GetAmount(source), 50.0f);
+    v.Set(gao_InteractObject, AI_ObjectToValue(source));
     for (const auto& c : cases)
     {
         v.Set(mi_Life, c.life);
-        pending::Script("IO_fnv_TakeReserve", c.given);
-        pending::Script("IO_fni_GetReserve", c.left);
         int32_t empty = -1;
         Kaelor_fnb_TakeLifeFromObject(w->hero, &empty);
-        EXPECT_EQ(v.Get(mi_Life), c.after) << c.life << " + " << c.given;
-        EXPECT_EQ(empty, c.empty) << c.life << " + " << c.given;
-        EXPECT_EQ(LastArg("IO_fnv_TakeReserve", 0), double(AI_ObjectToValue(w->caster)));
+        EXPECT_EQ(v.Get(mi_Life), c.after) << c.life;
+        EXPECT_EQ(empty, c.empty) << c.life;
     }
+    EXPECT_EQ(LifeSource_fnf_GetAmount(source), 0.0f);
 }
 
 TEST(HeroLife, AvailabilityFollowsStateActionAndLife)

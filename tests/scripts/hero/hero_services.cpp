@@ -23,6 +23,8 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/hero/HeroAliases.h"
+#include "contentkit/ReservoirWriter.h"
+#include "scripts/encounters/objects/PowerReservoirProcs.h"
 #include "ai/functions/AIFtime.h"
 #include "collision/DYNdynamics.h"
 #include "sdk/ARRays/ARRtable.h"
@@ -121,11 +123,15 @@ void HurtTo(Room& r, int32_t life)
 }
 
 /// A source 1 m ahead of the hero (it faces -y): a box whose line event of
-/// flags 0x200000 runs across at 0.5 m, its normal toward the hero.
-HeroWorld::RoomBox Source()
+/// flags 0x200000 runs across at 0.5 m, its normal toward the hero; a power
+/// reservoir of the kind (kind 0 holds 50).
+HeroWorld::RoomBox Source(int32_t kind = 1)
 {
     HeroWorld::RoomBox b{{0, -0.9f, 0}, {-0.5f, -0.2f, 0, 0.5f, 0.2f, 1.0f}};
     b.modelKey = kSourceModel;
+    const contentkit::EnemyModel m = contentkit::PowerReservoirModel(kind);
+    b.vars = contentkit::EnemyVariables(m);
+    b.functionKeys = m.functionKeys;
     b.lineEvents = {Segment({-0.5f, 0.2f, 0.5f}, {0.5f, 0.2f, 0.5f}, 0x200000, {0, 1, 0})};
     return b;
 }
@@ -136,19 +142,21 @@ TEST(HeroLifeSource, TheUseButtonDrinksOnlyBelowMaximumLifeAndNotFromAnEmptyRese
     {
         uint32_t life;
         int32_t kind;
-        double reserve;
+        float drawn;  ///< taken from the reservoir before (kind 0 holds 50)
         bool drinks;
-    } cases[] = {{40, 1, 0, true}, {100, 1, 0, false}, {40, 0, 0, false}, {40, 0, 20, true}};
+    } cases[] = {{40, 1, 0, true}, {100, 1, 0, false}, {40, 0, 50, false}, {40, 0, 30, true}};
     for (const auto& c : cases)
     {
-        Room r = Make({}, {Source()});
+        Room r = Make({}, {Source(c.kind)});
         HurtTo(r, int32_t(c.life));
-        pending::Script("LifeSource_fni_GetKind", c.kind);
-        pending::Script("LifeSource_fnf_GetAmount", c.reserve);
+        if (c.drawn > 0.0f)
+        {
+            EXPECT_EQ(IO_fnv_TakeReserve(r.w->room.back().object, c.drawn), c.drawn);
+        }
         r.w->pad.Button(5, true);
         r.Frames(1);
         Vars v = r.V();
-        EXPECT_EQ(v.Object(mo_HeldObject) != nullptr, c.drinks) << c.life << " " << c.kind << " " << c.reserve;
+        EXPECT_EQ(v.Object(mo_HeldObject) != nullptr, c.drinks) << c.life << " " << c.kind << " " << c.drawn;
         EXPECT_EQ(Slot2(*r.w) == kOrientTrack, c.drinks) << c.life;
         if (!c.drinks) continue;
         EXPECT_EQ(v.Object(mo_HeldObject), r.w->room.back().object);
@@ -168,7 +176,6 @@ TEST(HeroLifeSource, DrinkingGoesOnWhileTheButtonIsHeldAndEndsAtFullLifeTellingT
     OBJ_tdst_GameObject* camera = r.w->Other(kCameraKey);
     ASSERT_NE(camera, nullptr);
     HurtTo(r, 40);
-    pending::Script("LifeSource_fni_GetKind", 1);
     r.w->pad.Button(5, true);
     int32_t endAt = -1;
     for (int i = 0; i < 240 && endAt < 0; ++i)
@@ -194,7 +201,6 @@ TEST(HeroLifeSource, LettingGoOfTheButtonStopsTheDrinkBeforeFullLife)
                   {Camera()});
     OBJ_tdst_GameObject* camera = r.w->Other(kCameraKey);
     HurtTo(r, 10);
-    pending::Script("LifeSource_fni_GetKind", 1);
     r.w->pad.Button(5, true);
     for (int i = 0; i < 120 && r.Action() != 376; ++i) r.Frames(1);
     ASSERT_EQ(r.Action(), 376);

@@ -1,14 +1,19 @@
 #include "EncounterWorld.h"
 
 #include "ai/AIcompiled.h"
+#include "ai/AIfactory.h"
+#include "ai/AIpass.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
+#include "contentkit/ReservoirWriter.h"
+#include "contentkit/TrackListWriter.h"
 #include "contentkit/TrapWriter.h"
 #include "scripts/encounters/objects/CollapsingFloorVars.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/support/PulseManager.h"
 #include "scripts/objects/IOManagerProcs.h"
@@ -107,6 +112,37 @@ size_t EncounterWorld::AddMechanism(const contentkit::EnemyModel& content, uint3
 {
     m_Mechanisms.push_back(e.AddOther(content, modelKey, at));
     return m_Mechanisms.size() - 1;
+}
+
+uint32_t EncounterWorld::AddTrackObject(V at, const std::vector<float>& seconds)
+{
+    contentkit::TrackList list;
+    for (float t : seconds)
+    {
+        contentkit::Track wait;
+        wait.flags = 0x8000 | 0x0004;
+        wait.value = 0xFFFF;
+        wait.events.resize(1);
+        wait.events[0].duration = uint16_t(t * 60.0f);
+        list.tracks.push_back(wait);
+    }
+    const uint32_t key = m_NextTrackObjectKey++;
+    herotest::HeroWorld::WordObject o{key, 0x3d6b0235u, {}};
+    o.position = at;
+    o.eventsKey = key + 0x100u;
+    e.world.extraFiles.push_back({o.eventsKey, contentkit::TrackListWriter::Write(list, false, false)});
+    e.world.wordObjects.push_back(o);
+    return key;
+}
+
+void EncounterWorld::AddReservoirEffects()
+{
+    for (uint32_t key : contentkit::kReservoirEffectKeys)
+    {
+        herotest::HeroWorld::WordObject fx{key, 0x3d6b0234u, {}};
+        fx.position = {50, 50, 0};
+        e.world.wordObjects.push_back(fx);
+    }
 }
 
 void EncounterWorld::Hang(OBJ_tdst_GameObject* child, OBJ_tdst_GameObject* father)
@@ -212,6 +248,14 @@ void EncounterWorld::PutHero(V at)
         const V to{p.x - step.x, p.y - step.y, p.z - step.z};
         AI_EvalFunc_OBJSetPos_C(o, &to);
     }
+}
+
+void EncounterWorld::Reload(OBJ_tdst_GameObject* object)
+{
+    AI_Factory_RestoreAll();
+    OBJ_Reinit(object, 15);
+    for (int event : {5, 4}) AI_TriggerEvent(object, event);
+    Frame();
 }
 
 std::vector<AI_tdst_Message> EncounterWorld::Take(OBJ_tdst_GameObject* object)

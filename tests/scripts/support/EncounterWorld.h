@@ -97,6 +97,13 @@ public:
     size_t AddSpots(const std::vector<V>& at);
     OBJ_tdst_GameObject* Spot(size_t i) const;
     uint32_t SpotKey(size_t i) const;
+    /// An object at the position whose event-track list holds one waiting
+    /// track of each of the durations (seconds), each held at its end;
+    /// answers its content key.
+    uint32_t AddTrackObject(V at, const std::vector<float>& seconds);
+    /// The five effect objects a kind-2 power reservoir duplicates (plain
+    /// word objects of their content keys), placed 50 m off.
+    void AddReservoirEffects();
     /// The interactive-object registry (0xb60024a9) and the rewind manager
     /// are written with the world (as with registry).
     bool ioManager = false;
@@ -115,6 +122,11 @@ public:
     /// hand), so the placed objects (sectors, groups, kit actors, birds) move
     /// by the opposite step. Tests read only positions relative to the hero.
     void PutHero(V at);
+    /// The checkpoint restart of one placed object, as the engine restarts a
+    /// world after a checkpoint: the factory records go back to their stored
+    /// copies, the object to its loaded state (variables, tracks, box,
+    /// action), then its start-up events 5 and 4, and a frame.
+    void Reload(OBJ_tdst_GameObject* object);
     /// Takes every message waiting in the object's box, oldest first.
     static std::vector<AI_tdst_Message> Take(OBJ_tdst_GameObject* object);
 
@@ -156,6 +168,7 @@ private:
     std::vector<std::pair<size_t, size_t>> m_Spots;  ///< network, node
     std::vector<std::vector<uint32_t>> m_Slabs;
     uint32_t m_NextSlabKey = 0x3d6c0000u;
+    uint32_t m_NextTrackObjectKey = 0x3d6c0800u;
     /// The tag of the hero's zone 2 (a trap's victims carry 0x43).
     uint8_t m_HeroZoneTag = 0;
     V m_HeroAt{0, 0, 0};

@@ -432,6 +432,8 @@ void HeroWorld::AddRoom(std::vector<uint32_t>& keys, const contentkit::AiWriter&
             {
                 WordObject model{};
                 model.modelKey = b.modelKey;
+                model.vars = b.vars;
+                model.functionKeys = b.functionKeys;
                 gao.ext.aiKey = AddWordModel(m_Kit, writer, model, written);
             }
         }

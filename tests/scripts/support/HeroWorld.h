@@ -148,6 +148,10 @@ public:
         /// Not 0: the box is also an AI object of a model of that key (64
         /// plain words), such as a pushable crate.
         uint32_t modelKey = 0;
+        /// With modelKey: the model's variables file in place of the plain
+        /// words, and its functions (a scripted object such as a reservoir).
+        std::optional<contentkit::AiVars> vars{};
+        std::vector<uint32_t> functionKeys{};
         uint16_t designFlags = 0;
         OBJ_tdst_GameObject* object = nullptr;  ///< set by Load
         /// Line events of the box's collision object (beams, poles, bars, ...).

@@ -16,6 +16,7 @@
 #include "scripts/enemies/actors/ActorManagerShared.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/objects/DamageZoneProcs.h"
 
 using namespace enemy;
 using namespace enemy::actors;

@@ -265,7 +265,6 @@ TEST(ActorManagerServices, AContactHurtReachesTheActorsTouchingTheTrap)
     // The trap's volume reaches from half a metre below the floor (away from the hero).
     Actors a({{3, 0, -0.5f}, {3.2f, 0, 0}, {6, 0, 0}});
     a.List({1, 2});
-    pending::Script("IO_Trap_fnv_MakeHurtMessage", 1);
     int32_t sent = -1;
     Actor_Manager_fni_HurtTouchingActors(a.M(), &sent, a.A(0));
     EXPECT_EQ(sent, 1) << "actor 1 stands in the trap";
