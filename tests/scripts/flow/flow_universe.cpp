@@ -16,6 +16,7 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
+#include "ai/AIhandles.h"
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFfactory.h"

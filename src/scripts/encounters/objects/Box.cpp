@@ -11,7 +11,6 @@
 #include "scripts/encounters/objects/BoxProcs.h"
 
 #include <cmath>
-#include <optional>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
@@ -32,6 +31,7 @@
 #include "ai/functions/AIFtime.h"
 #include "collision/COLreport.h"
 #include "engine/WORld/WORworld.h"
+#include "scripts/encounters/objects/ObjectTarget.h"
 #include "scripts/encounters/objects/BoxVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
@@ -75,31 +75,12 @@ enemy::LayoutCheck g_Check{kModel, kVarTable, kBufferSize};
 
 /// The box of a procedure, made the current object; invalid without one or
 /// for an object of another model.
-class Box
+struct Box : objects::ObjectTarget<Vars>
 {
-public:
     Box(OBJ_tdst_GameObject* object, const char* caller)
+        : ObjectTarget(object, g_Keys.Function(kHandler), g_Check, caller, "not a box")
     {
-        AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-        if (!instance) return;
-        if (!enemy::ModelHasFunction(object, g_Keys.Function(kHandler)))
-        {
-            enemy::Report(caller, "not a box", object);
-            return;
-        }
-        g_Check.Check(instance);
-        m_Vars = Vars(instance);
-        if (!m_Vars.Valid()) return;
-        m_Object = object;
-        m_Scope.emplace(object);
     }
-    explicit operator bool() const { return m_Object != nullptr; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 using V3 = MATH_tdst_Vector;

@@ -3,7 +3,6 @@
 
 #include "scripts/encounters/objects/BreakableBarrierProcs.h"
 
-#include <optional>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
@@ -16,6 +15,7 @@
 #include "ai/functions/AIFgrid.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFrecorder.h"
+#include "scripts/encounters/objects/ObjectTarget.h"
 #include "scripts/encounters/objects/BreakableBarrierVars.h"
 #include "scripts/encounters/objects/MechanismCommon.h"
 #include "scripts/enemies/EnemyCommon.h"
@@ -31,31 +31,12 @@ constexpr uint32_t kMessageTrackKey = 0x3200258au, kBreakKey = 0x3200258du;
 auto g_Keys = enemy::Keys(enemy::KeyRef{'\'', kMessageTrackKey}, enemy::KeyRef{'\'', kBreakKey});
 enemy::LayoutCheck g_Check{kModel, kVarTable, kBufferSize};
 
-class Barrier
+struct Barrier : objects::ObjectTarget<Vars>
 {
-public:
     explicit Barrier(OBJ_tdst_GameObject* object)
+        : ObjectTarget(object, g_Keys.Function(0), g_Check, kModel, "not a breakable barrier")
     {
-        AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-        if (!instance) return;
-        if (!enemy::ModelHasFunction(object, g_Keys.Function(0)))
-        {
-            enemy::Report(kModel, "not a breakable barrier", object);
-            return;
-        }
-        g_Check.Check(instance);
-        m_Vars = Vars(instance);
-        if (!m_Vars.Valid()) return;
-        m_Object = object;
-        m_Scope.emplace(object);
     }
-    explicit operator bool() const { return m_Object != nullptr; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// All the holder's collision objects on or off.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
@@ -18,6 +17,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFrecorder.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "scripts/encounters/objects/ObjectTarget.h"
 #include "scripts/encounters/objects/DamageZoneVars.h"
 #include "scripts/encounters/objects/MechanismCommon.h"
 #include "scripts/enemies/EnemyCommon.h"
@@ -36,31 +36,12 @@ auto g_Keys = enemy::Keys(enemy::KeyRef{'\'', kMessageTrackKey}, enemy::KeyRef{'
                           enemy::KeyRef{'(', kActorManagerKey});
 enemy::LayoutCheck g_Check{kModel, kVarTable, kBufferSize};
 
-class Zone
+struct Zone : objects::ObjectTarget<Vars>
 {
-public:
     explicit Zone(OBJ_tdst_GameObject* object)
+        : ObjectTarget(object, g_Keys.Function(0), g_Check, kModel, "not a damage zone")
     {
-        AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-        if (!instance) return;
-        if (!enemy::ModelHasFunction(object, g_Keys.Function(0)))
-        {
-            enemy::Report(kModel, "not a damage zone", object);
-            return;
-        }
-        g_Check.Check(instance);
-        m_Vars = Vars(instance);
-        if (!m_Vars.Valid()) return;
-        m_Object = object;
-        m_Scope.emplace(object);
     }
-    explicit operator bool() const { return m_Object != nullptr; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// A message matches a custom code: its id the low 16 bits and, for codes

@@ -5,12 +5,12 @@
 
 #include "scripts/encounters/objects/InputGateProcs.h"
 
-#include <optional>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmessage.h"
+#include "scripts/encounters/objects/ObjectTarget.h"
 #include "scripts/encounters/objects/InputGateVars.h"
 #include "scripts/encounters/objects/MechanismCommon.h"
 #include "scripts/enemies/EnemyCommon.h"
@@ -26,31 +26,12 @@ constexpr uint32_t kMessageTrackKey = 0x32001310u, kRemovalKey = 0x32001319u;
 auto g_Keys = enemy::Keys(enemy::KeyRef{'\'', kMessageTrackKey}, enemy::KeyRef{'\'', kRemovalKey});
 enemy::LayoutCheck g_Check{kModel, kVarTable, kBufferSize};
 
-class Gate
+struct Gate : objects::ObjectTarget<Vars>
 {
-public:
     explicit Gate(OBJ_tdst_GameObject* object)
+        : ObjectTarget(object, g_Keys.Function(0), g_Check, kModel, "not an input gate")
     {
-        AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-        if (!instance) return;
-        if (!enemy::ModelHasFunction(object, g_Keys.Function(0)))
-        {
-            enemy::Report(kModel, "not an input gate", object);
-            return;
-        }
-        g_Check.Check(instance);
-        m_Vars = Vars(instance);
-        if (!m_Vars.Valid()) return;
-        m_Object = object;
-        m_Scope.emplace(object);
     }
-    explicit operator bool() const { return m_Object != nullptr; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 /// The input slot of the object (1 and 2 stand for the main actors); -1 for none.

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
@@ -26,6 +25,7 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/encounters/objects/MechanismCommon.h"
+#include "scripts/encounters/objects/ObjectTarget.h"
 #include "scripts/encounters/objects/PowerReservoirVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/objects/IOManagerProcs.h"
@@ -65,31 +65,12 @@ enemy::LayoutCheck g_Check{kModel, kVarTable, kBufferSize};
 
 /// The reservoir of a procedure, made the current object; invalid without
 /// one or for an object of another model.
-class Reservoir
+struct Reservoir : objects::ObjectTarget<Vars>
 {
-public:
     explicit Reservoir(OBJ_tdst_GameObject* object)
+        : ObjectTarget(object, g_Keys.Function(kMessageTrack), g_Check, kModel, "not a power reservoir")
     {
-        AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-        if (!instance) return;
-        if (!enemy::ModelHasFunction(object, g_Keys.Function(kMessageTrack)))
-        {
-            enemy::Report(kModel, "not a power reservoir", object);
-            return;
-        }
-        g_Check.Check(instance);
-        m_Vars = Vars(instance);
-        if (!m_Vars.Valid()) return;
-        m_Object = object;
-        m_Scope.emplace(object);
     }
-    explicit operator bool() const { return m_Object != nullptr; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 OBJ_tdst_GameObject* Fx(const Vars& v, int32_t i)

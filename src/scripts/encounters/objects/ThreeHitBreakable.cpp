@@ -10,7 +10,6 @@
 #include "scripts/encounters/objects/ThreeHitBreakableProcs.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
@@ -28,6 +27,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/encounters/objects/MechanismCommon.h"
+#include "scripts/encounters/objects/ObjectTarget.h"
 #include "scripts/encounters/objects/ThreeHitBreakableVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroProcs.h"
@@ -57,31 +57,12 @@ enum KeyIndex : size_t
 };
 enemy::LayoutCheck g_Check{kModel, kVarTable, kBufferSize};
 
-class Breakable
+struct Breakable : objects::ObjectTarget<Vars>
 {
-public:
     explicit Breakable(OBJ_tdst_GameObject* object)
+        : ObjectTarget(object, g_Keys.Function(kMessageTrack), g_Check, kModel, "not a three-hit breakable")
     {
-        AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-        if (!instance) return;
-        if (!enemy::ModelHasFunction(object, g_Keys.Function(kMessageTrack)))
-        {
-            enemy::Report(kModel, "not a three-hit breakable", object);
-            return;
-        }
-        g_Check.Check(instance);
-        m_Vars = Vars(instance);
-        if (!m_Vars.Valid()) return;
-        m_Object = object;
-        m_Scope.emplace(object);
     }
-    explicit operator bool() const { return m_Object != nullptr; }
-    Vars& V() { return m_Vars; }
-
-private:
-    OBJ_tdst_GameObject* m_Object = nullptr;
-    Vars m_Vars{nullptr};
-    std::optional<AI2C_ScopedTarget> m_Scope;
 };
 
 OBJ_tdst_GameObject* Ref(uint32_t ref)
