@@ -67,7 +67,7 @@ struct Teleport
         w.Load();
     }
     OBJ_tdst_GameObject* Hero() const { return w.Hero(); }
-    bool HeroActive() const { return (Hero()->ul_ControlFlags & OBJ_C_ControlFlag_Active) != 0; }
+    bool HeroActive() const { return (Hero()->ul_ControlFlags & OBJ_C_ControlFlag_Active) > 0u; }
     void Frame()
     {
         TIM_gull_FrameTimeUs = uint64_t(herotest::kFrame * 1000000.0f + 0.5f);

@@ -254,7 +254,7 @@ TEST(PowerReservoir, ADuplicateNeverWritesItsRecord)
     IO_PowerReservoir_fnv_SaveState(copy);
     EXPECT_FALSE(AI_EvalFunc_FACTLoadKey_C(kKey)) << "the copy wrote the record";
     IO_PowerReservoir_fnv_SaveState(p.r);
-    EXPECT_TRUE(AI_EvalFunc_FACTLoadKey_C(kKey)) << "the original writes it";
+    EXPECT_TRUE(AI_EvalFunc_FACTLoadKey_C(kKey)) << "the reservoir it was copied from writes it";
     AI_EvalFunc_FACTFreeAll_C();
 }
 }  // namespace power_reservoir_test
