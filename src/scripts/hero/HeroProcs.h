@@ -571,6 +571,11 @@ void Kaelor_fnv_PurgeWindowOpenEvents(OBJ_tdst_GameObject* obj);
 void fnf_StepTowards(OBJ_tdst_GameObject* obj, float* out, float current, float target, float step);
 /// The actor is no longer the hero's near enemy (not in state 16).
 void Kaelor_fnv_ForgetEnemy(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* actor);
+/// The move the hero plays while he holds a pole or bar (behaviour state 9):
+/// his current action; 0 in any other state.
+void Kaelor_fni_CombatMove(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The point enemies aim at on the hero: his position.
+void Kaelor_fnv_AimPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out);
 /// Knock-backs: at a ledge edge (the action set directly, no fall) and on a
 /// slippery slope (a fall); out = 1 when started.
 void Kaelor_fn_KnockBackAtLedge(OBJ_tdst_GameObject* obj, int32_t* out);

@@ -1,9 +1,10 @@
 // Hero procedures other models call for small services: a value stepped
-// toward a target (the interface's bars), and an enemy forgotten when it
-// leaves the fight.
+// toward a target (the interface's bars), an enemy forgotten when it leaves
+// the fight, and the fight manager's questions about his move and aim.
 
 #include <cmath>
 
+#include "ai/functions/AIFobjposition.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 
@@ -20,4 +21,17 @@ void Kaelor_fnv_ForgetEnemy(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* actor
     Target t(obj, "Kaelor_fnv_ForgetEnemy");
     if (!t || t.V().Get(mi_BhvState) == 16) return;
     if (actor && t.V().Object(mo_NearEnemy) == actor) t.V().Set(mo_NearEnemy, 0u);
+}
+
+void Kaelor_fni_CombatMove(OBJ_tdst_GameObject* obj, int32_t* out)
+{
+    *out = 0;
+    Target t(obj, "Kaelor_fni_CombatMove");
+    if (t && t.V().Get(mi_BhvState) == 9) *out = t.V().Get(mi_Action);
+}
+
+void Kaelor_fnv_AimPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out)
+{
+    *out = {0.0f, 0.0f, 0.0f};
+    if (obj) AI_EvalFunc_OBJGetPos_C(obj, out);
 }

@@ -105,6 +105,24 @@ TEST(HeroPoleGrab, TheHoldIsSizePlusHalfFromTheAxisAtTheGripHeight)
     }
 }
 
+TEST(HeroPoleGrab, TheFightManagerReadsTheMoveHePlaysOnThePoleAsHisCombatMove)
+{
+    auto w = PoleWorld();
+    Place(*w, {0, 0, 1.0f}, 0);
+    w->Frame();
+    int32_t move = -1;
+    Kaelor_fni_CombatMove(w->hero, &move);
+    EXPECT_EQ(move, 0) << "on the ground he plays no combat move";
+    ASSERT_EQ(Check(*w), 1);
+    for (int frame = 0; frame < 10; ++frame) w->Frame();
+    Vars v = w->Vars();
+    ASSERT_EQ(v.Get(mi_BhvState), 9);
+    const int32_t action = v.Get(mi_Action);
+    ASSERT_GT(action, 0);
+    Kaelor_fni_CombatMove(w->hero, &move);
+    EXPECT_EQ(move, action);
+}
+
 TEST(HeroPoleGrab, ThePoleJustHeldIsNeverRegrabbed)
 {
     auto w = PoleWorld();

@@ -19,6 +19,8 @@
 #include "ai/functions/AIFobjflags.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/companion/TalweProcs.h"
+#include "scripts/enemies/small/CompanionLinksProcs.h"
+#include "scripts/hero/HeroProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/enemies/bosscopy/MorcadBossProcs.h"
@@ -143,8 +145,7 @@ void Fight_Manager_fnv_GetActorAimPoint(OBJ_tdst_GameObject*, MATH_tdst_Vector* 
     if (!actor) enemy::Report("Fight_Manager_fnv_GetActorAimPoint", "Invalid Actor");
     switch (ModelOf(actor))
     {
-    // The hero's aim point procedure is not built yet: his position stands for it.
-    case Model::Hero: *out = enemy::PosOf(actor); break;
+    case Model::Hero: Kaelor_fnv_AimPoint(actor, out); break;
     case Model::Companion: Talwe_fnv_GetFacePos(actor, out); break;
     case Model::VeshMan: VeshMan_fnv_GetHitPointPos(actor, out); break;
     case Model::Soldier:
@@ -159,9 +160,8 @@ void Fight_Manager_fni_GetActorCombatMove(OBJ_tdst_GameObject*, int32_t* out, OB
     if (!actor) enemy::Report("Fight_Manager_fni_GetActorCombatMove", "Invalid Actor");
     switch (ModelOf(actor))
     {
-    // The hero's combat-move procedure is not built yet: he answers no move.
-    case Model::Hero: break;
-    case Model::Companion: break;
+    case Model::Hero: Kaelor_fni_CombatMove(actor, out); break;
+    case Model::Companion: Talwe_fni_GetCombatPriority(actor, out); break;
     case Model::VeshMan: *out = Ask(VeshMan_fni_GetCombatStatus, actor); break;
     case Model::Soldier:
     case Model::Morcad:
@@ -184,7 +184,8 @@ void Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject*, int32_t* out, 
     case Model::Soldier: *out = Ask(VeshBird_fni_GetCombatStatus, actor); break;
     case Model::Morcad: *out = Ask(Morcad_fni_GetCombatStatus, actor); break;
     case Model::MorcadBoss: *out = Ask(Morcad_Boss_fni_GetCombatStatus, actor); break;
-    // Model B's status procedure is not built yet: it answers 0.
+    // Model B runs in no level of this game and keeps no status of its own:
+    // it answers 0, as models D, E and F do.
     case Model::B:
     case Model::D:
     case Model::E:
@@ -207,7 +208,7 @@ void Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject*, int32_t* 
     case Model::Soldier: VeshBird_fni_Action_ActionInterraction(actor, out, type); break;
     case Model::MorcadBoss: Morcad_Boss_fni_Action_ActionInterraction(actor, out, type); break;
     case Model::Morcad: Morcad_fni_Action_ActionInterraction(actor, out, type); break;
-    // Model B's interaction procedure is not built yet: it refuses.
+    // Model B has no interaction handler in this game: it refuses.
     case Model::B:
     case Model::D:
     case Model::E:

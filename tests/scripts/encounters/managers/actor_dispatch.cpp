@@ -7,8 +7,11 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFobjposition.h"
+#include "scripts/companion/TalweProcs.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/enemies/small/CompanionLinksProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/support/CompanionWorld.h"
@@ -108,6 +111,23 @@ TEST(ActorDispatch, EachModelAnswersFromItsOwnValuesAndUnknownModelsGetTheDefaul
         MATH_tdst_Vector aim{9, 9, 9};
         Fight_Manager_fnv_GetActorAimPoint(fm, &aim, kit);
         EXPECT_EQ(aim.x == 0 && aim.y == 0 && aim.z == 0, true) << "an unknown model aims nowhere";
+        // The hero is aimed at where he stands; on the ground he plays no
+        // combat move, and the companion's move is her combat priority
+        // (not 0 once she fights).
+        MATH_tdst_Vector heroAt{}, heroAim{9, 9, 9};
+        AI_EvalFunc_OBJGetPos_C(w.hero(), &heroAt);
+        Fight_Manager_fnv_GetActorAimPoint(fm, &heroAim, w.hero());
+        EXPECT_FLOAT_EQ(heroAim.x, heroAt.x);
+        EXPECT_FLOAT_EQ(heroAim.y, heroAt.y);
+        EXPECT_FLOAT_EQ(heroAim.z, heroAt.z);
+        int32_t move = -1, herPriority = -2;
+        Fight_Manager_fni_GetActorCombatMove(fm, &move, w.hero());
+        EXPECT_EQ(move, 0);
+        Talwe_fnv_JoinCombat(w.c, 79);
+        Talwe_fni_GetCombatPriority(w.c, &herPriority);
+        EXPECT_GT(herPriority, 0);
+        Fight_Manager_fni_GetActorCombatMove(fm, &move, w.c);
+        EXPECT_EQ(move, herPriority);
     }
     const std::string text = log.Text();
     EXPECT_NE(text.find("Fight_Manager_fni_GetActorLife: AI Error: Unknown actor model to use"), std::string::npos);
