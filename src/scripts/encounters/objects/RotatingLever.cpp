@@ -407,7 +407,14 @@ void IO_RotatingLever_fnf_Turn(OBJ_tdst_GameObject* lever, float* out, float del
             if (Has(v, kAtLower)) Sound(lever, v, mk_SoundLeaveLower);
             SetFlags(lever, v, 0, kAtLower);
         }
-        SetAngle(lever, v, std::fmin(std::fmax(v.Get(mf_Angle), lower), upper));
+        // A limit frozen on the far side of 0 (SetLimits(-1, -1) away from
+        // the rest angle) escapes the tests above but still holds the angle:
+        // what the clamp takes back was not applied either.
+        const float unclamped = v.Get(mf_Angle), clamped = std::fmin(std::fmax(unclamped, lower), upper);
+        const bool limitApplied = (upper >= 0.0f && unclamped >= upper) || (lower <= 0.0f && unclamped <= lower);
+        if (!limitApplied && clamped != unclamped)
+            v.Set(mf_AppliedAngle, v.Get(mf_AppliedAngle) + (clamped - unclamped));
+        SetAngle(lever, v, clamped);
         if (upperEvent) IO_RotatingLever_fnv_NotifyTargets(lever, 0);
         if (lowerEvent) IO_RotatingLever_fnv_NotifyTargets(lever, 1);
     }

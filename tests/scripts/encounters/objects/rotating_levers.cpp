@@ -142,9 +142,10 @@ TEST(RotatingLever, NegativeLimitsFreezeTheLeverAndALockStopsTheHerosStep)
     r.Turn(0.3f);
     IO_RotatingLever_fnv_SetLimits(r.lever, -1.0f, -1.0f);
     EXPECT_EQ(r.Flags() & (kAtUpper | kAtLower), kAtUpper | kAtLower);
-    r.Turn(0.2f);
+    // Frozen at 0.3 (both limits above 0): nothing turns, nothing is applied.
+    EXPECT_NEAR(r.Turn(0.2f), 0.0f, 1e-6f);
     EXPECT_FLOAT_EQ(r.L().Get(mf_Angle), 0.3f);
-    r.Turn(-0.2f);
+    EXPECT_NEAR(r.Turn(-0.2f), 0.0f, 1e-6f);
     EXPECT_FLOAT_EQ(r.L().Get(mf_Angle), 0.3f);
     // Limits again, a quarter turn either way; then locked by message 111.
     IO_RotatingLever_fnv_SetTurnLimits(r.lever, 1.570796f, 1.570796f);
