@@ -48,6 +48,7 @@
 #include "scripts/encounters/objects/BreakableBarrierVars.h"
 #include "scripts/encounters/objects/DamageZoneVars.h"
 #include "scripts/encounters/objects/ThreeHitBreakableVars.h"
+#include "scripts/encounters/managers/SmallEffectsVars.h"
 #include "scripts/encounters/objects/EventTrackTriggerVars.h"
 #include "scripts/encounters/objects/InputGateVars.h"
 #include "scripts/encounters/objects/PowerReservoirVars.h"
@@ -105,6 +106,10 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::EventTrackTrigger) return objects::tracktrigger::kVarTable;
     if (layout == EnemyLayout::DamageZone) return objects::damagezone::kVarTable;
     if (layout == EnemyLayout::ThreeHitBreakable) return objects::threehit::kVarTable;
+    if (layout == EnemyLayout::ScreenFlash) return encounters::flash::kVarTable;
+    if (layout == EnemyLayout::FrameCounters) return encounters::counters::kVarTable;
+    if (layout == EnemyLayout::PingPongMover) return encounters::pingpong::kVarTable;
+    if (layout == EnemyLayout::SoldierWatch) return encounters::watch::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -854,6 +859,10 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::EventTrackTrigger: return objects::tracktrigger::kBufferSize;
     case EnemyLayout::DamageZone: return objects::damagezone::kBufferSize;
     case EnemyLayout::ThreeHitBreakable: return objects::threehit::kBufferSize;
+    case EnemyLayout::ScreenFlash: return encounters::flash::kBufferSize;
+    case EnemyLayout::FrameCounters: return encounters::counters::kBufferSize;
+    case EnemyLayout::PingPongMover: return encounters::pingpong::kBufferSize;
+    case EnemyLayout::SoldierWatch: return encounters::watch::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

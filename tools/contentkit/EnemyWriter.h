@@ -75,6 +75,10 @@ enum class EnemyLayout
     EventTrackTrigger,
     DamageZone,
     ThreeHitBreakable,
+    ScreenFlash,
+    FrameCounters,
+    PingPongMover,
+    SoldierWatch,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)

@@ -2,6 +2,7 @@
 
 #include "ai/AIcompiled.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/encounters/managers/SmallEffectsProcs.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/groups/ActorGroupProcs.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
@@ -11,6 +12,17 @@
 namespace
 {
 constexpr CompiledEntry kEncountersCompiled[] = {
+    // The small placed-object models.
+    {0x33000b93u, &Screen_Flash_trk_Follow},
+    {0x33000b9du, &Screen_Flash_trk_Destroy},
+    {0x33000b9fu, &Screen_Flash_trk_Fade},
+    {0x32000f52u, &Frame_Counters_trk_Count},
+    {0x057cc968u, &Bone_Attachment_trk_Attach},
+    {0x3300011au, &Actor_Registration_trk_Register},
+    {0x0a00018eu, &PingPong_Mover_trk_Start},
+    {0x0a00018fu, &PingPong_Mover_trk_OnFrame},
+    {0x3202a4fbu, &Soldier_Watch_trk_Clear},
+    {0x3202a4fcu, &Soldier_Watch_trk_Check},
     // The fight manager.
     {0x08001e23u, &Fight_Manager_StartLayouts},
     {0x08001e24u, &Fight_Manager_Trk_Messages},
