@@ -110,6 +110,9 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::FrameCounters) return encounters::counters::kVarTable;
     if (layout == EnemyLayout::PingPongMover) return encounters::pingpong::kVarTable;
     if (layout == EnemyLayout::SoldierWatch) return encounters::watch::kVarTable;
+    if (layout == EnemyLayout::WeaponGrant) return encounters::weapongrant::kVarTable;
+    if (layout == EnemyLayout::BurstFlash) return encounters::burst::kVarTable;
+    if (layout == EnemyLayout::ShockRings) return encounters::rings::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -863,6 +866,9 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::FrameCounters: return encounters::counters::kBufferSize;
     case EnemyLayout::PingPongMover: return encounters::pingpong::kBufferSize;
     case EnemyLayout::SoldierWatch: return encounters::watch::kBufferSize;
+    case EnemyLayout::WeaponGrant: return encounters::weapongrant::kBufferSize;
+    case EnemyLayout::BurstFlash: return encounters::burst::kBufferSize;
+    case EnemyLayout::ShockRings: return encounters::rings::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

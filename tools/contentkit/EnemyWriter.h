@@ -79,6 +79,9 @@ enum class EnemyLayout
     FrameCounters,
     PingPongMover,
     SoldierWatch,
+    WeaponGrant,
+    BurstFlash,
+    ShockRings,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)

@@ -60,4 +60,46 @@ EnemyModel SoldierWatchModel()
     m.functionKeys = {0x3202a4fbu, 0x3202a4fcu};
     return m;
 }
+
+EnemyModel ActionGrantModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::Plain;
+    m.initTracks[0] = 0x7b00142eu;
+    m.functionKeys = {0x7b00142eu, 0x7b00142fu};
+    return m;
+}
+
+EnemyModel WeaponGrantModel(uint32_t weaponKey)
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::WeaponGrant;
+    m.initTracks[0] = 0x3300108du;
+    m.functionKeys = {0x3300108du};
+    m.SetKey(encounters::weapongrant::o_Weapon, weaponKey);
+    return m;
+}
+
+EnemyModel BurstFlashModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::BurstFlash;
+    m.initTracks[0] = 0x0e000898u;
+    m.functionKeys = {0x0e000898u, 0x0e000899u};
+    return m;
+}
+
+EnemyModel ShockRingsModel(float coreScale, const float (&ringScales)[5])
+{
+    using namespace encounters::rings;
+    EnemyModel m;
+    m.layout = EnemyLayout::ShockRings;
+    m.initTracks[0] = 0x057ccbafu;
+    m.functionKeys = {0x057ccbafu, 0x057ccbb0u, 0x33000154u};
+    m.Set(f_CoreScale, coreScale);
+    const enemy::Var<enemy::VarType::F32> scales[] = {f_Ring1Scale, f_Ring2Scale, f_Ring3Scale, f_Ring4Scale,
+                                                      f_Ring5Scale};
+    for (int i = 0; i < 5; ++i) m.Set(scales[i], ringScales[i]);
+    return m;
+}
 }  // namespace contentkit

@@ -55,6 +55,9 @@ void AI_EvalFunc_ACTRemoveActions_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameOb
 /// initial table (entries outside either kit are skipped).
 void AI_CopyActionRange(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other, int32_t first, int32_t last);
 void AI_EvalFunc_ACTCopyActions_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);
+/// The kit merge and its removal under the names other scripts call them by.
+inline constexpr auto& AI_EvalFunc_ACTMergeActionKit_C = AI_EvalFunc_ACTCopyActions_C;
+inline constexpr auto& AI_EvalFunc_ACTUnmergeActionKit_C = AI_EvalFunc_ACTRemoveActions_C;
 
 /// The secondary player's action; -1 when no secondary action plays.
 int32_t AI_EvalFunc_ANIGetSecondaryAction_C(OBJ_tdst_GameObject* object);

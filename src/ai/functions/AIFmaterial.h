@@ -27,6 +27,8 @@ void AI_EvalFunc_MATMakeUnique_C(OBJ_tdst_GameObject* object);
 /// unless both objects show a material.
 void AI_EvalFunc_MATShareFrom_C(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* other);
 void AI_EvalFunc_MATSetDataWordB_C(OBJ_tdst_GameObject* object, int32_t value, int32_t selector);
+/// The material's colour word (its data word B).
+inline constexpr auto& AI_EvalFunc_MATSetColor_C = AI_EvalFunc_MATSetDataWordB_C;
 /// Layer n's disabled bit 0x800 cleared (on) or set.
 void AI_EvalFunc_MATLayerEnable_C(OBJ_tdst_GameObject* object, int32_t selector, int32_t n, int32_t on);
 void AI_EvalFunc_MATSubLayerEnable_C(OBJ_tdst_GameObject* object, int32_t selector, int32_t n, int32_t sub,

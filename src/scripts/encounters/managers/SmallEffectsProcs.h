@@ -1,8 +1,9 @@
 #pragma once
 // Small placed-object models, each a few registered tracks: a screen flash
 // centred on its object, a block of frame counters, an attachment made on a
-// bone, a registration with the actor manager, a back-and-forth mover and a
-// soldier watch.
+// bone, a registration with the actor manager, a back-and-forth mover, a
+// soldier watch, the hero's action and weapon grants, a burst flash and a
+// shock wave of rings.
 
 /// Row 302: while the object carries identity flag 0x20000, centres post
 /// effect 17 on it; else clears the track.
@@ -25,3 +26,21 @@ int PingPong_Mover_trk_OnFrame();
 /// Rows 324 and 325.
 int Soldier_Watch_trk_Clear();
 int Soldier_Watch_trk_Check();
+
+/// Rows 351 and 352: the running object's actions into the hero's kit, and
+/// back out of it.
+int Hero_ActionGrant_trk_Merge();
+int Hero_ActionGrant_trk_Unmerge();
+/// Row 353: main actor 0 takes the grant's weapon.
+int Hero_WeaponGrant_trk_Equip();
+/// Rows 354 and 355: the burst waits for its trigger, then grows and fades
+/// over a second.
+int Burst_Flash_trk_Wait();
+int Burst_Flash_trk_Run();
+/// Rows 356 to 358: the shock wave's rings, their run and their end.
+int Shock_Rings_trk_Start();
+int Shock_Rings_trk_Run();
+int Shock_Rings_trk_End();
+/// The shock wave's lens parameter 5 at the time t of its run; NaN where no
+/// rule applies.
+float ShockWaveLens(float t);

@@ -11,10 +11,15 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFdynrecord.h"
+#include "ai/functions/AIFobjflags.h"
+#include "anim/ACTkit.h"
+#include "anim/ANIplayer.h"
+#include "engine/OBJects/OBJsubrecords.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjposition.h"
 #include "contentkit/SmallEffectsWriter.h"
 #include "render/PCPostFXMgr.h"
+#include "scripts/encounters/managers/SmallEffectsProcs.h"
 #include "scripts/encounters/managers/SmallEffectsVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/support/EncounterWorld.h"
@@ -119,5 +124,105 @@ TEST(SmallModels, RegistrationCountersAndAnAttachmentWithoutItsBone)
     // is cleared.
     EXPECT_EQ(EncounterWorld::SlotKey(w.e.others.at(attach), 0), 0u);
     EXPECT_EQ(log.Count("Bone_Attachment_trk_Attach"), 0u);
+}
+
+TEST(BurstFlash, ItGrowsToEightInHalfASecondThenToTwelveAsItFadesAndATriggerMeanwhileIsLost)
+{
+    contentkit::EnemyModel m = contentkit::BurstFlashModel();
+    m.Set(encounters::burst::b_Trigger, 1);  // triggered by its content
+    Room r(m, contentkit::kBurstFlashModelKey);
+    namespace bf = encounters::burst;
+    const bf::Vars v(AI_InstanceOfObject(r.object));
+    constexpr uint32_t wait = 0x0e000898u;
+    // The first frame started it: the run is on slot 0 from the next frame.
+    EXPECT_FLOAT_EQ(v.Get(bf::f_Scale), 0.001f);
+    EXPECT_EQ(v.Get(bf::i_Alpha), 150);
+    float lastScale = v.Get(bf::f_Scale), lastParam5 = 1.0f;
+    bool sawEight = false;
+    for (int frame = 1; frame <= 61; ++frame)
+    {
+        // Another script triggers it again mid-burst.
+        if (frame == 20) bf::Vars(AI_InstanceOfObject(r.object)).Set(bf::b_Trigger, 1);
+        r.w.Frame();
+        const float e = v.Get(bf::f_Clock) - v.Get(bf::f_StartTime), scale = v.Get(bf::f_Scale);
+        if (e > 1.0f) break;
+        EXPECT_GE(scale, lastScale) << "e = " << e;
+        if (e <= 0.5f)
+        {
+            EXPECT_NEAR(scale, std::sqrt(e / 0.5f) * 7.999f + 0.001f, 1e-4f) << e;
+            EXPECT_NEAR(v.Get(bf::f_Param7), std::sqrt(e / 0.5f) * 0.999f + 0.001f, 1e-4f) << e;
+            sawEight |= e > 0.48f && scale > 7.85f;
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ(v.Get(bf::f_Param7), 1.0f) << e;
+            EXPECT_LE(v.Get(bf::f_Param5), lastParam5) << e;
+            EXPECT_NEAR(scale, 8.0f + 4.0f * std::sqrt((e - 0.5f) / 0.5f), 1e-4f) << e;
+        }
+        EXPECT_EQ(v.Get(bf::b_Trigger), 0) << "the run clears a trigger, e = " << e;
+        lastScale = scale;
+        lastParam5 = v.Get(bf::f_Param5);
+    }
+    EXPECT_TRUE(sawEight) << "near 8 by half a second";
+    EXPECT_NEAR(lastScale, 12.0f, 0.2f);
+    EXPECT_NEAR(lastParam5, 0.001f, 0.03f);
+    // Back to waiting, and the trigger given during the burst is gone.
+    EXPECT_EQ(EncounterWorld::SlotKey(r.object, 0), wait);
+    const float startedAt = v.Get(bf::f_StartTime);
+    r.w.Frame();
+    EXPECT_EQ(v.Get(bf::f_StartTime), startedAt) << "no second burst";
+}
+
+TEST(ShockRings, WithoutItsShowFlagTheWaveDoesNothingAndStays)
+{
+    Room r(contentkit::ShockRingsModel(2.0f, {1, 1, 1, 1, 1}), contentkit::kShockRingsModelKey);
+    ASSERT_FALSE(AI_EvalFunc_OBJTestIdentityFlags_C(r.object, 0x20000));
+    for (int i = 0; i < 5; ++i) r.w.Frame();
+    EXPECT_EQ(EncounterWorld::SlotKey(r.object, 0), 0u) << "its slot emptied";
+    EXPECT_FALSE(AI_EvalFunc_OBJIsDestroyed_C(r.object));
+    const encounters::rings::Vars v(AI_InstanceOfObject(r.object));
+    EXPECT_EQ(v.Get(encounters::rings::o_Ring2), 0u) << "no copies";
+    EXPECT_EQ(v.Get(encounters::rings::f_RingTime), 0.0f);
+}
+
+TEST(ShockRings, TheLensFollowsTheLaterRuleWhereRulesOverlap)
+{
+    const struct
+    {
+        float t, param5;
+    } cases[] = {
+        {0.056f, -0.3f},                              // the first rise
+        {0.14f, -0.3f},                               // back halfway
+        {0.294f, -0.2f},                              // the second rise, alone
+        {0.45f, -0.2f * (0.45f - 0.322f) / 0.378f},   // the 0.322-0.7 rule overrides 0.42-0.49
+        {0.7175f, -0.1f},                             // the last fall
+    };
+    for (const auto& c : cases) EXPECT_NEAR(ShockWaveLens(c.t), c.param5, 1e-5f) << c.t;
+    EXPECT_NEAR(ShockWaveLens(0.45f), -0.0677f, 1e-4f);
+    EXPECT_TRUE(std::isnan(ShockWaveLens(0.8f))) << "off above 0.735";
+}
+
+TEST(ActionGrant, TheGrantsActionsReplaceTheHerosAtTheirIndexesOnly)
+{
+    EncounterWorld w;
+    const std::vector<contentkit::EnemyAction> granted = {{3, true, 30}, {5, false, 20}};
+    const size_t grant = w.e.AddOther(contentkit::ActionGrantModel(), contentkit::kActionGrantModelKey, {2, 0, 0}, 0.5f,
+                                      granted);
+    w.Load();
+    ACT_tdst_ActionKit* hero = ANI_GetAnim(w.Hero())->pst_ActionKit;
+    const ACT_tdst_ActionKit* from = ANI_GetAnim(w.e.others.at(grant))->pst_ActionKit;
+    ASSERT_TRUE(hero && from);
+    for (uint32_t i = 0; i < from->uw_NbActions && i < hero->uw_NbActions; ++i)
+    {
+        if (from->apst_Actions[i])
+        {
+            EXPECT_EQ(hero->apst_Actions[i], from->apst_Actions[i]) << i;
+        }
+    }
+    ASSERT_GT(hero->uw_NbActions, 6u);
+    ACT_tdst_Action* kept = hero->apst_Actions[1];
+    EXPECT_NE(kept, nullptr) << "an index the grant leaves empty keeps the hero's action";
+    w.Frame();
+    EXPECT_EQ(hero->apst_Actions[1], kept);
 }
 }  // namespace small_effects_test
