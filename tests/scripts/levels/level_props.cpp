@@ -12,6 +12,8 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjflags.h"
+#include "ai/AIstruct.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
@@ -342,6 +344,29 @@ TEST(LevelParticlePins, TheRequestOf248MovesEverySetPinToTheHeroAndNothingElseDo
     w.Frame();
     ExpectNear(at(p0), hero, "pin 0 at the hero");
     ExpectNear(at(p2), hero, "pin 2 at the hero");
+}
+
+// ---------------------------------------------------------------- Spark_Bone
+
+TEST(LevelSparkBone, WithoutItsBoneItSaysSoOnceYetListensAndMarksItsDesignFlag)
+{
+    enemytest::LogCapture log;
+    LevelWorld w;
+    ModelKeys keys;
+    keys.init = lvl::kSparkBoneInitKey;
+    keys.others = {lvl::kSparkBoneMainKey};
+    const size_t spark = w.AddModel(LevelLayout::SparkBone, 0x3d730015u, keys, {{8, 4}, {24, 7}});
+    w.Load();
+    OBJ_tdst_GameObject* o = w.Model(spark);
+    EXPECT_EQ(w.Word(spark, 0), 0u) << "no bone 7 on a holder without a skeleton";
+    EXPECT_EQ(log.Count("Spark_Bone: no spark bone"), 1u) << log.Text();
+    EXPECT_NE(AI_EvalFunc_OBJTestDesignFlags_C(o, 0x4000), 0) << "design flag 0x4000 set";
+    const AI_tdst_Function* main = AI_ValueToFunction(AI_InstanceOfObject(o)->aul_TrackFunctions[0]);
+    ASSERT_NE(main, nullptr) << "an object with a message box listens";
+    EXPECT_EQ(main->ul_Key, lvl::kSparkBoneMainKey);
+    AI_EvalFunc_MSGSendId_C(o, 8, 100);
+    w.Frame();
+    EXPECT_EQ(AI_EvalFunc_MSGCount_C(o), 0) << "its request taken, with no bone to pass it to";
 }
 
 // ---------------------------------------------------------------- the sector
