@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "scripts/levels/LVLprops.h"
 #include "scripts/levels/LVLpulse.h"
 #include "scripts/levels/LVLcontroller2200.h"
 #include "scripts/levels/LVLcontroller2400.h"
@@ -19,8 +20,10 @@ struct Row
     const char* name;
     uint32_t offset;
     uint16_t type;   ///< 0x21 integer, 0x22 float, 0x25 vector, 0x28 object
-    uint32_t count;  ///< elements of an AI array; 0 for one value
+    uint32_t count;  ///< elements of an AI array; 0 for one value (kPlainWords: no dimension word)
 };
+/// A count flag: that many plain words in a row, without a dimension word.
+constexpr uint32_t kPlainWords = 0x80000000u;
 
 constexpr Row kManagerRows[] = {
     {"i_PulseCount", 0, 0x21, 0},      {"af_PulseStrength", 4, 0x22, 10}, {"b_SwitchRequest", 48, 0x21, 0},
@@ -259,6 +262,35 @@ constexpr Row kTutorialZoneRows[] = {
     {"b_NeedsHero", 72, 0x21, 0}, {"f_Timer", 76, 0x22, 0},   {"f_Timer2", 80, 0x22, 0},
 };
 
+constexpr Row kBoneHolderRows[] = {
+    {"ao_Held", 0, 0x28, 2},       {"av_HeldSide", 12, 0x25, 2}, {"av_HeldSight", 40, 0x25, 2},
+    {"av_HeldUp", 68, 0x25, 2},    {"ai_HeldBone", 96, 0x21, 2},
+};
+constexpr Row kToggleObjectRows[] = {
+    {"ul_OnMessage", 0, 0x21, 0}, {"i_OnModifiersOff", 4, 0x21, 0},  {"b_OffActive", 8, 0x21, 0},
+    {"b_StartOff", 12, 0x21, 0},  {"b_OnActive", 16, 0x21, 0},       {"i_OffModifiersOff", 20, 0x21, 0},
+    {"ul_OffMessage", 24, 0x21, 0}, {"i_ModifierType", 28, 0x21, 0},
+};
+constexpr Row kSparkBoneRows[] = {
+    {"o_SparkBone", 0, 0x28, 0}, {"ai_Bone", 4, 0x21, 3}, {"i_SparkBoneIndex", 24, 0x21, 0},
+};
+constexpr Row kParticlePinsRows[] = {{"ao_Pins", 0, 0x28, 4}};
+constexpr Row kFlashEffectRows[] = {
+    {"i_FadeKey", 0, 0x21, 0},     {"i_ScaleKey", 4, 0x21, 0},      {"b_ScaleDone", 8, 0x21, 0},
+    {"f_DoneTime", 12, 0x22, 0},   {"b_FadeDone", 16, 0x21, 0},     {"f_Age", 20, 0x22, 0},
+    {"o_Second", 24, 0x28, 0},     {"o_Shell", 28, 0x28, 0},        {"ai_FadeValue", 32, 0x21, 3},
+    {"av_ScaleKey", 56, 0x25, 5},  {"af_ScaleTime", 120, 0x22, 5},  {"af_FadeTime", 144, 0x22, 3},
+};
+constexpr Row kFadeObjectRows[] = {{"f_Life", 0, 0x22, 0}, {"f_Grow", 4, 0x22, 0}};
+constexpr Row kSectorActorsRows[] = {
+    {"ao_ListA", lvl::sector_actors::kListA, 0x28, kPlainWords | lvl::sector_actors::kListAEntries},
+    {"i_ClearedA", lvl::sector_actors::kClearedA, 0x21, 0},
+    {"ao_Slots", lvl::sector_actors::kSlots, 0x28, kPlainWords | lvl::sector_actors::kSlotEntries},
+    {"i_ActorCount", lvl::sector_actors::kCount, 0x21, 0},
+    {"i_ClearedB", lvl::sector_actors::kClearedB, 0x21, 0},
+    {"ao_ListB", lvl::sector_actors::kListB, 0x28, kPlainWords | lvl::sector_actors::kListBEntries},
+};
+
 struct Layout
 {
     const Row* rows;
@@ -303,6 +335,14 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::Controller0to9: return Of(k0to9Rows, sizeof(lvl::LC0to9Vars));
     case LevelLayout::TutorialManager: return Of(kTutorialManagerRows, sizeof(lvl::TutorialManagerVars));
     case LevelLayout::TutorialZone: return Of(kTutorialZoneRows, sizeof(lvl::TutorialZoneVars));
+    case LevelLayout::BoneHolder: return Of(kBoneHolderRows, sizeof(lvl::BoneHolderVars));
+    case LevelLayout::ToggleObject: return Of(kToggleObjectRows, sizeof(lvl::ToggleObjectVars));
+    case LevelLayout::SparkBone: return Of(kSparkBoneRows, sizeof(lvl::SparkBoneVars));
+    case LevelLayout::ParticlePins: return Of(kParticlePinsRows, sizeof(lvl::ParticlePinsVars));
+    case LevelLayout::FlashEffect: return Of(kFlashEffectRows, sizeof(lvl::FlashEffectVars));
+    case LevelLayout::FadeObject: return Of(kFadeObjectRows, sizeof(lvl::FadeObjectVars));
+    // The sector's block reaches its anchor word (316) and beyond.
+    case LevelLayout::SectorActors: return Of(kSectorActorsRows, 324);
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }
 }
@@ -337,13 +377,22 @@ AiVars LevelVariables(const LevelModel& model)
         const Row& row = rows[i];
         if (row.offset > at)
             vars.variables.push_back(Plain("pad_" + std::to_string(at), 0x21, at, (row.offset - at) / 4, model));
-        if (row.count)
+        const uint32_t perElement = row.type == 0x25 ? 3 : 1;
+        if (row.count & kPlainWords)
         {
-            AiVariable v = Plain(row.name, row.type, row.offset + 4, row.count, model);
+            const uint32_t count = row.count & ~kPlainWords;
+            AiVariable v = Plain(row.name, row.type, row.offset, count * perElement, model);
+            v.elementWord = count;
+            vars.variables.push_back(v);
+            at = row.offset + 4 * count * perElement;
+        }
+        else if (row.count)
+        {
+            AiVariable v = Plain(row.name, row.type, row.offset + 4, row.count * perElement, model);
             v.elementWord = row.count | 1u << 30;
             v.words.insert(v.words.begin(), row.count);
             vars.variables.push_back(v);
-            at = row.offset + 4 + 4 * row.count;
+            at = row.offset + 4 + 4 * row.count * perElement;
         }
         else
         {

@@ -44,6 +44,15 @@ enum class LevelLayout
     Controller0to9,
     TutorialManager,
     TutorialZone,
+    BoneHolder,
+    ToggleObject,
+    SparkBone,
+    ParticlePins,
+    FlashEffect,
+    FadeObject,
+    /// The words of a sector (model 0x6c00016d) that the release of all its
+    /// actors touches: its counters and its three actor lists.
+    SectorActors,
 };
 
 struct LevelModel

@@ -25,8 +25,8 @@
 
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroScriptedState.h"
+#include "scripts/levels/LVLprops.h"
 #include "scripts/levels/LVLpulse.h"
-#include "scripts/pending/SCRpendingLevels.h"
 
 namespace lvl
 {

@@ -8,6 +8,7 @@
 #include "scripts/levels/LVLcontrollersCompanion.h"
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLmodels.h"
+#include "scripts/levels/LVLprops.h"
 #include "scripts/levels/LVLpulse.h"
 #include "scripts/levels/LVLtutorial.h"
 
@@ -162,6 +163,22 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x32019b5eu, &Common_DrainMessages},
     {0x70000478u, &Common_DrainMessages},
     {0x330008a4u, &Common_DrainMessages},
+    // The small prop models: bone holder, toggle, spark bone, particle
+    // pins, flash and fade (0x32005824 and 0x330012d3 are listed above).
+    {0x3200e5aau, &Bone_Holder_Main},
+    {0x32005821u, &Toggle_Object_Main},
+    {0x32005825u, &Toggle_Object_Init},
+    {0x32003797u, &Spark_Bone_Main},
+    {0x3200379au, &Spark_Bone_Init},
+    {0x330012d0u, &Particle_Pins_Main},
+    {0x330012d4u, &Particle_Pins_Off},
+    {0x33000d3fu, &Flash_Effect_Init},
+    {0x33000d44u, &Flash_Effect_Spawn},
+    {0x33000d46u, &Flash_Effect_Expire},
+    {0x33000d4fu, &Flash_Effect_Animate},
+    {0x330008b1u, &Fade_Object_Init},
+    {0x330008b3u, &Fade_Object_Grow},
+    {0x330008b7u, &Fade_Object_Fade},
     // Lever_Lock_Switch
     {0x700000dbu, &Lever_Lock_Switch_Init},
     {0x700000d9u, &Lever_Lock_Switch_Messages},

@@ -34,11 +34,6 @@ auto g_Keys = enemy::Keys(enemy::KeyRef{'*', 0x640005eeu}, enemy::KeyRef{'*', 0x
                           enemy::KeyRef{'*', 0x640014dau}, enemy::KeyRef{'*', 0x8a000292u});
 }  // namespace
 
-void Flash_Effect_fnv_ScaleKeys(OBJ_tdst_GameObject* object, float factor)
-{
-    Record("Flash_Effect_fnv_ScaleKeys", {Ref(object), double(factor)});
-}
-
 void Puzzle_fnv_LeverStep(OBJ_tdst_GameObject* target, OBJ_tdst_GameObject* lever)
 {
     Record("Puzzle_fnv_LeverStep", {Ref(target), Ref(lever)});

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <vector>
 
 #include "ai/AIload.h"
 #include "ai/functions/AIFcontrol.h"
@@ -26,8 +27,10 @@
 #include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
 #include "scripts/hero/HeroVars.h"
+#include "scripts/levels/LVLprops.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/PulseManager.h"
+#include "sdk/ARRays/ARRtable.h"
 
 namespace
 {
@@ -386,7 +389,14 @@ struct Commands : Manager
                   camera.identity = OBJ_C_IdentityFlag_Msg;
                   w.wordObjects.push_back(camera);
               }
-              w.markers.push_back({kTemplate});
+              // The marker template is a flash: a copy's start writes its keys.
+              HeroWorld::WordObject flash{kTemplate, 0x3d0f0023u, {}};
+              contentkit::LevelModel flashModel;
+              flashModel.layout = contentkit::LevelLayout::FlashEffect;
+              flashModel.eventProcs = {0, 0, 0, 0, 0, lvl::kFlashInitKey};
+              flash.vars = contentkit::LevelVariables(flashModel);
+              flash.functionKeys = {lvl::kFlashInitKey};
+              w.wordObjects.push_back(flash);
               w.markers.push_back({kSecond});
               if (!generators.empty()) PGEN_InstallType();
               for (const Generator& g : generators)
@@ -407,7 +417,7 @@ struct Commands : Manager
         AI_EvalFunc_MSGEnable_C(camera);
         AI_EvalFunc_MSGEnable_C(other);
         AI_EvalFunc_VIEWSetCamera_C(camera, 0);
-        second = w.markers[1].object;
+        second = w.markers[0].object;
         AI_EvalFunc_OBJSetPos_C(second, &kSecondAt);
         AI_EvalFunc_OBJSetSight_C(second, &kSecondSight);
         scr::pending::Clear();
@@ -442,6 +452,16 @@ struct Commands : Manager
     OBJ_tdst_GameObject *camera = nullptr, *other = nullptr, *second = nullptr;
     std::vector<OBJ_tdst_GameObject*> copies;
 };
+
+/// The objects of the world's table.
+std::vector<OBJ_tdst_GameObject*> WorldObjects(HeroWorld& w)
+{
+    std::vector<OBJ_tdst_GameObject*> all;
+    const auto& t = w.world.st_AllWorldObjects;
+    for (const ARR_tdst_PtrValueEntry* e = t.p_Base; e && e < t.p_End; ++e)
+        if (!ARR_IsFreeEntry(e->p)) all.push_back(static_cast<OBJ_tdst_GameObject*>(e->p));
+    return all;
+}
 
 MATH_tdst_Vector PosOf(OBJ_tdst_GameObject* o)
 {
@@ -485,7 +505,7 @@ TEST(PulseManagerCommands, TenToFifteenSendTheCameraOfViewZeroItsPulseAndNoOther
 TEST(PulseManagerCommands, TwentyPlacesOneMarkerCopyThenMovesItAndTwentyTwoScalesANewCopyEachTime)
 {
     Commands k;
-    OBJ_tdst_GameObject* tmpl = k.w.markers[0].object;
+    OBJ_tdst_GameObject* tmpl = k.w.Other(kTemplate);
     k.Command(20, {0, 0, 1.5f}, 0, 0, false);
     k.Frame();
     EXPECT_EQ(k.V().o_Marker, 0u) << "no second object, no marker";
@@ -507,29 +527,35 @@ TEST(PulseManagerCommands, TwentyPlacesOneMarkerCopyThenMovesItAndTwentyTwoScale
     p = PosOf(copy);
     EXPECT_FLOAT_EQ(p.z, 3.0f) << "kept where it was moved by its reinit";
 
-    // 22: a copy each time, scaled, the marker left alone.
+    // 22: a copy each time, its scale keys multiplied by the first value,
+    // the marker left alone.
+    const std::vector<OBJ_tdst_GameObject*> before = WorldObjects(k.w);
     OBJ_tdst_GameObject* flashes[2] = {nullptr, nullptr};
     for (int i = 0; i < 2; ++i)
     {
-        k.Command(22, {0.5f, 0, 0}, 2.5f + float(i));
+        const float factor = 2.5f + float(i);
+        k.Command(22, {0.5f, 0, 0}, factor);
         k.Frame();
-        const scr::pending::Call* scaled = scr::pending::LastOf("Flash_Effect_fnv_ScaleKeys");
-        ASSERT_NE(scaled, nullptr) << i;
-        ASSERT_EQ(scr::pending::CountOf("Flash_Effect_fnv_ScaleKeys"), size_t(i + 1));
-        flashes[i] = k.Copy(uint32_t(scaled->args[0]));
-        ASSERT_NE(flashes[i], nullptr) << i;
-        EXPECT_EQ(scaled->args[1], 2.5 + i) << "by the first value";
+        for (OBJ_tdst_GameObject* o : WorldObjects(k.w))
+            if (std::find(before.begin(), before.end(), o) == before.end() && o != flashes[0]) flashes[i] = o;
+        ASSERT_NE(flashes[i], nullptr) << i << ": a new object";
+        k.Copy(AI_ObjectToValue(flashes[i]));
         EXPECT_NE(flashes[i], copy) << i;
         EXPECT_NE(flashes[i], tmpl) << i;
+        const auto* keys = reinterpret_cast<const lvl::FlashEffectVars*>(AI_InstanceOfObject(flashes[i])->puc_Variables);
+        EXPECT_FLOAT_EQ(keys->av_ScaleKey[0].x, 0.336f * factor) << i << ": the first key scaled";
+        EXPECT_FLOAT_EQ(keys->av_ScaleKey[4].z, 0.1f * factor) << i << ": the last key scaled";
+        EXPECT_FLOAT_EQ(keys->af_ScaleTime[4], 0.9f) << i << ": the times kept";
         p = PosOf(flashes[i]);
         EXPECT_FLOAT_EQ(p.x, 1.5f) << i;
         EXPECT_FLOAT_EQ(p.y, 2.0f) << i;
         EXPECT_EQ(k.V().o_Marker, marker) << i;
     }
     EXPECT_NE(flashes[0], flashes[1]);
+    const size_t objects = WorldObjects(k.w).size();
     k.Command(22, {}, 1.0f, 0, false);
     k.Frame();
-    EXPECT_EQ(scr::pending::CountOf("Flash_Effect_fnv_ScaleKeys"), 2u) << "no second object, no copy";
+    EXPECT_EQ(WorldObjects(k.w).size(), objects) << "no second object, no copy";
 }
 
 TEST(PulseManagerCommands, OneHundredTenBringsTheHeroBackAtTheSecondObjectInItsScriptedState)

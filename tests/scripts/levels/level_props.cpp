@@ -1,0 +1,439 @@
+// The small prop models in a level world: the switchable object and its two
+// message filters, the flash's keyed scale and its removal, the fade object
+// (placed or made at run time), the bone holder without a skeleton, the
+// particle pins and the sector's release of all its actors.
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <vector>
+
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjflags.h"
+#include "ai/AIstruct.h"
+#include "ai/functions/AIFobjcreate.h"
+#include "ai/functions/AIFobjhierarchy.h"
+#include "ai/functions/AIFobjposition.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "scripts/levels/LVLprops.h"
+#include "scripts/pending/SCRpending.h"
+#include "scripts/support/LevelWorld.h"
+#include "sdk/MATHs/MATHmatrix.h"
+
+namespace level_props_test
+{
+using contentkit::LevelLayout;
+using leveltest::LevelWorld;
+using leveltest::ModelKeys;
+using V = MATH_tdst_Vector;
+
+constexpr uint32_t kToggleModel = 0x3d730010u, kFlashModel = 0x3d730011u, kFadeModel = 0x3d730012u,
+                   kHolderModel = 0x3d730013u, kPinsModel = 0x3d730014u, kSectorModel = 0x6c00016du;
+
+uint32_t Bits(float f)
+{
+    return std::bit_cast<uint32_t>(f);
+}
+
+float FloatWord(const LevelWorld& w, size_t model, uint32_t offset)
+{
+    return std::bit_cast<float>(w.Word(model, offset));
+}
+
+bool Shown(OBJ_tdst_GameObject* o)
+{
+    return !(o->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay);
+}
+
+V ScaleOf(OBJ_tdst_GameObject* o)
+{
+    V s{0, 0, 0};
+    MATH_GetMatrixScale(&s, o->pst_Matrices);
+    return s;
+}
+
+// ---------------------------------------------------------------- Toggle_Object
+
+/// A toggle object of the two filters, started off or on (off: inactive,
+/// on: active), its messages enabled at its start event.
+struct Toggle
+{
+    LevelWorld w;
+    size_t toggle = 0;
+    Toggle(uint32_t onFilter, uint32_t offFilter, bool startOff)
+    {
+        ModelKeys keys;
+        keys.init = lvl::kToggleObjectInitKey;
+        keys.start = lvl::kToggleObjectEnableKey;
+        keys.others = {lvl::kToggleObjectMainKey};
+        toggle = w.AddModel(LevelLayout::ToggleObject, kToggleModel, keys,
+                            {{0, onFilter}, {12, startOff ? 1u : 0u}, {16, 1}, {24, offFilter}, {28, 23}});
+        w.Load();
+    }
+    OBJ_tdst_GameObject* O() const { return w.Model(toggle); }
+    void Send(int32_t id, int32_t value3)
+    {
+        AI_EvalFunc_MSGSendId_C(O(), id, value3);
+        w.Frame();
+    }
+};
+
+TEST(LevelToggleObject, EachFilterTakesItsIdAndItsValueWhenItNamesOne)
+{
+    constexpr uint32_t kAnyOf110 = 110, kOnlyOf110With7 = 7u << 16 | 110, kOffBy111 = 111;
+    constexpr uint32_t kOnlyOf111WithMinus2 = 0xfffeu << 16 | 111;
+    const struct
+    {
+        uint32_t on, off;
+        bool startOff;
+        int32_t id, value3;
+        bool shown;
+    } cases[] = {
+        {kAnyOf110, kOffBy111, true, 110, 0, true},
+        {kAnyOf110, kOffBy111, true, 110, 7, true},
+        {kAnyOf110, kOffBy111, true, 110, -40, true},
+        {kAnyOf110, kOffBy111, true, 112, 0, false},
+        {kOnlyOf110With7, kOffBy111, true, 110, 7, true},
+        {kOnlyOf110With7, kOffBy111, true, 110, 0, false},
+        {kOnlyOf110With7, kOffBy111, true, 110, 8, false},
+        {kOnlyOf110With7, kOffBy111, true, 7, 110, false},
+        {kAnyOf110, kOffBy111, false, 111, 5, false},
+        {kAnyOf110, kOnlyOf111WithMinus2, false, 111, -2, false},
+        {kAnyOf110, kOnlyOf111WithMinus2, false, 111, 2, true},
+        {kAnyOf110, kOnlyOf111WithMinus2, false, 111, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << "on 0x" << c.on << " off 0x" << c.off << std::dec
+                                        << " message " << c.id << "/" << c.value3);
+        Toggle t(c.on, c.off, c.startOff);
+        EXPECT_EQ(Shown(t.O()), !c.startOff) << "its start state";
+        t.Send(c.id, c.value3);
+        EXPECT_EQ(Shown(t.O()), c.shown);
+    }
+}
+
+TEST(LevelToggleObject, OnAndOffFollowEachOtherAsOftenAsTheyCome)
+{
+    Toggle t(110, 111, true);
+    for (int round = 0; round < 3; ++round)
+    {
+        t.Send(110, 0);
+        EXPECT_TRUE(Shown(t.O())) << round;
+        t.Send(111, 0);
+        EXPECT_FALSE(Shown(t.O())) << round;
+    }
+}
+
+// ---------------------------------------------------------------- Flash_Effect
+
+/// A flash at (1, 2, 0) with its two templates; its start writes its keys,
+/// its main track spawns (the world's first frame) and then animates.
+struct Flash
+{
+    LevelWorld w;
+    size_t flash = 0;
+    uint32_t shellTemplate = 0, secondTemplate = 0;
+    explicit Flash(bool withTemplates = true)
+    {
+        if (withTemplates)
+        {
+            shellTemplate = w.c.AddMark({0, 5, 0}, 0, lvl::kFlashShellTemplate);
+            secondTemplate = w.c.AddMark({0, 6, 0}, 0, lvl::kFlashSecondTemplate);
+        }
+        ModelKeys keys;
+        keys.init = lvl::kFlashInitKey;
+        keys.main = lvl::kFlashSpawnKey;
+        keys.others = {lvl::kFlashAnimateKey, lvl::kFlashExpireKey};
+        flash = w.AddModelAt(0x3d730100u, LevelLayout::FlashEffect, kFlashModel, keys, {}, {1, 2, 0});
+        w.Load();
+    }
+    const lvl::FlashEffectVars& Vars() const
+    {
+        return *reinterpret_cast<const lvl::FlashEffectVars*>(AI_InstanceOfObject(w.Model(flash))->puc_Variables);
+    }
+    OBJ_tdst_GameObject* Shell() const { return AI_ValueToObject(Vars().o_Shell); }
+    OBJ_tdst_GameObject* Second() const { return AI_ValueToObject(Vars().o_Second); }
+};
+
+V Lerp(const V& a, const V& b, float t)
+{
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+}
+
+void ExpectNear(const V& a, const V& b, const char* what)
+{
+    EXPECT_NEAR(a.x, b.x, 1e-3f) << what;
+    EXPECT_NEAR(a.y, b.y, 1e-3f) << what;
+    EXPECT_NEAR(a.z, b.z, 1e-3f) << what;
+}
+
+const V kKey1{2.11f, 2.11f, 3.0f}, kKey2{3.5f, 3.5f, 5.0f};
+
+TEST(LevelFlashEffect, SpawnsTwoCopiesAtItselfAndScalesTheShellBetweenItsKeys)
+{
+    Flash f;
+    OBJ_tdst_GameObject* shell = f.Shell();
+    OBJ_tdst_GameObject* second = f.Second();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(shell, f.w.Mark(f.shellTemplate)) << "a copy, not the template";
+    EXPECT_NE(second, f.w.Mark(f.secondTemplate));
+    EXPECT_NE(shell->ul_IdentityFlags & OBJ_C_IdentityFlag_Generated, 0u);
+    V at{0, 0, 0};
+    AI_EvalFunc_OBJGetPos_C(shell, &at);
+    ExpectNear(at, {1, 2, 0}, "the shell where the flash stands");
+    AI_EvalFunc_OBJGetPos_C(second, &at);
+    ExpectNear(at, {1, 2, 0}, "the second object too");
+    const float started = f.Vars().f_Age;
+    EXPECT_LT(started, 0.1f) << "spawned, then one frame of the world's start";
+    EXPECT_EQ(f.Vars().i_ScaleKey, 0);
+
+    f.w.Frame(0.125f - started);
+    EXPECT_EQ(f.Vars().i_ScaleKey, 1);
+    f.w.Frame(0.125f);
+    EXPECT_NEAR(f.Vars().f_Age, 0.25f, 1e-6f);
+    EXPECT_EQ(f.Vars().i_ScaleKey, 1);
+    ExpectNear(ScaleOf(shell), Lerp(kKey1, kKey2, 0.5f), "halfway between keys 1 and 2 at 0.25 s");
+}
+
+TEST(LevelFlashEffect, ALongFrameAdvancesOneScaleKeyOnly)
+{
+    Flash f;
+    f.w.Frame(0.5f);
+    EXPECT_EQ(f.Vars().i_ScaleKey, 1) << "past keys 1 and 2, but one key a frame";
+    EXPECT_EQ(f.Vars().b_ScaleDone, 0);
+    f.w.Frame(0.05f);
+    EXPECT_EQ(f.Vars().i_ScaleKey, 2);
+    f.w.Frame(0.05f);
+    EXPECT_EQ(f.Vars().i_ScaleKey, 2) << "0.6 s is before key 3";
+    f.w.Frame(0.5f);
+    EXPECT_EQ(f.Vars().b_ScaleDone, 1) << "past the last key time";
+}
+
+TEST(LevelFlashEffect, EverythingGoesSixteenSecondsAfterBothAnimationsEnd)
+{
+    Flash f;
+    const uint32_t shell = f.Vars().o_Shell, second = f.Vars().o_Second;
+    ASSERT_NE(shell, 0u);
+    int frames = 0;
+    while (!(f.Vars().b_ScaleDone && f.Vars().b_FadeDone) && frames++ < 40) f.w.Frame(0.125f);
+    ASSERT_TRUE(f.Vars().b_ScaleDone && f.Vars().b_FadeDone);
+    EXPECT_GT(f.Vars().f_Age, 1.0f) << "the glow ends after its last key at 1 s";
+    f.w.Run(15.5f, 0.125f);
+    EXPECT_NE(AI_ValueToObject(shell), nullptr) << "still there after 15.5 s";
+    EXPECT_NE(AI_ValueToObject(second), nullptr);
+    EXPECT_TRUE(OBJ_b_IsActive(f.w.Model(f.flash)));
+    f.w.Run(1.0f, 0.125f);
+    EXPECT_EQ(AI_ValueToObject(shell), nullptr) << "the shell copy freed";
+    EXPECT_EQ(AI_ValueToObject(second), nullptr) << "the second copy freed";
+    EXPECT_FALSE(OBJ_b_IsActive(f.w.Model(f.flash))) << "the flash itself switched off";
+}
+
+TEST(LevelFlashEffect, ScaleKeysMultipliesTheFiveKeysOnly)
+{
+    Flash f;
+    const lvl::FlashEffectVars before = f.Vars();
+    Flash_Effect_fnv_ScaleKeys(f.w.Model(f.flash), 2.0f);
+    for (int k = 0; k < lvl::kFlashScaleKeys; ++k)
+    {
+        ExpectNear(f.Vars().av_ScaleKey[k],
+                   {2 * before.av_ScaleKey[k].x, 2 * before.av_ScaleKey[k].y, 2 * before.av_ScaleKey[k].z}, "doubled");
+        EXPECT_EQ(f.Vars().af_ScaleTime[k], before.af_ScaleTime[k]) << "times kept";
+    }
+    Flash_Effect_fnv_ScaleKeys(nullptr, 2.0f);  // no object: nothing happens
+}
+
+TEST(LevelFlashEffect, WithoutTemplatesItAnimatesNothingAndStillGoes)
+{
+    enemytest::LogCapture log;
+    Flash f(false);
+    EXPECT_EQ(f.Vars().o_Shell, 0u);
+    EXPECT_EQ(log.Count("Flash_Effect: no shell template"), 1u) << log.Text();
+    f.w.Run(18.0f, 0.125f);
+    EXPECT_FALSE(OBJ_b_IsActive(f.w.Model(f.flash)));
+}
+
+// ---------------------------------------------------------------- Fade_Object
+
+TEST(LevelFadeObject, APlacedOneNeverGrowsNorGoesAndARunTimeCopyGrowsFadesAndGoes)
+{
+    LevelWorld w;
+    ModelKeys keys;
+    keys.init = lvl::kFadeInitKey;
+    keys.others = {lvl::kFadeGrowKey, lvl::kFadeFadeKey};
+    const size_t fade = w.AddModel(LevelLayout::FadeObject, kFadeModel, keys, {{0, Bits(1.0f)}});
+    w.Load();
+    OBJ_tdst_GameObject* placed = w.Model(fade);
+    w.Run(2.0f, 0.125f);
+    EXPECT_EQ(FloatWord(w, fade, 4), 0.0f) << "a placed one does not grow";
+    EXPECT_EQ(FloatWord(w, fade, 0), 1.0f);
+    EXPECT_FALSE(Shown(placed)) << "it is switched off";
+    EXPECT_NE(placed->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled, 0u) << "its AI is off";
+
+    // A copy made at run time, as a script makes one, starts over and grows.
+    const V at{0, 3, 0};
+    OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(placed, &at, w.Hero());
+    ASSERT_NE(copy, nullptr);
+    const uint32_t ref = AI_ObjectToValue(copy);
+    const auto grow = [&] {
+        return reinterpret_cast<const lvl::FadeObjectVars*>(AI_InstanceOfObject(copy)->puc_Variables)->f_Grow;
+    };
+    w.Frame(0.125f);
+    EXPECT_FLOAT_EQ(grow(), 0.5f) << "4 x the frame time";
+    w.Frame(0.125f);
+    w.Frame(0.125f);
+    EXPECT_FLOAT_EQ(grow(), 1.5f) << "past 1 it turns to fading on the next frame";
+    w.Frame(0.125f);
+    EXPECT_FLOAT_EQ(grow(), 1.875f) << "3 x the frame time while it fades";
+    ASSERT_NE(AI_ValueToObject(ref), nullptr) << "life 1.0 - 0.625";
+    w.Frame(0.125f);
+    EXPECT_EQ(AI_ValueToObject(ref), nullptr) << "life at 0 or below: gone";
+}
+
+// ---------------------------------------------------------------- Bone_Holder
+
+TEST(LevelBoneHolder, AHolderWithoutTheBoneLeavesItsObjectsLoose)
+{
+    LevelWorld w;
+    const uint32_t a = w.AddMark({1, 0, 0}), b = w.AddMark({2, 0, 0});
+    ModelKeys keys;
+    keys.main = lvl::kBoneHolderMainKey;
+    // Entry 0 names a bone the holder (no skeleton) lacks; entry 1 has no bone.
+    w.AddModel(LevelLayout::BoneHolder, kHolderModel, keys,
+               {{4, a}, {8, b}, {16, Bits(1)}, {48, Bits(1)}, {80, Bits(1)}, {100, 3}, {104, 0}});
+    w.Load();
+    w.Run(0.5f);
+    EXPECT_EQ(OBJ_GetFather(w.Mark(a)), nullptr);
+    EXPECT_EQ(OBJ_GetFather(w.Mark(b)), nullptr);
+    V p{0, 0, 0};
+    AI_EvalFunc_OBJGetPos_C(w.Mark(a), &p);
+    EXPECT_EQ(p.x, 1.0f) << "left where it stands";
+}
+
+// ---------------------------------------------------------------- Particle_Pins
+
+TEST(LevelParticlePins, TheRequestOf248MovesEverySetPinToTheHeroAndNothingElseDoes)
+{
+    LevelWorld w;
+    const uint32_t p0 = w.AddMark({5, 5, 0}), p2 = w.AddMark({-5, 5, 0});
+    ModelKeys keys;
+    keys.main = lvl::kParticlePinsMainKey;
+    keys.start = lvl::kParticlePinsEnableKey;
+    keys.others = {lvl::kParticlePinsOffKey};
+    const size_t pins = w.AddModel(LevelLayout::ParticlePins, kPinsModel, keys, {{4, p0}, {12, p2}});
+    w.Load();
+    V hero{0, 0, 0};
+    AI_EvalFunc_OBJGetPos_C(w.Hero(), &hero);
+    const auto at = [&](uint32_t key) {
+        V p{0, 0, 0};
+        AI_EvalFunc_OBJGetPos_C(w.Mark(key), &p);
+        return p;
+    };
+    for (auto [id, value3] : {std::pair{2, 247}, std::pair{8, 248}, std::pair{110, 0}})
+    {
+        AI_EvalFunc_MSGSendId_C(w.Model(pins), id, value3);
+        w.Frame();
+        EXPECT_EQ(at(p0).x, 5.0f) << id << "/" << value3 << " moves nothing";
+    }
+    AI_EvalFunc_MSGSendId_C(w.Model(pins), 2, 248);
+    w.Frame();
+    ExpectNear(at(p0), hero, "pin 0 at the hero");
+    ExpectNear(at(p2), hero, "pin 2 at the hero");
+}
+
+// ---------------------------------------------------------------- Spark_Bone
+
+TEST(LevelSparkBone, WithoutItsBoneItSaysSoOnceYetListensAndMarksItsDesignFlag)
+{
+    enemytest::LogCapture log;
+    LevelWorld w;
+    ModelKeys keys;
+    keys.init = lvl::kSparkBoneInitKey;
+    keys.others = {lvl::kSparkBoneMainKey};
+    const size_t spark = w.AddModel(LevelLayout::SparkBone, 0x3d730015u, keys, {{8, 4}, {24, 7}});
+    w.Load();
+    OBJ_tdst_GameObject* o = w.Model(spark);
+    EXPECT_EQ(w.Word(spark, 0), 0u) << "no bone 7 on a holder without a skeleton";
+    EXPECT_EQ(log.Count("Spark_Bone: no spark bone"), 1u) << log.Text();
+    EXPECT_NE(AI_EvalFunc_OBJTestDesignFlags_C(o, 0x4000), 0) << "design flag 0x4000 set";
+    const AI_tdst_Function* main = AI_ValueToFunction(AI_InstanceOfObject(o)->aul_TrackFunctions[0]);
+    ASSERT_NE(main, nullptr) << "an object with a message box listens";
+    EXPECT_EQ(main->ul_Key, lvl::kSparkBoneMainKey);
+    AI_EvalFunc_MSGSendId_C(o, 8, 100);
+    w.Frame();
+    EXPECT_EQ(AI_EvalFunc_MSGCount_C(o), 0) << "its request taken, with no bone to pass it to";
+}
+
+// ---------------------------------------------------------------- the sector
+
+/// A sector whose three lists hold kit actors: its count, the entries by
+/// list (A at 136, the four slots at 196, B at 232) as actor indexes.
+struct SectorScene
+{
+    LevelWorld w;
+    size_t sector = 0;
+    std::vector<size_t> actors;
+    SectorScene(int32_t count, const std::vector<std::pair<uint32_t, int>>& entries)
+    {
+        std::map<uint32_t, uint32_t> words{{176, 9}, {220, 4}, {212, uint32_t(count)}};
+        for (const auto& [offset, actor] : entries)
+        {
+            while (actors.size() <= size_t(actor)) actors.push_back(w.c.e.AddActor({float(actors.size()), 4, 0}));
+            words[offset] = w.c.e.ActorKey(actors[size_t(actor)]);
+        }
+        sector = w.AddModel(LevelLayout::SectorActors, kSectorModel, {}, words);
+        w.Load();
+        scr::pending::Clear();
+    }
+};
+
+TEST(LevelSector, RemoveAllActorsEmptiesTheThreeListsWithinTheCountAndTheirBounds)
+{
+    namespace s = lvl::sector_actors;
+    const struct
+    {
+        const char* name;
+        int32_t count;
+        std::vector<std::pair<uint32_t, int>> entries;
+        std::vector<uint32_t> kept;  ///< entries past the count, left alone
+    } cases[] = {
+        {"one of each list", 1, {{136, 0}, {196, 1}, {232, 2}}, {}},
+        {"three deep", 3, {{136, 0}, {140, 1}, {144, 2}, {196, 3}, {204, 4}, {232, 5}, {240, 6}}, {}},
+        {"past the count", 2, {{136, 0}, {144, 1}, {232, 2}, {200, 3}, {204, 4}}, {144, 204}},
+        {"a count past every list", 40, {{172, 0}, {208, 1}, {232 + 4 * 19, 2}, {232, 3}}, {}},
+        {"a negative count", -3, {{136, 0}}, {136}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        SectorScene sc(c.count, c.entries);
+        OBJ_tdst_GameObject* sector = sc.w.Model(sc.sector);
+        Sector_fnv_RemoveAllActors(sector);
+        EXPECT_EQ(sc.w.Word(sc.sector, s::kClearedA), 0u);
+        EXPECT_EQ(sc.w.Word(sc.sector, s::kClearedB), 0u);
+        size_t removed = 0;
+        for (const auto& [offset, actor] : c.entries)
+        {
+            const bool kept = std::find(c.kept.begin(), c.kept.end(), offset) != c.kept.end();
+            EXPECT_EQ(sc.w.Word(sc.sector, offset) != 0, kept) << "entry at " << offset;
+            removed += !kept;
+        }
+        EXPECT_EQ(scr::pending::CountOf("Sector_fnb_RemoveActor"), removed) << "one removal per entry cleared";
+    }
+}
+
+TEST(LevelSector, RemoveAllActorsOnAnObjectThatIsNoSectorSaysSoAndTouchesNothing)
+{
+    enemytest::LogCapture log;
+    LevelWorld w;
+    const uint32_t mark = w.AddMark({0, 0, 0});
+    w.Load();
+    Sector_fnv_RemoveAllActors(w.Mark(mark));
+    EXPECT_EQ(log.Count("Sector_fnv_RemoveAllActors: not a sector"), 1u) << log.Text();
+}
+}  // namespace level_props_test
