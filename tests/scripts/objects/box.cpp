@@ -390,3 +390,48 @@ TEST(Box, DustFollowsTheTrailingEdgeOfAMovingBoxAndStopsWhenItStands)
     }
 }
 }  // namespace box_test
+
+namespace box_test
+{
+TEST(Box, AFallingBoxKeepsFallingOnAnActorAndLandsOnAnythingElse)
+{
+    // A kit figure 1.8 m tall on a floor 4 m down under the edge: an actor
+    // (custom bit 2) or another object. The box goes over the edge onto it.
+    for (const uint8_t custom : {uint8_t(2), uint8_t(1)})
+    {
+        EncounterWorld w;
+        w.objectManagers = true;
+        w.e.otherBodies = true;
+        w.e.world.room.push_back({{8, 0, -4}, {-3, -5, -0.2f, 3, 5, 0}});
+        const size_t figure = w.e.AddActor({5.6f, 0, -4}, custom);
+        const size_t i = w.AddBox(contentkit::BoxModel(true), {4.7f, 0, 0});
+        w.Load();
+        OBJ_tdst_GameObject* box = w.e.others.at(i);
+        ASSERT_NE(w.e.actors.at(figure), nullptr);
+        w.Frame();
+        IO_Box_fnv_Push(box, {1, 0, 0});
+        std::vector<int32_t> states{0};
+        for (int f = 0; f < 300; ++f)
+        {
+            if (f == 20) IO_Box_fnv_Push(box, {1, 0, 0});
+            w.Frame();
+            const int32_t st = Vars(AI_InstanceOfObject(box)).Get(mi_BoxState);
+            if (st != states.back()) states.push_back(st);
+        }
+        const bool actor = custom == 2;
+        EXPECT_NEAR(enemy::PosOf(box).z, -2.2f, 1e-3f) << int(custom) << ": on the figure's head";
+        if (actor)
+        {
+            EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2})) << "it never lands on an actor";
+            EXPECT_EQ(EncounterWorld::SlotKey(box, 2), kTip) << "still falling";
+            EXPECT_EQ(IO_Box_fnv_IsFree(box), 0);
+        }
+        else
+        {
+            EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << "landed and at rest";
+            EXPECT_EQ(EncounterWorld::SlotKey(box, 2), 0u);
+            EXPECT_EQ(IO_Box_fnv_IsFree(box), 1);
+        }
+    }
+}
+}  // namespace box_test
