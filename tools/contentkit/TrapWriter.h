@@ -31,9 +31,10 @@ inline constexpr uint32_t kTrapModelKey = 0x3d6b0202u;
 /// A movable box: its initialisation as the initial track of slot 0 (it
 /// installs the handler there), its removal on event 6,
 /// every registered function; no owner key (-1), grab lengths 1 and 2, a
-/// plain box unless physics is set.
+/// plain box unless physics is set. Its model key is the model's own (the
+/// hero and the grab search recognise a box by it).
 EnemyModel BoxModel(bool physics = false);
-inline constexpr uint32_t kBoxModelKey = 0x3d6b0203u;
+inline constexpr uint32_t kBoxModelKey = 0xb6002471u;
 
 /// A collapsing floor (the kit's model key): its set-up on event 5 (which
 /// installs its message track in slot 0), every registered function; no

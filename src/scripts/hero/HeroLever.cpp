@@ -30,7 +30,7 @@
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
-#include "scripts/pending/SCRpendingObjects.h"
+#include "scripts/encounters/objects/ObjectAliases.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace hero;
@@ -309,6 +309,9 @@ void Kaelor_fnv_ReleaseInteractObject(OBJ_tdst_GameObject* obj)
         AI_EvalFunc_OBJDetachFromFather_C(held);
         if (AI_EvalFunc_AIHasModel_C(held, ModelOfKey(kCrankModelKey)))
         {
+            // The drag ends: its loop stops before the drag-stop sound takes
+            // the same handle word.
+            Kaelor_fn_StopPushSound(t.Obj());
             Kaelor_fnv_PlayInteractSound(t.Obj());
             IO_fnv_Release(held);
         }

@@ -25,7 +25,6 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingObjects.h"
 #include "scripts/levels/LVLpulse.h"
 
 using namespace hero;

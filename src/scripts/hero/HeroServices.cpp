@@ -23,6 +23,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/camera/CAMprocs.h"
+#include "scripts/encounters/objects/ObjectAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/ERRors/ERRlog.h"
 

@@ -17,7 +17,6 @@
 #include "scripts/encounters/objects/BoxProcs.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/objects/IOinternal.h"
-#include "scripts/pending/SCRpendingObjects.h"
 
 using namespace objects::io;
 

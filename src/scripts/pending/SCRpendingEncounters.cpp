@@ -84,10 +84,6 @@ void Fight_Manager_fnv_SetTargetFlag(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
 }
 
 
-void IO_fnv_StartPushed(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& push)
-{
-    Record("IO_fnv_StartPushed", {Ref(object), push.x, push.y, push.z});
-}
 
 
 

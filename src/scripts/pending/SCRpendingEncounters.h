@@ -18,8 +18,6 @@
 struct OBJ_tdst_GameObject;
 struct AI_tdst_Message;
 
-/// Starts the object sliding by a push vector.
-void IO_fnv_StartPushed(OBJ_tdst_GameObject* object, const MATH_tdst_Vector& push);
 
 // ---------------------------------------------------------------- actor searches and fight questions
 // The managers' answers are what a test scripted: an object answer is the

@@ -1,4 +1,4 @@
-// Recorded stand-ins of the interactive objects' procedures the hero calls.
+// Recorded stand-ins of the fight manager's navigation procedures the hero calls.
 
 #include "scripts/pending/SCRpendingObjects.h"
 
@@ -17,25 +17,6 @@ double Ask(const char* name, OBJ_tdst_GameObject* object, std::initializer_list<
     return object ? answer : 0.0;
 }
 }  // namespace
-
-int32_t IO_fni_GetEventLength(OBJ_tdst_GameObject* object)
-{
-    return int32_t(Ask("IO_fni_GetEventLength", object, {Ref(object)}));
-}
-
-void MovableObject_fnb_CanMove(OBJ_tdst_GameObject* object, int32_t* out, const MATH_tdst_Vector& d)
-{
-    *out = int32_t(Ask("MovableObject_fnb_CanMove", object, {Ref(object), d.x, d.y, d.z}));
-}
-
-void MovableObject_fni_FilterDirection(OBJ_tdst_GameObject* object, int32_t* out, int32_t direction,
-                                       int32_t fallback)
-{
-    const double answer =
-        Record("MovableObject_fni_FilterDirection", {Ref(object), double(direction), double(fallback)});
-    const bool allowed = object && direction >= 0 && direction < 31 && (int64_t(answer) >> direction & 1);
-    *out = allowed ? direction : fallback;
-}
 
 void Fight_Manager_fno_GetNextNavNode(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
                                       OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* node, const MATH_tdst_Vector& p)

@@ -1,24 +1,30 @@
 // The hero works interactive objects in a kit room: the use button holds a
 // rotating lever (a kit lever of the lever's own model) that the stick
-// turns while input 5 stays held, and approaches a box that it then pushes;
-// the object manager's push search and the box answer as each test scripts
-// them.
+// turns while input 5 stays held, and approaches the object ahead that it
+// then pushes: a kit box of the movable box's model, a kit pull handle, or
+// a plain object of words (reservoir kinds).
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFobjposition.h"
 #include "contentkit/EnemyWriter.h"
+#include "contentkit/TrapWriter.h"
+#include "scripts/encounters/objects/BoxVars.h"
+#include "scripts/encounters/objects/PullHandleVars.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/objects/RotatingLeverVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/objects/IOManagerProcs.h"
+#include "scripts/support/EncounterWorld.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
@@ -39,13 +45,37 @@ namespace
 using herotest::kNoKey;
 constexpr uint32_t kObjectManager = 0xb60024a9u, kLeverKey = 0x0d00a001u,
                    kBoxKey = 0x0d00a002u;
+constexpr uint32_t kBoxHeldTrack = 0xb600246cu;
 constexpr MATH_tdst_Vector kLeverAt{-1.2f, -0.6f, 0}, kBoxAt{0, -1.0f, 0};
 using herotest::kFrame;
 
+/// What stands 1 m ahead of the hero: an object of the model key, of the
+/// content's variables and functions, or plain words without content.
+struct AheadObject
+{
+    uint32_t modelKey = 0x0d00f103u;
+    std::optional<contentkit::EnemyModel> content{};
+};
+
+/// A movable box (its grab lengths 1 and 2).
+AheadObject BoxAhead()
+{
+    return {contentkit::kBoxModelKey, contentkit::BoxModel()};
+}
+
+/// A pull handle that allows only the actions given (none: any).
+AheadObject HandleAhead(std::vector<int32_t> allowed = {})
+{
+    contentkit::EnemyModel m = contentkit::PullHandleModel();
+    m.Set(encounters::handle::mb_RestrictActions, allowed.empty() ? 0 : 1);
+    for (size_t i = 0; i < allowed.size(); ++i) m.Set(encounters::handle::mai_AllowedActions, int32_t(i), allowed[i]);
+    return {contentkit::kPullHandleModelKey, m};
+}
+
 /// The hero on a floor at the origin facing (0, -1, 0), the object manager,
 /// a rotating lever whose bar crosses his sight 0.6 m ahead (notched as
-/// given, no limits) and a box 1 m ahead with an edge facing him, after its
-/// first frame. walls: boxes besides the floor.
+/// given, no limits) and a box 1 m ahead with an edge 1 m long facing him,
+/// after its first frame. walls: boxes besides the floor.
 struct Room
 {
     std::unique_ptr<HeroWorld> w = std::make_unique<HeroWorld>();
@@ -53,9 +83,10 @@ struct Room
 
     /// gameFlags: not 0, a game-state object whose flags word (bit 0 the
     /// power, bit 1 the sword) the hero's initialisation reads.
-    /// boxWords: the box model's words (its sounds, its count at byte 288).
+    /// boxWords: words of the object ahead by byte offset (its sounds, its
+    /// count at byte 288, a reservoir's kind).
     explicit Room(uint32_t notched = 1, std::vector<HeroWorld::RoomBox> walls = {}, uint32_t gameFlags = 0,
-                  std::map<uint32_t, uint32_t> boxWords = {})
+                  std::map<uint32_t, uint32_t> boxWords = {}, AheadObject ahead = {})
     {
         if (gameFlags) w->wordObjects.push_back({kGameStateKey, 0x0d00f104u, {{172, gameFlags}}});
         w->model.initWords[mb_Active.offset] = 1;
@@ -84,13 +115,24 @@ struct Room
         l.lineEvents = {herotest::Segment({0, 0, 1}, {0, -1.5f, 1}, 0x80, {1, 0, 0})};
         l.volume = {-1.6f, -1.6f, 0.0f, 1.6f, 1.6f, 1.2f};
         w->wordObjects.push_back(l);
-        HeroWorld::WordObject b{kBoxKey, 0x0d00f103u, std::move(boxWords)};
-        b.wordCount = 80;  // up to the count word the hero reads at byte 288
+        HeroWorld::WordObject b{kBoxKey, ahead.modelKey, {}};
+        if (ahead.content)
+        {
+            for (const auto& [at, word] : boxWords) ahead.content->initWords[at] = word;
+            b.vars = contentkit::EnemyVariables(*ahead.content);
+            b.functionKeys = ahead.content->functionKeys;
+            b.identity = OBJ_C_IdentityFlag_Msg;
+        }
+        else
+        {
+            b.words = std::move(boxWords);
+            b.wordCount = 80;  // up to the count word the hero reads at byte 288
+        }
         b.position = kBoxAt;
-        // An edge facing him along its top, 1 m up: his place 0.1 m behind
-        // the origin facing it (the grab point 0.6 m off its middle).
+        // An edge 1 m long facing him along its top, 1 m up: his place 0.1 m
+        // behind the origin facing it (the grab point 0.6 m off its middle).
         b.box = {-0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 0.6f};
-        b.lineEvents = {herotest::Segment({-0.3f, 0.5f, 1}, {0.3f, 0.5f, 1}, 0x100100, {0, 1, 0})};
+        b.lineEvents = {herotest::Segment({-0.5f, 0.5f, 1}, {0.5f, 0.5f, 1}, 0x100100, {0, 1, 0})};
         b.volume = {-0.5f, -0.5f, 0.0f, 0.5f, 0.6f, 1.1f};
         w->wordObjects.push_back(b);
         w->wordObjects.push_back(leveltest::PulseManager(false));
@@ -98,8 +140,12 @@ struct Room
         leveltest::Start(w->Other(leveltest::kManagerKey));
         lever = w->Other(kLeverKey);
         box = w->Other(kBoxKey);
-        AI_TriggerEvent(lever, 5);
-        AI_TriggerEvent(lever, 4);
+        // Placed objects start as a loaded world starts them.
+        for (OBJ_tdst_GameObject* o : {lever, box})
+        {
+            AI_TriggerEvent(o, 5);
+            AI_TriggerEvent(o, 4);
+        }
         w->Frame(kFrame);
         pending::Clear();
     }
@@ -244,15 +290,17 @@ TEST(HeroLever, NoRoomAtTheLeverOrALeverAlreadyHeldHoldsNothing)
 
 TEST(HeroPushPull, TheBoxIsApproachedThenPushedWhereItMovesAndLetGoWithInput5)
 {
-    Room r(1, {}, 0, {{288, 2}});
+    Room r(1, {}, 0, {{288, 2}}, BoxAhead());
     SightCamera camera;
     r.Offer(r.box, 1);
-    pending::Script("IO_fni_GetEventLength", 3);
+    // The registry's grab search in front of him finds the box's edge (1 m,
+    // the box's first grab length).
+    ASSERT_EQ(IO_Manager_fno_FindGrabObject(r.w->Other(kObjectManager), r.w->hero, 0.6f), r.box);
     r.Use();
     Vars v = r.V();
     ASSERT_EQ(v.Get(mi_BhvState), 25);
     EXPECT_EQ(v.Get(mi_BhvSubState), 2501);
-    EXPECT_EQ(v.Get(i_PushPullParam), 3);
+    EXPECT_EQ(v.Get(i_PushPullParam), 1) << "the grab length matched to the edge";
     EXPECT_EQ(v.Get(i_PushPullCount), 2);
     EXPECT_EQ(v.Object(mo_HeldObject), r.box);
     // The orient step (0.25 s) walks the hero to its place, then the push.
@@ -260,29 +308,26 @@ TEST(HeroPushPull, TheBoxIsApproachedThenPushedWhereItMovesAndLetGoWithInput5)
     ASSERT_TRUE(r.TrackIs(kPushObjectTrack));
     EXPECT_EQ(r.Action(), 277) << "the stick at rest";
     EXPECT_EQ(v.Get(mi_PushDir), 6);
-    // Stick forward: a box that refuses stays; one that moves is pushed.
+    EXPECT_EQ(encountertest::EncounterWorld::SlotKey(r.box, 2), kBoxHeldTrack) << "the box held";
+    // Stick forward: the box's faces are free, it is pushed.
     r.w->pad.Stick(0, 1);
-    r.Frames(2);
-    EXPECT_EQ(v.Get(mi_PushDir), 6) << "refused";
-    EXPECT_EQ(r.Action(), 277);
-    pending::Script("MovableObject_fnb_CanMove", 1);
     r.Frames(2);
     EXPECT_EQ(v.Get(mi_PushDir), 4);
     EXPECT_EQ(r.Action(), 278);
-    // Input 5 let go: the box is told (103) and the hero walks again.
+    // Input 5 let go: the box comes to rest and the hero walks again.
     r.w->pad.Button(5, false);
     r.Frames(1);
     EXPECT_EQ(v.Object(mo_HeldObject), nullptr);
     EXPECT_EQ(v.Get(i_LeverDir), -1);
     EXPECT_NE(v.Get(mi_BhvState), 25);
+    EXPECT_EQ(encountertest::EncounterWorld::SlotKey(r.box, 2), 0u) << "the box let go rests";
 }
 
 TEST(HeroPushPull, TheRumbleFadesWhileMovingAndIsFullAgainAfterHalfASecondStill)
 {
-    Room r;
+    Room r(1, {}, 0, {}, BoxAhead());
     SightCamera camera;
     r.HoldBox(1);
-    pending::Script("MovableObject_fnb_CanMove", 1);
     Vars v = r.V();
     // Moving for a second fades the rumble by 0.05.
     r.w->pad.Stick(0, 1);
@@ -331,10 +376,9 @@ TEST_F(HeroPushSounds, APushedBoxPlaysItsDragStartOnceAndItsLoopUntilTheStickRes
     StartTones({kDragStart, kDragLoop});
     for (const bool letGo : {false, true})
     {
-        Room r(1, {}, 0, {{220, kDragStart}, {356, kDragLoop}});
+        Room r(1, {}, 0, {{220, kDragStart}, {356, kDragLoop}}, BoxAhead());
         SightCamera camera;
         r.HoldBox(1);
-        pending::Script("MovableObject_fnb_CanMove", 1);
         Vars v = r.V();
         const herotest::Started pushed;
         r.w->pad.Stick(0, 1);
@@ -362,11 +406,12 @@ TEST_F(HeroPushSounds, AnObjectThatIsNoBoxPushesSilently)
 {
     constexpr uint32_t kDragStart = 0xf00f0021u, kDragLoop = 0xf00f0022u;
     StartTones({kDragStart, kDragLoop});
-    Room r(1, {}, 0, {{220, kDragStart}, {356, kDragLoop}});
+    // A pull handle whose word at a box's drag-start sound holds a sound: the
+    // hero does not read it from an object that is no box.
+    Room r(1, {}, 0, {{220, kDragStart}}, HandleAhead());
     SightCamera camera;
     r.HoldBox(9);
     ASSERT_EQ(r.V().Object(mo_HeldObject), r.box);
-    pending::Script("MovableObject_fni_FilterDirection", 1 << 4);
     const herotest::Started pushed;
     r.w->pad.Stick(0, 1);
     r.Frames(5);
@@ -380,33 +425,31 @@ TEST(HeroPushPull, AKind9ObjectMovesOnlyTheWaysItsFilterAllowsAndAnyContactLetsI
     {
         const char* name;
         float stickY;
-        int32_t allowed;  ///< the object's direction mask
+        std::vector<int32_t> allowed;  ///< the handle's allowed actions
         int32_t dir, action;
     };
     const Case cases[] = {
-        {"forward, allowed", 1.0f, 1 << 4, 4, 278},
-        {"forward, refused", 1.0f, 1 << 5, 6, 277},
-        {"back, allowed", -1.0f, 1 << 5, 5, 279},
-        {"back, refused", -1.0f, 1 << 4, 6, 277},
+        {"forward, allowed", 1.0f, {4}, 4, 278},
+        {"forward, refused", 1.0f, {5}, 6, 277},
+        {"back, allowed", -1.0f, {5}, 5, 279},
+        {"back, refused", -1.0f, {4}, 6, 277},
+        {"back, among others", -1.0f, {2, 3, 5}, 5, 279},
+        {"forward, not restricted", 1.0f, {}, 4, 278},
     };
     for (const Case& c : cases)
     {
-        Room r;
+        Room r(1, {}, 0, {}, HandleAhead(c.allowed));
         SightCamera camera;
         r.HoldBox(9);
         ASSERT_TRUE(r.TrackIs(kPushObjectTrack)) << c.name;
-        pending::Script("MovableObject_fni_FilterDirection", c.allowed);
         r.w->pad.Stick(0, c.stickY);
         r.Frames(3);
         Vars v = r.V();
         EXPECT_EQ(v.Get(mi_PushDir), c.dir) << c.name;
         EXPECT_EQ(r.Action(), c.action) << c.name;
-        const pending::Call* asked = pending::LastOf("MovableObject_fni_FilterDirection");
-        ASSERT_NE(asked, nullptr) << c.name;
-        EXPECT_EQ(asked->args[1], c.stickY > 0 ? 4.0 : 5.0) << c.name << ": the way asked";
     }
     // Touching anything lets a kind-9 object go.
-    Room r(1, {{{0, 0.45f, 0}, {-1, -0.1f, 0, 1, 0.1f, 2}}});
+    Room r(1, {{{0, 0.45f, 0}, {-1, -0.1f, 0, 1, 0.1f, 2}}}, 0, {}, HandleAhead());
     SightCamera camera;
     r.HoldBox(9);
     EXPECT_EQ(r.V().Object(mo_HeldObject), nullptr);

@@ -15,6 +15,8 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "contentkit/TrapWriter.h"
+#include "scripts/encounters/objects/BoxVars.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
@@ -170,23 +172,31 @@ TEST(HeroRoom, ShallowWaterShowsTheStandingSplashUpToHalfAMetreASecond)
     }
 }
 
+/// A movable box (the kit's content) of 0.4 m at the position.
+Box Crate(MATH_tdst_Vector at)
+{
+    Box crate{at, {-0.2f, -0.2f, -0.2f, 0.2f, 0.2f, 0.2f}, 1, 0, 0, contentkit::kBoxModelKey};
+    const contentkit::EnemyModel model = contentkit::BoxModel();
+    crate.vars = contentkit::EnemyVariables(model);
+    crate.functionKeys = model.functionKeys;
+    return crate;
+}
+
 TEST(HeroRoom, ObjectsTouchedRightAfterTakeOffArePushedOnlyTwoAtATime)
 {
-    constexpr uint32_t kPushable = 0xb6002471u;
-    const Box right{{0.6f, 0, 0.5f}, {-0.2f, -0.2f, -0.2f, 0.2f, 0.2f, 0.2f}, 1, 0, 0, kPushable};
-    const Box left{{-0.6f, 0, 0.5f}, {-0.2f, -0.2f, -0.2f, 0.2f, 0.2f, 0.2f}, 1, 0, 0, kPushable};
+    const Box right = Crate({0.6f, 0, 0.5f}), left = Crate({-0.6f, 0, 0.5f});
     const struct
     {
         const char* name;
         std::vector<Box> crates;
         float airTime;
         uint32_t keepInteract;
-        size_t pushed;
+        bool pushed;
     } cases[] = {
-        {"one, 1 s after take-off", {right}, 1, 0, 0},
-        {"one, 2.5 s after take-off", {right}, 2.5f, 0, 1},
-        {"one, kept on landing", {right}, 1, 1, 1},
-        {"two, 1 s after take-off", {right, left}, 1, 0, 2},
+        {"one, 1 s after take-off", {right}, 1, 0, false},
+        {"one, 2.5 s after take-off", {right}, 2.5f, 0, true},
+        {"one, kept on landing", {right}, 1, 1, true},
+        {"two, 1 s after take-off", {right, left}, 1, 0, true},
     };
     for (const auto& c : cases)
     {
@@ -197,20 +207,24 @@ TEST(HeroRoom, ObjectsTouchedRightAfterTakeOffArePushedOnlyTwoAtATime)
         const MATH_tdst_Vector falling{0, 0, -1};
         AI_EvalFunc_DYNSetSpeed_C(w->hero, &falling);
         w->Collide();
-        pending::Clear();
         int32_t out = -1;
         Kaelor_fnb_PushAwayObjects(w->hero, &out, 0);
         EXPECT_EQ(out, c.pushed ? 1 : 0) << c.name;
-        ASSERT_EQ(pending::CountOf("IO_fnv_StartPushed"), c.pushed) << c.name;
-        for (const pending::Call& call : pending::Calls())
+        std::vector<float> before;
+        for (const Box& crate : w->room) before.push_back(RoomPosOf(crate.object).x);
+        w->Frame();
+        for (size_t i = 0; i < w->room.size(); ++i)
         {
-            if (call.name != "IO_fnv_StartPushed") continue;
-            OBJ_tdst_GameObject* crate = AI2C_RefToObject(uint32_t(call.args[0]));
+            OBJ_tdst_GameObject* crate = w->room[i].object;
             ASSERT_NE(crate, nullptr) << c.name;
-            const float away = RoomPosOf(crate).x > 0 ? 0.1f : -0.1f;
-            EXPECT_NEAR(call.args[1], away, 1e-6) << c.name;
-            EXPECT_NEAR(call.args[2], 0.0, 1e-6) << c.name;
-            EXPECT_EQ(call.args[3], 0.0) << c.name;
+            const objects::box::Vars b(AI_InstanceOfObject(crate));
+            const float away = before[i] > 0 ? 1.0f : -1.0f;
+            EXPECT_EQ(b.Get(objects::box::mb_Pushing), c.pushed ? 1 : 0) << c.name << " " << i;
+            if (!c.pushed) continue;
+            const MATH_tdst_Vector dir = b.Get(objects::box::mv_PushDir);
+            EXPECT_TRUE(Equal(dir, {away, 0, 0})) << c.name << " " << i << ": pushed straight away from him";
+            EXPECT_NEAR(RoomPosOf(crate).x - before[i], away * 2.0f * herotest::kFrame, 1e-4f)
+                << c.name << " " << i << ": a frame of its push step";
         }
     }
 }

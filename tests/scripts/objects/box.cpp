@@ -1,18 +1,27 @@
 // Movable boxes on the encounter kit world with the interactive-object
 // registry: registration, push steps, the holder's leash, drops of plain and
-// physics boxes, the grab lengths, and the dynamics' rest test.
+// physics boxes, the grab lengths, the dynamics' rest test, the face
+// contacts, tipping over an edge, falling and landing, the grid marks and
+// the dust.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "ai/AIstack.h"
+#include "ai/functions/AIFcolreport.h"
+#include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFdynrotation.h"
+#include "ai/functions/AIFgrid.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFparticles.h"
 #include "ai/functions/AIFtime.h"
+#include "contentkit/ParticleWriter.h"
 #include "contentkit/TrapWriter.h"
 #include "scripts/encounters/objects/BoxProcs.h"
 #include "scripts/encounters/objects/BoxVars.h"
@@ -201,5 +210,228 @@ TEST(Box, AMessageOf111TakesTheBoxOutOfPlayForGood)
     b.w.Frame();
     EXPECT_EQ(b.B().Get(mi_BoxState), 0) << "no more messages: the drop does not reach it";
     EXPECT_EQ(b.Slot(2), 0u);
+}
+}  // namespace box_test
+
+namespace box_test
+{
+constexpr uint32_t kTip = 0x7b01b361u, kDustKey = 0x870053f4u;
+constexpr int32_t kEmissionOff = 0x40000;
+
+/// Boxes on the kit floor (top at z 0, x up to 5) with a lower floor 2 m
+/// down beyond its east edge, walls as given, a grid over the floor when
+/// asked, the dust emitter; each box's index in e.others.
+struct Yard
+{
+    explicit Yard(std::vector<std::pair<contentkit::EnemyModel, V>> boxes,
+                  std::vector<herotest::HeroWorld::RoomBox> walls = {}, bool grid = false)
+    {
+        w.objectManagers = true;
+        w.e.otherBodies = true;
+        w.e.world.room.push_back({{8, 0, -2}, {-3, -5, -0.2f, 3, 5, 0}});
+        for (const auto& wall : walls) w.e.world.room.push_back(wall);
+        if (grid) w.e.Grid({"........", "........", "........", "........"}, 0, -2);
+        herotest::HeroWorld::Marker dust{kDustKey};
+        dust.particles = contentkit::ParticleGenerator{};
+        dust.particles->flags |= kEmissionOff;  // not emitting until a box moves
+        w.e.world.markers.push_back(dust);
+        for (const auto& [content, at] : boxes) index.push_back(w.AddBox(content, at));
+        w.Load();
+        w.Frame();
+    }
+    OBJ_tdst_GameObject* Box(size_t i = 0) const { return w.e.others.at(index.at(i)); }
+    Vars B(size_t i = 0) const { return Vars(AI_InstanceOfObject(Box(i))); }
+    OBJ_tdst_GameObject* Dust() const { return w.e.world.markers.at(0).object; }
+    bool DustOn() const { return !(AI_EvalFunc_SFXParticleGetFlags_C(Dust()) & kEmissionOff); }
+    int32_t CanMove(V d, size_t i = 0) const
+    {
+        int32_t out = -1;
+        IO_Box_fnv_CanMove(Box(i), &out, d);
+        return out;
+    }
+    /// A push step of the box along d, run until it ends (at most 4 s).
+    void PushStep(V d, size_t i = 0)
+    {
+        IO_Box_fnv_Push(Box(i), d);
+        for (int f = 0; f < 240 && EncounterWorld::SlotKey(Box(i), 2) == kPushed; ++f) w.Frame();
+    }
+    EncounterWorld w;
+    std::vector<size_t> index;
+};
+
+TEST(Box, AContactOnAFaceRefusesPushesTowardItAndMovingAwayLeavesOnlyTheLeadingFace)
+{
+    // A wall 0.6 m east of the box (its west side at 2.5): one push step
+    // east brings the box against it.
+    Yard y({{contentkit::BoxModel(), V{2, 0, 0}}}, {{{2.6f, 0, 0}, {-0.1f, -2, 0, 0.1f, 2, 2}}});
+    const struct
+    {
+        V d;
+        int32_t free;
+    } before[] = {{{1, 0, 0}, 1}, {{-1, 0, 0}, 1}, {{0, 1, 0}, 1}, {{0, -1, 0}, 1}, {{0, 0, 1}, 1}},
+      against[] = {{{1, 0, 0}, 0}, {{0.8f, 0.6f, 0}, 0}, {{-1, 0, 0}, 1}, {{0, 1, 0}, 1}, {{0, -1, 0}, 1}, {{0, 0, 1}, 1}};
+    for (const auto& c : before) EXPECT_EQ(y.CanMove(c.d), c.free) << "at rest, " << c.d.x << "," << c.d.y << "," << c.d.z;
+    y.PushStep({1, 0, 0});
+    ASSERT_GT(enemy::PosOf(y.Box()).x, 2.2f);
+    for (const auto& c : against)
+        EXPECT_EQ(y.CanMove(c.d), c.free) << "against the wall, " << c.d.x << "," << c.d.y << "," << c.d.z;
+    EXPECT_EQ(y.B().Get(mao_FaceContact, kSide), enemy::RefOf(y.w.e.world.room.at(2).object)) << "the wall on the +x face";
+    // Pushed away west (0.6 m, clear of the wall): the face that leads is
+    // the other one; the wall's contact goes.
+    y.PushStep({-1, 0, 0});
+    y.PushStep({-1, 0, 0});
+    for (int32_t f = 0; f < kFaces; ++f) EXPECT_EQ(y.B().Get(mao_FaceContact, f), 0u) << f;
+    EXPECT_EQ(y.CanMove({1, 0, 0}), 1);
+}
+
+TEST(Box, APhysicsBoxPushedOverTheEdgeTipsFallsLandsAndRestsWhileAPlainOneNeverLeavesState0)
+{
+    for (const bool physics : {true, false})
+    {
+        contentkit::EnemyModel m = contentkit::BoxModel(physics);
+        m.Set(mi_NoticeKey, 31);
+        Yard y({{m, V{4.7f, 0, 0}}});
+        y.w.Listen(y.w.e.actors.empty() ? y.w.Hero() : y.w.e.actors[0]);
+        EncounterWorld::Take(y.w.Hero());
+        std::vector<int32_t> states{0};
+        int notices = 0, busyFrames = 0;
+        IO_Box_fnv_Push(y.Box(), {1, 0, 0});
+        for (int f = 0; f < 300; ++f)
+        {
+            // A second step while the first one waits on the edge.
+            if (f == 20) IO_Box_fnv_Push(y.Box(), {1, 0, 0});
+            y.w.Frame();
+            const int32_t st = y.B().Get(mi_BoxState);
+            if (st != states.back()) states.push_back(st);
+            if (IO_Box_fnv_IsFree(y.Box()) == 0) ++busyFrames;
+            for (const AI_tdst_Message& msg : EncounterWorld::Take(y.w.Hero()))
+                if (msg.l_Id == 2 && msg.l_Int1 == 352 && msg.l_Int2 == 31) ++notices;
+        }
+        if (physics)
+        {
+            EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << "tipping, falling, then at rest on landing";
+            EXPECT_NEAR(enemy::PosOf(y.Box()).z, -2.0f, 1e-3f) << "on the lower floor";
+            EXPECT_GT(enemy::PosOf(y.Box()).x, 5.0f);
+            EXPECT_EQ(y.w.SlotKey(y.Box(), 2), 0u);
+            EXPECT_GT(busyFrames, 0) << "not free while it tips and falls";
+            EXPECT_EQ(notices, 1) << "the notice as it tips";
+        }
+        else
+        {
+            EXPECT_EQ(states, (std::vector<int32_t>{0})) << "a plain box";
+            EXPECT_EQ(busyFrames, 0);
+            EXPECT_EQ(notices, 0);
+        }
+        EXPECT_EQ(IO_Box_fnv_IsFree(y.Box()), 1) << physics;
+    }
+}
+
+TEST(Box, TheGridUnderTheBoxMovesWithItAndALostCellIsStampedAgain)
+{
+    contentkit::EnemyModel m = contentkit::BoxModel();
+    m.Set(mb_MarksGrid, 1);
+    m.Set(mi_GridValue, 5);
+    m.Set(mi_FootprintMode, 3);  // a 1.5 m square
+    Yard y({{m, V{2.5f, 0.5f, 0}}}, {}, true);
+    auto cell = [&](float x, float yy) {
+        const V p{x, yy, 0};
+        return AI_EvalFunc_GRIDGetCellValue_C(y.Box(), &p);
+    };
+    // The square 1.75..3.25 by -0.25..1.25 covers cells 1 to 3 by -1 to 1.
+    for (float x : {1.5f, 2.5f, 3.5f})
+        for (float yy : {-0.5f, 0.5f, 1.5f}) EXPECT_EQ(cell(x, yy), 5) << x << "," << yy;
+    EXPECT_EQ(cell(0.5f, 0.5f), 0);
+    EXPECT_EQ(cell(4.5f, 0.5f), 0);
+    // A cell under it that lost the value gets it back within eleven frames.
+    const V lost{2.5f, 0.5f, 0};
+    AI_EvalFunc_GRIDSetCellValue_C(y.Box(), &lost, 0);
+    for (int f = 0; f < 11; ++f) y.w.Frame();
+    EXPECT_EQ(cell(2.5f, 0.5f), 5) << "stamped again";
+    // Four push steps east (1.2 m): the square moves from cells 1..3 to 2..4.
+    for (int i = 0; i < 4; ++i) y.PushStep({1, 0, 0});
+    y.w.Frame();
+    EXPECT_NEAR(enemy::PosOf(y.Box()).x, 3.7f, 1e-3f);
+    EXPECT_EQ(cell(1.5f, 0.5f), 0) << "left behind";
+    EXPECT_EQ(cell(2.5f, 0.5f), 5);
+    EXPECT_EQ(cell(3.5f, 0.5f), 5);
+    EXPECT_EQ(cell(4.5f, 0.5f), 5) << "reached";
+    EXPECT_EQ(cell(4.5f, 1.5f), 5) << "reached";
+    EXPECT_EQ(cell(4.5f, -0.5f), 5) << "reached";
+}
+
+TEST(Box, DustFollowsTheTrailingEdgeOfAMovingBoxAndStopsWhenItStands)
+{
+    // The hero stands at the origin; the box 2 m east of him. Along the way
+    // to him the extent along is the other grab length (2, the grabbed one
+    // being 0); across it the other length is the width (0.4 x 2 = 0.8).
+    const struct
+    {
+        const char* name;
+        V d;
+        float behind, width;
+    } cases[] = {{"away from the hero", {1, 0, 0}, 1.0f, 0.0f}, {"across his way", {0, 1, 0}, 0.0f, 0.8f}};
+    for (const auto& c : cases)
+    {
+        Yard y({{contentkit::BoxModel(), V{2, 0, 0}}});
+        EXPECT_FALSE(y.DustOn()) << c.name;
+        IO_Box_fnv_Push(y.Box(), c.d);
+        y.w.Frame();
+        y.w.Frame();
+        ASSERT_TRUE(y.DustOn()) << c.name;
+        const V box = enemy::PosOf(y.Box()), dust = enemy::PosOf(y.Dust());
+        EXPECT_NEAR(dust.x, box.x - c.d.x * c.behind, 1e-4f) << c.name;
+        EXPECT_NEAR(dust.y, box.y - c.d.y * c.behind, 1e-4f) << c.name;
+        EXPECT_NEAR(dust.z, box.z + 0.1f, 1e-4f) << c.name;
+        EXPECT_NEAR(AI_EvalFunc_SFXParticleGetParam_C(y.Dust(), 1), c.width, 1e-5f) << c.name;
+        EXPECT_NEAR(AI_EvalFunc_SFXParticleGetParam_C(y.Dust(), 2), 0.1f, 1e-6f) << c.name;
+        // The step ends (0.3 m), the box waits: no more dust.
+        for (int f = 0; f < 20; ++f) y.w.Frame();
+        EXPECT_FALSE(y.DustOn()) << c.name;
+    }
+}
+}  // namespace box_test
+
+namespace box_test
+{
+TEST(Box, AFallingBoxKeepsFallingOnAnActorAndLandsOnAnythingElse)
+{
+    // A kit figure 1.8 m tall on a floor 4 m down under the edge: an actor
+    // (custom bit 2) or another object. The box goes over the edge onto it.
+    for (const uint8_t custom : {uint8_t(2), uint8_t(1)})
+    {
+        EncounterWorld w;
+        w.objectManagers = true;
+        w.e.otherBodies = true;
+        w.e.world.room.push_back({{8, 0, -4}, {-3, -5, -0.2f, 3, 5, 0}});
+        const size_t figure = w.e.AddActor({5.6f, 0, -4}, custom);
+        const size_t i = w.AddBox(contentkit::BoxModel(true), {4.7f, 0, 0});
+        w.Load();
+        OBJ_tdst_GameObject* box = w.e.others.at(i);
+        ASSERT_NE(w.e.actors.at(figure), nullptr);
+        w.Frame();
+        IO_Box_fnv_Push(box, {1, 0, 0});
+        std::vector<int32_t> states{0};
+        for (int f = 0; f < 300; ++f)
+        {
+            if (f == 20) IO_Box_fnv_Push(box, {1, 0, 0});
+            w.Frame();
+            const int32_t st = Vars(AI_InstanceOfObject(box)).Get(mi_BoxState);
+            if (st != states.back()) states.push_back(st);
+        }
+        const bool actor = custom == 2;
+        EXPECT_NEAR(enemy::PosOf(box).z, -2.2f, 1e-3f) << int(custom) << ": on the figure's head";
+        if (actor)
+        {
+            EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2})) << "it never lands on an actor";
+            EXPECT_EQ(EncounterWorld::SlotKey(box, 2), kTip) << "still falling";
+            EXPECT_EQ(IO_Box_fnv_IsFree(box), 0);
+        }
+        else
+        {
+            EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << "landed and at rest";
+            EXPECT_EQ(EncounterWorld::SlotKey(box, 2), 0u);
+            EXPECT_EQ(IO_Box_fnv_IsFree(box), 1);
+        }
+    }
 }
 }  // namespace box_test

@@ -9,11 +9,14 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
+#include "contentkit/TrapWriter.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/objects/IOManagerVars.h"
 #include "scripts/pending/SCRpending.h"
@@ -36,6 +39,8 @@ struct Event
     uint32_t flags;
     contentkit::Vec3 normal;
     uint32_t model = kPlainModel;
+    /// With the box model: the box's own content (a physics box when set).
+    std::optional<bool> physicsBox{};
 };
 
 struct Grab
@@ -46,6 +51,12 @@ struct Grab
         {
             herotest::HeroWorld::RoomBox box{{0, 0, 0}, {-0.35f, -0.6f, 0.95f, 0.35f, 0.5f, 1.05f}};
             box.modelKey = e.model;
+            if (e.physicsBox)
+            {
+                const contentkit::EnemyModel content = contentkit::BoxModel(*e.physicsBox);
+                box.vars = contentkit::EnemyVariables(content);
+                box.functionKeys = content.functionKeys;
+            }
             box.lineEvents = {herotest::Segment(e.a, e.b, e.flags, e.normal)};
             w.e.world.room.push_back(box);
         }
@@ -151,6 +162,30 @@ TEST(GrabSearch, AMovingBoxsEdgeIsTakenOnlyAtRestAndANonFiniteOffsetFindsNothing
         // handler) is not a free box: its edge is not taken.
         Grab g({{{-0.2f, -0.3f, 1}, {0.2f, -0.3f, 1}, kEdge, {0, 1, 0}, kBoxModel}});
         EXPECT_EQ(g.Find(), nullptr);
+    }
+    // Boxes of the box's content: at rest, and told to drop (message 106),
+    // which sets a physics box falling and leaves a plain one at rest.
+    const struct
+    {
+        const char* name;
+        bool physics, dropped, taken;
+    } boxes[] = {
+        {"plain box at rest", false, false, true},
+        {"physics box at rest", true, false, true},
+        {"plain box told to drop", false, true, true},
+        {"physics box falling", true, true, false},
+    };
+    for (const auto& c : boxes)
+    {
+        Grab g({{{-0.2f, -0.3f, 1}, {0.2f, -0.3f, 1}, kEdge, {0, 1, 0}, kBoxModel, c.physics}});
+        if (c.dropped)
+        {
+            AI_tdst_Message drop{};
+            drop.l_Id = 106;
+            AI_EvalFunc_MSGSend_C(g.Owner(0), &drop);
+        }
+        g.w.Frame();
+        EXPECT_EQ(g.Find(), c.taken ? g.Owner(0) : nullptr) << c.name;
     }
     Grab g({{{-0.2f, -0.3f, 1}, {0.2f, -0.3f, 1}, kEdge, {0, 1, 0}}});
     ASSERT_EQ(g.Find(), g.Owner(0));

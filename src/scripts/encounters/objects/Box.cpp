@@ -15,6 +15,7 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFcoloverlap.h"
 #include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
@@ -22,11 +23,15 @@
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFdynrotation.h"
 #include "ai/functions/AIFfactory.h"
+#include "ai/functions/AIFmath.h"
+#include "ai/functions/AIFgrid.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFparticles.h"
 #include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "collision/COLreport.h"
@@ -35,6 +40,7 @@
 #include "scripts/encounters/objects/BoxVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
+#include "scripts/flow/FLWprocs.h"
 #include "scripts/hero/HeroLever.h"
 #include "scripts/objects/IOManagerProcs.h"
 
@@ -44,11 +50,14 @@ namespace
 {
 constexpr uint32_t kInitKey = 0xb6002469u, kHandlerKey = 0xb600246au, kFallKey = 0xb600246bu,
                    kPushedKey = 0xb600246cu, kTipKey = 0x7b01b361u, kDelayedDropKey = 0x7b029981u,
-                   kActorManagerKey = 0x080003b6u, kLandingSound = 0xf0060047u;
+                   kActorManagerKey = 0x080003b6u, kLandingSound = 0xf0060047u, kDustKey = 0x870053f4u,
+                   kSplashEmitterKey = 0x2e005b8bu, kSplashTemplateKey = 0x33000d47u, kGlobalKey = 0x4e000254u;
 constexpr int32_t kIoType = 1, kAtRest = 0x4000, kCustomBox = 128, kCustomActor = 2, kGroundMask = 64,
                   kAboveMask = 128, kCrushMaterial = 512, kHeldLet = 202, kNoticeEvent = 352, kActivate = 206;
 constexpr int32_t kRestZones = 0x13;  // zones 0, 1 and 4
 constexpr int32_t kPlainDynFlags = 0x20004, kPhysicsDynFlags = 0x30004;
+constexpr int32_t kEmissionOff = 0x40000, kWaterFilter = 0x10;
+constexpr float kGridStep = 0.95f, kSquareHalf = 0.75f;
 constexpr float kPushStep = 0.3f, kPushSpeed = 2.0f, kPushPause = 2.0f, kFace = 0.707f, kStill = 1e-4f;
 constexpr const char* kModel = "IO_Box";
 
@@ -56,7 +65,9 @@ auto g_Keys = enemy::Keys(enemy::KeyRef{'(', objects::kIoManagerKey}, enemy::Key
                           enemy::KeyRef{'(', enemy::kHeroObjectKey}, enemy::KeyRef{'(', kActorManagerKey},
                           enemy::KeyRef{'\'', kHandlerKey}, enemy::KeyRef{'\'', kInitKey},
                           enemy::KeyRef{'\'', kFallKey}, enemy::KeyRef{'\'', kPushedKey},
-                          enemy::KeyRef{'\'', kTipKey}, enemy::KeyRef{'\'', kDelayedDropKey});
+                          enemy::KeyRef{'\'', kTipKey}, enemy::KeyRef{'\'', kDelayedDropKey},
+                          enemy::KeyRef{'(', kDustKey}, enemy::KeyRef{'(', kSplashEmitterKey},
+                          enemy::KeyRef{'(', kSplashTemplateKey}, enemy::KeyRef{'(', kGlobalKey});
 enum KeyIndex : size_t
 {
     kManager,
@@ -69,6 +80,10 @@ enum KeyIndex : size_t
     kPushed,
     kTip,
     kDelayedDrop,
+    kDust,
+    kSplashEmitter,
+    kSplashTemplate,
+    kGlobal,
 };
 
 enemy::LayoutCheck g_Check{kModel, kVarTable, kBufferSize};
@@ -268,6 +283,136 @@ void Crush(OBJ_tdst_GameObject* box, Vars& v)
     for (int32_t f = 0; f < kFaces; ++f)
         if (v.Get(mao_FaceContact, f) == ref) v.Set(mao_FaceContact, f, 0u);
 }
+
+/// Starts or stops an emitter's emission (none: nothing).
+void Emit(OBJ_tdst_GameObject* emitter, bool on)
+{
+    if (emitter) AI_EvalFunc_SFXParticleSetFlags_C(emitter, on ? 0 : kEmissionOff, on ? kEmissionOff : 0);
+}
+
+/// The dust emitter and the splash stop emitting.
+void StopFx(Vars& v)
+{
+    Emit(g_Keys.Object(kDust), false);
+    Emit(v.Object(mo_SplashFx), false);
+}
+
+bool HasZone(OBJ_tdst_GameObject* box, int32_t n)
+{
+    return AI_EvalFunc_COLGetZoneTag_C(box, n) != -1;
+}
+
+/// Where the box meets the ground: its position, or for a physics box with
+/// a zone 0 the zone's centre lowered by its size.
+V3 ContactPoint(OBJ_tdst_GameObject* box, const Vars& v)
+{
+    if (!v.Get(mb_Physics) || !HasZone(box, 0)) return enemy::PosOf(box);
+    V3 c = AI_EvalFunc_COLGetZoneCenter_C(box, 0);
+    c.z -= AI_EvalFunc_COLGetZoneSize_C(box, 0);
+    return c;
+}
+
+bool NonZero(const V3& a)
+{
+    return a.x != 0.0f || a.y != 0.0f || a.z != 0.0f;
+}
+
+/// Re-stamps the marked rectangle: every cell point from its minimum corner
+/// in steps of 0.95 (at the box's height) that lost the box's value gets it.
+void Restamp(OBJ_tdst_GameObject* box, const Vars& v)
+{
+    const int32_t value = v.Get(mi_GridValue);
+    const V3 lo = v.Get(mv_GridMin), hi = v.Get(mv_GridMax);
+    if (value == 0 || !NonZero(lo) || !NonZero(hi) || !AI_EvalFunc_AIOneFrameIn11_C(box)) return;
+    if (!Finite(lo) || !Finite(hi)) return;
+    const float z = enemy::PosOf(box).z;
+    // The rectangle is at most a few cells wide; a corrupt one is cut short.
+    constexpr int kMaxSteps = 64;
+    int nx = 0;
+    for (float x = lo.x; x <= hi.x && nx < kMaxSteps; x = lo.x + kGridStep * float(++nx))
+    {
+        int ny = 0;
+        for (float y = lo.y; y <= hi.y && ny < kMaxSteps; y = lo.y + kGridStep * float(++ny))
+        {
+            const V3 p{x, y, z};
+            if (AI_EvalFunc_GRIDIsInside_C(box, &p) && AI_EvalFunc_GRIDGetCellValue_C(box, &p) != value)
+                AI_EvalFunc_GRIDSetCellValue_C(box, &p, value);
+        }
+    }
+}
+
+/// The grid under the box: re-stamped where it stands, moved with it when
+/// it moved.
+void MarkGrid(OBJ_tdst_GameObject* box, Vars& v)
+{
+    if (!v.Get(mb_MarksGrid) || AI_EvalFunc_GRIDGetAllGridsCount_C() == 0) return;
+    const V3 at = enemy::PosOf(box), was = v.Get(mv_GridPos);
+    if (at.x == was.x && at.y == was.y && at.z == was.z)
+    {
+        Restamp(box, v);
+        return;
+    }
+    const int32_t value = v.Get(mi_GridValue);
+    V3 lo = v.Get(mv_GridMin), hi = v.Get(mv_GridMax);
+    if (NonZero(lo) && NonZero(hi)) AI_EvalFunc_GRIDAddRectValue_C(box, &lo, &hi, -value);
+    const int32_t mode = v.Get(mi_FootprintMode);
+    if (mode >= 0 && mode <= 2)
+    {
+        const V3 bmin = AI_EvalFunc_COLGetBVMin_C(box), bmax = AI_EvalFunc_COLGetBVMax_C(box);
+        lo = {at.x + bmin.x, at.y + bmin.y, at.z + bmin.z};
+        hi = {at.x + bmax.x, at.y + bmax.y, at.z + bmax.z};
+    }
+    else if (mode == 3)
+    {
+        lo = {at.x - kSquareHalf, at.y - kSquareHalf, at.z};
+        hi = {at.x + kSquareHalf, at.y + kSquareHalf, at.z};
+    }
+    v.Set(mv_GridMin, lo);
+    v.Set(mv_GridMax, hi);
+    v.Set(mv_GridPos, at);
+    AI_EvalFunc_GRIDAddRectValue_C(box, &lo, &hi, value);
+}
+
+/// The first ground contact of a physics box with a zone 0: a splash on
+/// water (ground material filter bit 0x10), else four dust bursts about the
+/// contact point.
+void LandingFx(OBJ_tdst_GameObject* box, const Vars& v)
+{
+    if (!v.Get(mb_Physics) || !HasZone(box, 0)) return;
+    const V3 c = ContactPoint(box, v);
+    if (AI_EvalFunc_COLGetReportMaterialFilter_C(box, kGroundMask) & kWaterFilter)
+    {
+        if (OBJ_tdst_GameObject* splash = g_Keys.Object(kSplashTemplate))
+        {
+            const V3 at{c.x, c.y, c.z + 0.25f};
+            AI_EvalFunc_OBJDuplicate_C(splash, &at, box);
+        }
+        return;
+    }
+    OBJ_tdst_GameObject* global = g_Keys.Object(kGlobal);
+    if (!global) return;
+    const V3 down{0, 0, -1};
+    for (int i = 0; i < 4; ++i)
+    {
+        const V3 at{c.x + AI_EvalFunc_MATHRandFloat_C(-1.2f, 1.2f), c.y + AI_EvalFunc_MATHRandFloat_C(-1.2f, 1.2f), c.z};
+        Global_fn_GenerateFootStepParticles(global, 0, 1, at, down);
+    }
+}
+
+/// The box's own splash: a copy of the splash emitter at the box, with a
+/// generator of its own, in the default world, not emitting.
+void MakeSplash(OBJ_tdst_GameObject* box, Vars& v)
+{
+    OBJ_tdst_GameObject* source = g_Keys.Object(kSplashEmitter);
+    if (!source) return;
+    const V3 at = enemy::PosOf(box);
+    OBJ_tdst_GameObject* splash = AI_EvalFunc_OBJDuplicate_C(source, &at, box);
+    if (!splash) return;
+    AI_EvalFunc_SFXParticleMakeUnique_C(splash);
+    AI_EvalFunc_OBJResetWorld_C(splash);
+    Emit(splash, false);
+    v.Set(mo_SplashFx, enemy::RefOf(splash));
+}
 }  // namespace
 
 // ---------------------------------------------------------------- procedures
@@ -420,6 +565,7 @@ void IO_Box_fnv_Released(OBJ_tdst_GameObject* box)
         return;
     }
     EmptySlot2();
+    StopFx(v);
     if (v.Get(mb_Physics) && Spins(box)) return;
     Rest(box);
     if (v.Get(mb_Physics)) IO_Box_fnv_ClearContacts(box);
@@ -488,6 +634,62 @@ void IO_Box_fnv_UpdateContacts(OBJ_tdst_GameObject* box)
     Crush(box, v);
 }
 
+void IO_Box_fnv_DustFx(OBJ_tdst_GameObject* box)
+{
+    Box b(box, "IO_Box_fnv_DustFx");
+    if (!b) return;
+    Vars& v = b.V();
+    if (!AI_EvalFunc_COLReportExists_C(box, kGroundMask))
+    {
+        StopFx(v);
+        return;
+    }
+    const V3 c = ContactPoint(box, v), at = enemy::PosOf(box), last = v.Get(mv_LastPos);
+    V3 h{0, 0, 0};
+    if (OBJ_tdst_GameObject* hero = g_Keys.Object(kHero))
+    {
+        const V3 p = enemy::PosOf(hero);
+        h = {p.x - c.x, p.y - c.y, 0.0f};
+        const float n = Length(h);
+        h = n > 0.0f ? V3{h.x / n, h.y / n, 0.0f} : V3{0, 0, 0};
+    }
+    V3 m{at.x - last.x, at.y - last.y, 0.0f};
+    const float moved = Length(m);
+    if (!(moved > kStill))
+    {
+        StopFx(v);
+        return;
+    }
+    m = {m.x / moved, m.y / moved, 0.0f};
+    // The extent along the motion: the other length when the box moves
+    // toward or away from the hero, else the grabbed one.
+    const float grab = v.Get(mf_GrabLength);
+    float other = 0.0f;
+    IO_Box_fnv_OtherLength(box, &other, grab);
+    const bool towardHero = std::fabs(Dot(m, h)) > 0.707107f;
+    const float along = towardHero ? other : grab, across = towardHero ? grab : other;
+    V3 point{c.x - m.x * along * 0.5f, c.y - m.y * along * 0.5f, c.z};
+    if (AI_EvalFunc_COLGetReportMaterialFilter_C(box, kGroundMask) & kWaterFilter)
+    {
+        if (OBJ_tdst_GameObject* splash = v.Object(mo_SplashFx))
+        {
+            point.z += 0.5f;
+            Emit(splash, true);
+            AI_EvalFunc_OBJSetPos_C(splash, &point);
+        }
+        return;
+    }
+    OBJ_tdst_GameObject* dust = g_Keys.Object(kDust);
+    if (!dust) return;
+    point.z += 0.1f;
+    Emit(dust, true);
+    AI_EvalFunc_SFXParticleSetParam_C(dust, 1, 0.4f * across);
+    AI_EvalFunc_SFXParticleSetParam_C(dust, 2, 0.1f);
+    AI_EvalFunc_OBJSetPos_C(dust, &point);
+    const V3 up{0, 0, 1};
+    AI_EvalFunc_OBJSetSightUp_C(dust, &m, &up);
+}
+
 // ---------------------------------------------------------------- registered functions
 
 int IO_Box_Init()
@@ -511,6 +713,7 @@ int IO_Box_Init()
     AI_EvalFunc_DYNSetGravity_C(self, &gravity);
     Rest(self);
     AI_EvalFunc_OBJSetCustomBits_C(self, kCustomBox, 0);
+    if (!v.Object(mo_SplashFx)) MakeSplash(self, v);
     IO_Box_fnv_RestorePosition(self);
     AI_EvalFunc_OBJSetDesignFlags_C(self, kAtRest, 0);
     const V3 at = enemy::PosOf(self), sight = enemy::SightOf(self);
@@ -545,6 +748,7 @@ int IO_Box_Handler()
     Box b(self, "IO_Box_Handler");
     if (!b) return AI_Cl_CompiledDone;
     Vars& v = b.V();
+    MarkGrid(self, v);
     while (AI_EvalFunc_MSGCount_C(self) > 0)
     {
         const AI_tdst_Message m = *AI_EvalFunc_MSGTakeLast_C(self);
@@ -579,10 +783,12 @@ int IO_Box_PushedTrack()
     int32_t done = 0;
     IO_Box_fnv_PushStep(self, &done);
     IO_Box_fnv_UpdateContacts(self);
+    IO_Box_fnv_DustFx(self);
     v.Set(mv_LastPos, enemy::PosOf(self));
     OBJ_tdst_GameObject* father = AI_EvalFunc_OBJGetFatherOrNull_C(self);
     if (Tips(self, v))
     {
+        if (father) StopFx(v);
         IO_Box_fnv_ClearContacts(self);
         StartTipping(self, v);
         if (father) Kaelor_fnv_ReleaseInteractObject(father);
@@ -669,7 +875,11 @@ int IO_Box_FallTrack()
     Move(self);
     AI_EvalFunc_DYNGroundContactStep_C(self);
     if (!AI_EvalFunc_COLReportExists_C(self, kGroundMask)) return AI_Cl_CompiledDone;
-    if (state == 2) AI_EvalFunc_SNDPlay_C(self, 0, int32_t(kLandingSound));
+    if (state == 2)
+    {
+        LandingFx(self, v);
+        AI_EvalFunc_SNDPlay_C(self, 0, int32_t(kLandingSound));
+    }
     v.Set(mi_BoxState, 3);
     if (!AI_EvalFunc_DYNIsAtRest_C(self)) return AI_Cl_CompiledDone;
     Rest(self);
@@ -690,6 +900,13 @@ int IO_Box_OnRemove()
             IO_Manager_fnv_RemoveObject(manager, kIoType, self);
             IO_Manager_fnv_SetObjectKey(manager, self, 0);
         }
+    if (OBJ_tdst_GameObject* splash = b.V().Object(mo_SplashFx))
+    {
+        b.V().Set(mo_SplashFx, 0u);
+        // The splash goes; when that was this very object's run, the
+        // removal goes on at the next one.
+        if (AI_EvalFunc_OBJ_Destroy_C(splash) != 1000) return AI_Cl_CompiledDone;
+    }
     IO_Box_fnv_SavePosition(self);
     return AI_Cl_CompiledDone;
 }

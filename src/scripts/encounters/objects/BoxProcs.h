@@ -57,3 +57,6 @@ void IO_Box_fnv_PushStep(OBJ_tdst_GameObject* box, int32_t* out);
 /// Keeps the contact on the face leading the motion and records new face
 /// contacts; crushes a small object pinched under the box.
 void IO_Box_fnv_UpdateContacts(OBJ_tdst_GameObject* box);
+/// Dust (or on water the splash) at the trailing edge of a box moving on
+/// the ground; stopped when it stands or leaves the ground.
+void IO_Box_fnv_DustFx(OBJ_tdst_GameObject* box);

@@ -57,7 +57,8 @@ void IO_RotatingLever_fnv_RestoreState(OBJ_tdst_GameObject* lever);
 /// refuse the grab and ignore the release.
 int32_t IO_fnb_Grab(OBJ_tdst_GameObject* object, OBJ_tdst_GameObject* actor);
 void IO_fnb_ReleaseGrip(OBJ_tdst_GameObject* object);
-/// The object let go by the hero (a rotating lever's release).
+/// The object let go by the hero: a rotating lever releases its grip, a
+/// box comes to rest (or tips).
 void IO_fnv_Release(OBJ_tdst_GameObject* object);
 /// The integer at position 4 of the object's variables (0 without).
 int32_t IO_fni_GetState(OBJ_tdst_GameObject* object);

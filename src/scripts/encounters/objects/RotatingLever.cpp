@@ -20,6 +20,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/SCRmodelTarget.h"
+#include "scripts/encounters/objects/BoxProcs.h"
 #include "scripts/encounters/objects/MechanismCommon.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/objects/RotatingLeverVars.h"
@@ -603,7 +604,10 @@ void IO_fnb_ReleaseGrip(OBJ_tdst_GameObject* object)
 
 void IO_fnv_Release(OBJ_tdst_GameObject* object)
 {
-    IO_fnb_ReleaseGrip(object);
+    // A lever lets go of its grip; the hero's other let-go objects are boxes,
+    // which come to rest (or tip).
+    if (IsLever(object)) IO_fnb_ReleaseGrip(object);
+    else IO_Box_fnv_Released(object);
 }
 
 int32_t IO_fni_GetState(OBJ_tdst_GameObject* object)

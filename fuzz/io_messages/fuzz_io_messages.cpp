@@ -1,0 +1,191 @@
+// Random 52-byte messages into kit objects of the interactive models: a
+// plain and a physics box, traps of kinds 1, 8, 9 and 12, a swing pole, a
+// breakable, a collapsing floor of two groups, a power reservoir, a
+// two-input gate, a breakable barrier, an event-track trigger, a damage
+// zone, a three-hit breakable, a rotating lever, a door, a rotating
+// follower, a pressure plate, a hang trigger, a trapeze trigger, a pull
+// handle and a teleport gate, with kit actors about them and the registry.
+// Each input loads the encounter kit world and reads a list of messages: an
+// id among those the models take (1 the hurt or crush message, 2, 7, 103,
+// 105 to 111, 213, 252) or any word; value 3 a hurt descriptor (1 + 16 x
+// type + 4096 x (512 + side)), the crush descriptor 20, a known event code or
+// any word; sender and second object among the world's objects or any word;
+// floats and vectors small, zero or any bits. Now and then a box is pushed
+// or asked about a face along a vector of any bits, and every few messages
+// a frame runs. The fatal report is an accepted end of an input.
+
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <vector>
+
+#include "FuzzSupport.h"
+#include "ai/AIhandles.h"
+#include "ai/functions/AIFmessage.h"
+#include "contentkit/EnemyWriter.h"
+#include "contentkit/ReservoirWriter.h"
+#include "contentkit/TrapWriter.h"
+#include "scripts/encounters/objects/BoxProcs.h"
+#include "scripts/pending/SCRpending.h"
+#include "sdk/MATHs/MATHinit.h"
+#include "support/EncounterWorld.h"
+
+namespace
+{
+using encountertest::EncounterWorld;
+using encountertest::V;
+
+constexpr size_t kMaxMessages = 64;
+constexpr int32_t kIds[] = {1, 1, 2, 2, 7, 103, 105, 106, 107, 109, 110, 110, 111, 111, 213, 252};
+constexpr int32_t kCodes[] = {1, 20, 202, 206, 207, 253, 350, 351, 352, 0};
+
+struct Scene
+{
+    EncounterWorld w;
+    std::vector<OBJ_tdst_GameObject*> targets;
+    std::vector<OBJ_tdst_GameObject*> boxes;
+};
+
+float Float(FuzzReader& in)
+{
+    const uint8_t kind = in.Byte() % 4;
+    const uint32_t bits = uint32_t(in.Word());
+    float f = 0.0f;
+    if (kind == 0) std::memcpy(&f, &bits, 4);
+    else if (kind == 2) f = float(int32_t(bits % 8001u) - 4000) / 1000.0f;
+    return f;
+}
+
+uint32_t Object(FuzzReader& in, const Scene& s)
+{
+    const uint8_t pick = in.Byte();
+    if (pick < 200 && !s.targets.empty()) return AI_ObjectToValue(s.targets[pick % s.targets.size()]);
+    if (pick < 230) return 0u;
+    return uint32_t(in.Word());
+}
+
+AI_tdst_Message Message(FuzzReader& in, const Scene& s)
+{
+    AI_tdst_Message m{};
+    const uint8_t id = in.Byte();
+    m.l_Id = id < 240 ? kIds[id % std::size(kIds)] : in.Word();
+    const uint8_t code = in.Byte() % 8;
+    if (code < 3)
+    {
+        // A hurt descriptor: type and side of any size now and then.
+        const int32_t type = in.Byte() % 8 == 0 ? in.Word() : in.Byte() % 16;
+        const int32_t side = in.Byte() % 8 == 0 ? in.Word() : in.Byte() % 3;
+        m.l_Int1 = int32_t(uint32_t(1 + 16 * uint32_t(type) + 4096u * (512u + uint32_t(side))));
+    }
+    else if (code < 6)
+        m.l_Int1 = kCodes[in.Byte() % std::size(kCodes)];
+    else
+        m.l_Int1 = in.Word();
+    m.l_Int2 = in.Byte() % 2 ? int32_t(in.Byte() % 8) : in.Word();
+    m.ul_Sender = Object(in, s);
+    m.ul_Object2 = Object(in, s);
+    m.f_Float1 = Float(in);
+    m.f_Float2 = Float(in);
+    if (in.Byte() % 4 == 0)
+        for (int i = 0; i < 3; ++i)
+        {
+            m.af_Vector1[i] = Float(in);
+            m.af_Vector2[i] = Float(in);
+        }
+    return m;
+}
+
+void Build(Scene& s)
+{
+    EncounterWorld& w = s.w;
+    w.objectManagers = true;
+    w.AddReservoirEffects();
+    std::vector<size_t> others;
+    const size_t plainBox = w.AddBox(contentkit::BoxModel(), {2, 0, 0});
+    const size_t physicsBox = w.AddBox(contentkit::BoxModel(true), {2, 2, 0});
+    others.push_back(plainBox);
+    others.push_back(physicsBox);
+    std::vector<contentkit::EnemyAction> kit{contentkit::EnemyAction(0, true, 30)};
+    for (uint16_t a = 1; a <= 7; ++a) kit.emplace_back(a, false, 6);
+    others.push_back(w.AddTrap(contentkit::TrapModel(1), {-2, 0, 0}, 0.5f, kit));
+    others.push_back(w.AddTrap(contentkit::TrapModel(8), {-2, 2, 0}, 0.6f, kit));
+    others.push_back(w.AddTrap(contentkit::TrapModel(9), {-2, -2, 0}, 0.5f, kit));
+    others.push_back(w.AddTrap(contentkit::TrapModel(12), {-4, 0, 0}, 0.5f, kit));
+    others.push_back(w.AddPole({0, 3, 0}));
+    others.push_back(w.AddBreakable(contentkit::BreakableModel(), {3, -2, 0}));
+    others.push_back(w.AddFloor(contentkit::CollapsingFloorModel(), {{{0, 0, 0}}, {{4, 0, 0}, {4, 1, 0}}}));
+    const std::pair<contentkit::EnemyModel, uint32_t> mechanisms[] = {
+        {contentkit::PowerReservoirModel(1), contentkit::kPowerReservoirModelKey},
+        {contentkit::InputGateModel(), contentkit::kInputGateModelKey},
+        {contentkit::BreakableBarrierModel(), contentkit::kBreakableBarrierModelKey},
+        {contentkit::EventTrackTriggerModel(), contentkit::kEventTrackTriggerModelKey},
+        {contentkit::DamageZoneModel(1), contentkit::kDamageZoneModelKey},
+        {contentkit::ThreeHitBreakableModel(), contentkit::kThreeHitBreakableModelKey},
+        {contentkit::RotatingLeverModel(), contentkit::kRotatingLeverModelKey},
+        {contentkit::DoorModel(), contentkit::kDoorModelKey},
+        {contentkit::RotatingFollowerModel(), contentkit::kRotatingFollowerModelKey},
+        {contentkit::PressurePlateModel(), contentkit::kPressurePlateModelKey},
+        {contentkit::HangTriggerModel(), contentkit::kHangTriggerModelKey},
+        {contentkit::TrapezeTriggerModel(), contentkit::kTrapezeTriggerModelKey},
+        {contentkit::PullHandleModel(), contentkit::kPullHandleModelKey},
+        {contentkit::TeleportGateModel(), contentkit::kTeleportGateModelKey},
+    };
+    std::vector<size_t> placed;
+    float x = -6.0f;
+    for (const auto& [content, key] : mechanisms)
+    {
+        placed.push_back(w.AddMechanism(content, key, {x, -5, 0}));
+        x += 1.0f;
+    }
+    const size_t actors[] = {w.e.AddActor({1, 1, 0}), w.e.AddActor({-2, 0.5f, 0}), w.e.AddActor({2, 0.8f, 0})};
+    w.Load();
+    for (size_t i : others) s.targets.push_back(w.e.others.at(i));
+    for (size_t i = 0; i < placed.size(); ++i) s.targets.push_back(w.Mechanism(i));
+    for (size_t i : actors) s.targets.push_back(w.e.actors.at(i));
+    s.targets.push_back(w.Hero());
+    s.boxes = {w.e.others.at(plainBox), w.e.others.at(physicsBox)};
+}
+
+/// A box pushed, or asked about the face, along a vector of any bits.
+void BoxCall(FuzzReader& in, const Scene& s)
+{
+    OBJ_tdst_GameObject* box = s.boxes[in.Byte() % s.boxes.size()];
+    const MATH_tdst_Vector d{Float(in), Float(in), Float(in)};
+    const uint8_t what = in.Byte() % 4;
+    int32_t out = 0;
+    float length = 0.0f;
+    if (what == 0) IO_Box_fnv_Push(box, d);
+    else if (what == 1) IO_Box_fnv_CanMove(box, &out, d);
+    else if (what == 2) IO_Box_fnv_Grab(box, &length);
+    else IO_Box_fnv_Released(box);
+}
+
+int OneInput(const uint8_t* data, size_t size)
+{
+    try
+    {
+        Scene s;
+        Build(s);
+        FuzzReader in(data, size);
+        for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
+        {
+            const uint8_t to = in.Byte();
+            if (to >= 240) BoxCall(in, s);
+            else
+            {
+                AI_tdst_Message m = Message(in, s);
+                AI_EvalFunc_MSGSend_C(s.targets[to % s.targets.size()], &m);
+            }
+            if (in.Byte() % 3 == 0) s.w.Frame(in.Byte() % 4 == 0 ? 0.5f : 1.0f / 60.0f);
+        }
+        s.w.Frame();
+    }
+    catch (const FuzzFatalReport&)
+    {
+    }
+    scr::pending::Clear();
+    return 0;
+}
+}  // namespace
+
+FUZZ_MATH_TARGET(OneInput)
