@@ -42,6 +42,11 @@ enum class LevelLayout
     Controller1100,
     Controller7300,
     Controller0to9,
+    Controller2600,
+    Controller7200,
+    Controller6200,
+    Controller1200,
+    Controller5100,
     TutorialManager,
     TutorialZone,
 };
