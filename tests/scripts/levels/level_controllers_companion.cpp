@@ -1435,3 +1435,23 @@ TEST_F(CompanionControllers, Controller5100StretchWithAReloadInTheMiddle)
                                                 {510502, 5, hero}}));
 }
 }  // namespace level_companion_test
+
+namespace level_companion_test
+{
+TEST_F(CompanionControllers, Controller5100WithoutTheCompanionHerActionsWaitAndTheHeroLineStillPlays)
+{
+    Stretch s = Make5100();
+    const uint32_t object = s.w.AddMark({5, 5, 0});
+    s.w.Load(false);
+    s.w.RegisterIoKey(object, 5103);
+    s.Done(0);
+    s.Done(2);
+    s.On(8);
+    EXPECT_TRUE(log.Lines().empty()) << "index 8 and completion 2 need her";
+    EXPECT_EQ(s.Word(20) & (1u << 14), 0u) << "so the interaction is still to come";
+    s.Done(5);
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{510202, 22, s.w.Hero()}})) << "completion 5 is the hero's";
+    s.Done(5);
+    EXPECT_EQ(log.Lines().size(), 1u) << "at the first completion 5 only";
+}
+}  // namespace level_companion_test
