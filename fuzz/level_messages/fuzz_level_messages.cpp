@@ -2,7 +2,9 @@
 // variant: 1500 (bits, request 352 only), 4000 (array form), 3500 and 6100
 // (bits, restore step, timed tasks), 2500 (64-bit pairs, the keeper's
 // record), 2400 and 2200 (gated; 2200 reads values 1 and 2 of request 352),
-// 3100, 7400, 1100, 7300 and 0to9 (timed tasks; 0to9 without a base) run by
+// 3100, 7400, 1100, 7300 and 0to9 (timed tasks; 0to9 without a base), 2600
+// (array form, no record), 7200 (gated, its 7203 opening the gate), 6200
+// (any id), 1200 (game flags) and 5100 (restore step, follow-ups) run by
 // the world's frames, and bare rows run
 // directly through the protocol's main (2500's 64-bit pairs, 6200's any id,
 // 0to34's gate and indexes past 31). Each input loads the level tests' kit
@@ -35,8 +37,9 @@ using contentkit::LevelLayout;
 using leveltest::LevelWorld;
 
 constexpr size_t kMaxMessages = 64;
-constexpr int32_t kBases[] = {1500, 4000, 3500, 2500, 6200, 0, 200, -1, 2400, 2200, 6100, 3100, 7400, 1100, 7300};
-constexpr size_t kBuilt = 12;
+constexpr int32_t kBases[] = {1500, 4000, 3500, 2500, 6200, 0,    200,  -1,   2400, 2200,
+                              6100, 3100, 7400, 1100, 7300, 2600, 7200, 1200, 5100};
+constexpr size_t kBuilt = 17;
 const char* const kBareRows[] = {"Level_Controller_2500", "Level_Controller_6200", "Level_Controller_0to34"};
 
 void Fail(const char* what, const char* row, uint32_t before, uint32_t after)
@@ -146,12 +149,18 @@ int OneInput(const uint8_t* data, size_t size)
         s.built[9] = s.w.AddModel(LevelLayout::Controller1100, 0x3d730006u, leveltest::Keys1100(), {{36, 0x3d7f0007u}});
         s.built[10] = s.w.AddModel(LevelLayout::Controller7300, 0x3d730007u, leveltest::Keys7300(), {{28, 0x3d7f0008u}});
         s.built[11] = s.w.AddModel(LevelLayout::Controller0to9, 0x3d730008u, leveltest::Keys0to9(), {{20, 0x3d7f0009u}});
+        s.built[12] = s.w.AddModel(LevelLayout::Controller2600, 0x3d730009u, leveltest::Keys2600());
+        s.built[13] = s.w.AddModel(LevelLayout::Controller7200, 0x3d73000au, leveltest::Keys7200(), {{16, 0x3d7f000au}});
+        s.built[14] = s.w.AddModel(LevelLayout::Controller6200, 0x3d73000bu, leveltest::Keys6200(), {{20, 0x3d7f000bu}});
+        s.built[15] = s.w.AddModel(LevelLayout::Controller1200, 0x3d73000cu, leveltest::Keys1200(), {{20, 0x3d7f000cu}});
+        s.built[16] = s.w.AddModel(LevelLayout::Controller5100, 0x640014dau, leveltest::Keys5100(),
+                                   {{40, 0x3d7f000du}, {44, 1}});
         for (size_t i = 0; i < std::size(kBareRows); ++i)
             s.bare[i] = s.w.AddModel(LevelLayout::PlainController, 0x3d730010u + uint32_t(i), {});
         s.w.Load();
         FuzzReader in(data, size);
         const uint8_t gates = in.Byte();
-        for (int32_t bit : {7, 8, 9})
+        for (int32_t bit : {7, 8, 9, 18})
             if (gates & (1u << bit % 8)) Actor_Manager_fnv_SetFlag(s.w.c.Object(0x080003b6u), bit, 1);
         for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
         {

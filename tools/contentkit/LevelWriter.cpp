@@ -9,6 +9,7 @@
 #include "scripts/levels/LVLcontroller2400.h"
 #include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/levels/LevelVars.h"
+#include "scripts/levels/LVLcontrollersLateVars.h"
 #include "scripts/levels/LVLtutorialVars.h"
 
 namespace contentkit
@@ -224,6 +225,66 @@ constexpr Row k0to9Rows[] = {
     {"o_Spot4", 40, 0x28, 0},     {"o_Spot5", 44, 0x28, 0},  {"o_Hero", 48, 0x28, 0},
     {"o_Companion", 52, 0x28, 0},
 };
+constexpr Row k2600Rows[] = {
+    {"ab_Active", 0, 0x21, 8},        {"b_EscortRunning", 36, 0x21, 0}, {"af_FirstRequest", 56, 0x22, 13},
+    {"ab_Completed", 112, 0x21, 13},  {"ab_Started", 168, 0x21, 6},     {"b_Interacting", 196, 0x21, 0},
+    {"f_TimeMark", 200, 0x22, 0},     {"o_Spot1", 208, 0x28, 0},        {"o_Spot2", 212, 0x28, 0},
+    {"o_Spot3", 216, 0x28, 0},        {"o_Spot4", 220, 0x28, 0},        {"o_Spot5", 224, 0x28, 0},
+    {"o_Spot6", 228, 0x28, 0},        {"o_Hero", 232, 0x28, 0},         {"o_Companion", 236, 0x28, 0},
+    {"b_EscortStep", 240, 0x21, 0},
+};
+constexpr Row k7200Rows[] = {
+    {"ul_Completed", 0, 0x21, 0}, {"ul_Active", 4, 0x21, 0}, {"ul_States", 8, 0x21, 0},
+    {"ul_Started", 12, 0x21, 0},  {"k_SaveKey", 16, 0x21, 0}, {"o_Spot1", 24, 0x28, 0},
+    {"o_Spot2", 28, 0x28, 0},     {"o_Spot3", 32, 0x28, 0},  {"o_Hero", 36, 0x28, 0},
+    {"o_Companion", 40, 0x28, 0},
+};
+constexpr Row k6200Rows[] = {
+    {"ul_Tasks", 0, 0x21, 0},   {"ul_Completed", 4, 0x21, 0}, {"ul_Active", 8, 0x21, 0}, {"f_TimeMark", 12, 0x22, 0},
+    {"ul_Started", 16, 0x21, 0}, {"k_SaveKey", 20, 0x21, 0},  {"o_Hero", 24, 0x28, 0},
+};
+constexpr Row k1200Rows[] = {
+    {"ul_Completed", 0, 0x21, 0}, {"ul_Active", 4, 0x21, 0}, {"ul_Tasks", 8, 0x21, 0}, {"f_TimeMark", 12, 0x22, 0},
+    {"ul_Started", 16, 0x21, 0},  {"k_SaveKey", 20, 0x21, 0}, {"o_Hero", 24, 0x28, 0},
+};
+constexpr Row k5100Rows[] = {
+    {"f_TimeMark", 0, 0x22, 0},    {"ul_Completed", 4, 0x21, 0}, {"ul_Active", 8, 0x21, 0},
+    {"ul_Behaviours", 12, 0x21, 0}, {"ul_Tasks", 16, 0x21, 0},   {"ul_States", 20, 0x21, 0},
+    {"ul_Started", 24, 0x21, 0},   {"o_Receiver1", 28, 0x28, 0}, {"o_Receiver2", 32, 0x28, 0},
+    {"o_Receiver3", 36, 0x28, 0},  {"k_SaveKey", 40, 0x21, 0},   {"b_Restore", 44, 0x21, 0},
+    {"o_Spot1", 52, 0x28, 0},
+    {"o_Spot2", 56, 0x28, 0},
+    {"o_Spot3", 60, 0x28, 0},
+    {"o_Spot4", 64, 0x28, 0},
+    {"o_Spot5", 68, 0x28, 0},
+    {"o_Spot6", 72, 0x28, 0},
+    {"o_Spot7", 76, 0x28, 0},
+    {"o_Spot8", 80, 0x28, 0},
+    {"o_Spot9", 84, 0x28, 0},
+    {"o_Spot10", 88, 0x28, 0},
+    {"o_Spot11", 92, 0x28, 0},
+    {"o_Spot12", 96, 0x28, 0},
+    {"o_Spot13", 100, 0x28, 0},
+    {"o_Spot14", 104, 0x28, 0},
+    {"o_Spot15", 108, 0x28, 0},
+    {"o_Spot16", 112, 0x28, 0},
+    {"o_Spot17", 116, 0x28, 0},
+    {"o_Spot18", 120, 0x28, 0},
+    {"o_Spot19", 124, 0x28, 0},
+    {"o_Spot20", 128, 0x28, 0},
+    {"o_Spot21", 132, 0x28, 0},
+    {"o_Spot22", 136, 0x28, 0},
+    {"o_Spot23", 140, 0x28, 0},
+    {"o_Spot24", 144, 0x28, 0},
+    {"o_Spot25", 148, 0x28, 0},
+    {"o_Spot26", 152, 0x28, 0},
+    {"o_Spot27", 156, 0x28, 0},
+    {"o_Spot28", 160, 0x28, 0},
+    {"o_Spot29", 164, 0x28, 0},
+    {"o_Spot30", 168, 0x28, 0},
+    {"o_Hero", 172, 0x28, 0},      {"o_Receiver4", 176, 0x28, 0}, {"o_Companion", 180, 0x28, 0},
+    {"o_Receiver5", 184, 0x28, 0},
+};
 constexpr Row kTwoStepRows[] = {{"i_State", 0, 0x21, 0}, {"ul_Trigger", 4, 0x21, 0}, {"k_OwnerKey", 8, 0x21, 0}};
 constexpr Row kToggleRows[] = {
     {"i_State", 0, 0x21, 0}, {"ul_TriggerBack", 4, 0x21, 0}, {"ul_TriggerForth", 8, 0x21, 0}, {"k_OwnerKey", 12, 0x21, 0},
@@ -333,6 +394,11 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::Controller1100: return Of(k1100Rows, sizeof(lvl::LC1100Vars));
     case LevelLayout::Controller7300: return Of(k7300Rows, sizeof(lvl::LC7300Vars));
     case LevelLayout::Controller0to9: return Of(k0to9Rows, sizeof(lvl::LC0to9Vars));
+    case LevelLayout::Controller2600: return Of(k2600Rows, sizeof(lvl::LC2600Vars));
+    case LevelLayout::Controller7200: return Of(k7200Rows, sizeof(lvl::LC7200Vars));
+    case LevelLayout::Controller6200: return Of(k6200Rows, sizeof(lvl::LC6200Vars));
+    case LevelLayout::Controller1200: return Of(k1200Rows, sizeof(lvl::LC1200Vars));
+    case LevelLayout::Controller5100: return Of(k5100Rows, sizeof(lvl::LC5100Vars));
     case LevelLayout::TutorialManager: return Of(kTutorialManagerRows, sizeof(lvl::TutorialManagerVars));
     case LevelLayout::TutorialZone: return Of(kTutorialZoneRows, sizeof(lvl::TutorialZoneVars));
     case LevelLayout::BoneHolder: return Of(kBoneHolderRows, sizeof(lvl::BoneHolderVars));

@@ -13,6 +13,7 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLcontrollers.h"
 #include "scripts/levels/LVLcontrollersCompanion.h"
+#include "scripts/levels/LVLcontrollersLate.h"
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLprotocol.h"
 #include "scripts/levels/LVLuniverseWords.h"
@@ -149,6 +150,11 @@ const ControllerBodies* CompanionBodiesOf(const ControllerDesc& row)
         {"Level_Controller_1100", &Bodies1100},
         {"Level_Controller_7300", &Bodies7300},
         {"Level_Controller_0to9", &Bodies0to9},
+        {"Level_Controller_2600", &Bodies2600},
+        {"Level_Controller_7200", &Bodies7200},
+        {"Level_Controller_6200", &Bodies6200},
+        {"Level_Controller_1200", &Bodies1200},
+        {"Level_Controller_5100", &Bodies5100},
     };
     for (const Built& b : kBuilt)
         if (FindController(b.name) == &row) return &b.bodies();

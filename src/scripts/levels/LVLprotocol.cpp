@@ -119,6 +119,7 @@ void HandleMessage(const ControllerDesc& row, const ControllerBodies& bodies, OB
     if (request)
     {
         if ((row.options & kNo351) && m.l_Int1 == kRequestDeactivate) return;
+        if (bodies.beforeRequest) bodies.beforeRequest(self, m.l_Int1, m.l_Int2);
         const int32_t n = RequestIndex(row, m.l_Int1, m.l_Int2);
         if (n < 0 || !Gate(row)) return;
         if (m.l_Int1 == kRequestComplete && bodies.takeValues) bodies.takeValues(self, m);
@@ -208,7 +209,8 @@ const ControllerDesc kControllers[22] = {
      44, 48, -1, 40, 1, 7, {W(28), W(16), W(12), W(4), W(20), M(24), {0, Kept::Absolute}}},
     {"Level_Controller_6100", 0x8a000292u, 6100, 15, 7, Bits(12), Bits(32), Bits(8), -1, 44, Registration::Both,
      kAnswers | kBodiesBuilt, 40, 96, 100, -1, 52, 11, 7, {W(32), W(20), W(16), W(8), W(24), M(28), M(36)}},
-    {"Level_Controller_2600", 0, 2600, 6, 6, Array(4), Array(172), Array(116), -1, -1, Registration::Both, kCommon | kIgnoresSave, -1, -1, -1, -1, -1, 0, 0, {}},
+    {"Level_Controller_2600", 0, 2600, 6, 6, Array(4), Array(172), Array(116), -1, -1, Registration::Both,
+     kCommon | kIgnoresSave | kBodiesBuilt, -1, 232, 236, -1, 208, 6, 0, {}},
     {"Level_Controller_0to4", 0, -1, 5, 0, Bits(0), Bits(8), None, -1, -1, Registration::Both, kBodiesBuilt, 12, 16, -1, 1, -1, 0, 2, {W(8), W(4)}},
     {"Level_Controller_7300", 0, 7300, 6, 6, Bits(4), Bits(24), Bits(0), -1, -1, Registration::Both,
      kCommon | kRefreshCompanion | kBodiesBuilt, 28, 56, 60, -1, 36, 5, 5, {W(24), W(12), W(0), W(16), M(20)}},
@@ -219,9 +221,12 @@ const ControllerDesc kControllers[22] = {
      kCommon | kRefreshCompanion | kBodiesBuilt, 20, 48, 52, -1, 28, 5, 5, {W(4), W(12), W(8), M(16), W(0)}},
     {"Level_Controller_3500", 0x8a000006u, 3500, 13, 8, Bits(4), Bits(24), Bits(0), -1, 48, Registration::Both,
      kAnswers | kRefreshCompanion | kBodiesBuilt, 44, 76, 80, -1, 56, 5, 7, {W(24), W(12), W(8), W(0), W(16), M(20), M(28)}},
-    {"Level_Controller_7200", 0, 7200, 5, 4, Bits(4), Bits(12), Bits(0), 18, -1, Registration::Both, kCommon, 16, -1, -1, -1, -1, 0, 0, {}},
-    {"Level_Controller_6200", 0, 6200, 5, 2, Bits(8), Bits(16), Bits(4), -1, -1, Registration::Both, kCommon | kAnyId | kNo351, 20, -1, -1, -1, -1, 0, 0, {}},
-    {"Level_Controller_1200", 0, 1200, 2, 2, Bits(4), Bits(16), Bits(0), -1, -1, Registration::Both, kCommon, 20, -1, -1, -1, -1, 0, 0, {}},
+    {"Level_Controller_7200", 0, 7200, 5, 4, Bits(4), Bits(12), Bits(0), 18, -1, Registration::Both,
+     kCommon | kRefreshCompanion | kBodiesBuilt, 16, 36, 40, -1, 24, 3, 3, {W(12), W(0), W(8)}},
+    {"Level_Controller_6200", 0, 6200, 5, 2, Bits(8), Bits(16), Bits(4), -1, -1, Registration::Both,
+     kCommon | kAnyId | kNo351 | kBodiesBuilt, 20, 24, -1, -1, -1, 0, 3, {W(16), W(0), M(12)}},
+    {"Level_Controller_1200", 0, 1200, 2, 2, Bits(4), Bits(16), Bits(0), -1, -1, Registration::Both,
+     kCommon | kBodiesBuilt, 20, 24, -1, 4, -1, 0, 4, {W(16), W(0), W(8), M(12)}},
     {"Level_Controller_0to34", 0, -1, 35, 30, Bits(16), Bits(52), Bits(8), 7, -1, Registration::Both, kCommon, 60, -1, -1, -1, -1, 0, 0, {}},
     {"Level_Controller_2500", 0x6400076du, 2500, 45, 25, Pair(28, 24), Pair(56, 40), Pair(20, 16), -1, 76, Registration::Both,
      kAnswers | kRefreshCompanion | kBodiesBuilt, 72, 204, 208, -1, 84, 30, 7, {W(56), W(36), W(32), W(20), W(48), M(52), M(60)}},
@@ -230,7 +235,8 @@ const ControllerDesc kControllers[22] = {
     {"Level_Controller_2200", 0x640005eeu, 2200, 31, 25, Bits(20), Bits(44), Bits(12), 8, 60, Registration::Both,
      kAnswers | kBodiesBuilt, 56, 128, 132, 9, 68, 15, 7, {W(44), W(32), W(28), W(12), W(36), M(40), M(48)}},
     {"Level_Controller_200", 0, 200, 0, 1, None, None, Bits(0), -1, -1, Registration::IoOnly, kBodiesBuilt, 4, 8, -1, 2, -1, 0, 1, {W(0)}},
-    {"Level_Controller_5100", 0x640014dau, 5100, 30, 19, Bits(8), Bits(24), Bits(4), -1, 44, Registration::Both, kAnswers, 40, -1, -1, -1, -1, 0, 0, {}},
+    {"Level_Controller_5100", 0x640014dau, 5100, 30, 19, Bits(8), Bits(24), Bits(4), -1, 44, Registration::Both,
+     kAnswers | kRefreshCompanion | kBodiesBuilt, 40, 172, 180, -1, 52, 30, 6, {W(24), W(16), W(12), W(4), W(20), M(0)}},
 };
 // clang-format on
 

@@ -117,6 +117,9 @@ struct ControllerBodies
     void (*loadMore)(OBJ_tdst_GameObject* controller) = nullptr;
     /// Reads the values of an accepted request 352 before its completion action.
     void (*takeValues)(OBJ_tdst_GameObject* controller, const AI_tdst_Message& request) = nullptr;
+    /// Sees every request before its bounds and gate are tested (a request
+    /// that opens the controller's own gate).
+    void (*beforeRequest)(OBJ_tdst_GameObject* controller, int32_t request, int32_t subId) = nullptr;
 };
 
 /// The index a request's sub-id names, -1 when the row does not take it.

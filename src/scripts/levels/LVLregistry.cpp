@@ -6,6 +6,7 @@
 #include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/levels/LVLcontrollers.h"
 #include "scripts/levels/LVLcontrollersCompanion.h"
+#include "scripts/levels/LVLcontrollersLate.h"
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LVLprops.h"
@@ -134,6 +135,30 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x8a000446u, &Level_Controller_0to9_Update},
     {0x64000afeu, &Level_Controller_0to9_Init},
     {0x64000afcu, &Level_Controller_0to9_Exit},
+    // Level controllers 2600, 7200, 6200, 1200 and 5100.
+    {0x64001452u, &Level_Controller_2600_Main},
+    {0x64001453u, &Level_Controller_2600_Update},
+    {0x64001455u, &Level_Controller_2600_Init},
+    {0x64001454u, &Level_Controller_2600_Exit},
+    {0x6400097fu, &Level_Controller_7200_Main},
+    {0x64000982u, &Level_Controller_7200_Init},
+    {0x64000981u, &Level_Controller_7200_Exit},
+    {0x64008e84u, &Level_Controller_7200_Save},
+    {0x6400094au, &Level_Controller_6200_Main},
+    {0x64000960u, &Level_Controller_6200_Update},
+    {0x6400094cu, &Level_Controller_6200_Init},
+    {0x6400094bu, &Level_Controller_6200_Exit},
+    {0x64008e82u, &Level_Controller_6200_Save},
+    {0x6400092eu, &Level_Controller_1200_Main},
+    {0x8a000c37u, &Level_Controller_1200_Update},
+    {0x64000930u, &Level_Controller_1200_Init},
+    {0x6400092fu, &Level_Controller_1200_Exit},
+    {0x64008e6eu, &Level_Controller_1200_Save},
+    {0x640014b4u, &Level_Controller_5100_Main},
+    {0x640014b5u, &Level_Controller_5100_Update},
+    {0x640014b7u, &Level_Controller_5100_Init},
+    {0x640014b6u, &Level_Controller_5100_Exit},
+    {0x64008e7eu, &Level_Controller_5100_Save},
     // Voice banks, mechanisms, repeater, flag setter, area marks, cue.
     {0x640008b7u, &VoiceBank_Registrar_Register},
     {0x640008b8u, &VoiceBank_Registrar_Unregister},

@@ -22,7 +22,7 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/objects/IOinternal.h"
 #include "scripts/objects/IOtrace.h"
-#include "scripts/pending/SCRpendingLevels.h"
+#include "scripts/levels/LVLreturnQuestion.h"
 
 using namespace objects::io;
 

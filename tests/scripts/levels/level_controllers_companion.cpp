@@ -21,6 +21,7 @@
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/levels/LVLcontrollersCompanion.h"
+#include "scripts/levels/LVLcontrollersLate.h"
 #include "scripts/levels/LVLprotocol.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
@@ -98,16 +99,17 @@ protected:
 struct Stretch
 {
     Stretch(LevelLayout layout, uint32_t model, const leveltest::ModelKeys& keys, int32_t base,
-            std::vector<int32_t> banks, uint32_t placesAt, int32_t places, std::map<uint32_t, uint32_t> words)
+            std::vector<int32_t> banks, uint32_t placesAt, int32_t places, std::map<uint32_t, uint32_t> words,
+            int32_t lines = 17, int32_t sectors = 16)
         : base(base)
     {
-        for (int32_t b : banks) AddBank(w, b, 17);
+        for (int32_t b : banks) AddBank(w, b, lines);
         for (int32_t k = 0; k < places; ++k)
         {
             this->places.push_back(w.AddMark({-10.0f + 2.0f * float(k), 4, 0}));
             words[placesAt + 4 * uint32_t(k)] = this->places.back();
         }
-        for (int32_t n = 0; n < 16; ++n) w.AddSector(base + n, {100.0f + 3.0f * float(n), 0, -0.5f});
+        for (int32_t n = 0; n < sectors; ++n) w.AddSector(base + n, {100.0f + 3.0f * float(n), 0, -0.5f});
         controller = w.AddModel(layout, model, keys, words);
     }
     /// Request 350 / 351 of index n as the Sector_Manager sends it, then a frame.
@@ -478,6 +480,12 @@ TEST_F(CompanionControllers, Controller7400ChecksTheHeroActionAtEveryActivationO
 Stretch Make1100(uint32_t saveKey = 0x3d7f1100u);
 Stretch Make7300();
 Stretch Make0to9();
+Stretch Make2600();
+Stretch Make7200(std::map<uint32_t, uint32_t> words = {});
+Stretch Make6200();
+Stretch Make1200();
+Stretch Make5100(std::map<uint32_t, uint32_t> words = {});
+void OpenGate7200(Stretch& s);
 
 TEST_F(CompanionControllers, BuiltControllersDropSubIdsOutsideTheirBlocks)
 {
@@ -487,6 +495,7 @@ TEST_F(CompanionControllers, BuiltControllersDropSubIdsOutsideTheirBlocks)
         Stretch (*make)();
         int32_t drop350;  ///< an index of the stretch's sectors past the count
         int32_t drop352;
+        void (*prepare)(Stretch&) = nullptr;  ///< after the load (a gate opened)
     } cases[] = {
         {"Level_Controller_6100", [] { return Make6100(); }, 15, 7},
         {"Level_Controller_3100", [] { return Make3100(); }, 6, 2},
@@ -494,12 +503,18 @@ TEST_F(CompanionControllers, BuiltControllersDropSubIdsOutsideTheirBlocks)
         {"Level_Controller_1100", [] { return Make1100(); }, 13, 5},
         {"Level_Controller_7300", [] { return Make7300(); }, 6, 6},
         {"Level_Controller_0to9", [] { return Make0to9(); }, 10, 5},
+        {"Level_Controller_2600", [] { return Make2600(); }, 6, 6},
+        {"Level_Controller_7200", [] { return Make7200(); }, 5, 4, &OpenGate7200},
+        {"Level_Controller_6200", [] { return Make6200(); }, 5, 2},
+        {"Level_Controller_1200", [] { return Make1200(); }, 2, 2},
+        {"Level_Controller_5100", [] { return Make5100(); }, 30, 19},
     };
     for (const Case& c : cases)
     {
         log.Clear();
         Stretch s = c.make();
         s.w.Load();
+        if (c.prepare) c.prepare(s);
         const lvl::ControllerDesc& row = *lvl::FindController(c.name);
         const uint32_t target = s.w.c.Vars().Get(tw::o_MoveTarget);
         s.On(c.drop350);
@@ -509,6 +524,13 @@ TEST_F(CompanionControllers, BuiltControllersDropSubIdsOutsideTheirBlocks)
         EXPECT_EQ(s.Word(uint32_t(row.started.pos)), 0u) << c.name;
         EXPECT_EQ(s.Word(uint32_t(row.completed.pos)), 0u) << c.name;
         EXPECT_EQ(s.Word(uint32_t(row.active.pos)), 0u) << c.name;
+        if (row.started.form == lvl::WordForm::Array)
+        {
+            // One word per index: the element the dropped index would name stays as loaded.
+            EXPECT_EQ(s.Word(uint32_t(row.started.pos + 4 * c.drop350)), 0u) << c.name;
+            EXPECT_EQ(s.Word(uint32_t(row.active.pos + 4 * c.drop350)), 0u) << c.name;
+            EXPECT_EQ(s.Word(uint32_t(row.completed.pos + 4 * c.drop352)), 0u) << c.name;
+        }
         EXPECT_TRUE(log.Lines().empty()) << c.name;
         EXPECT_EQ(s.w.c.Vars().Get(tw::o_MoveTarget), target) << c.name;
     }
@@ -837,5 +859,599 @@ TEST_F(CompanionControllers, Controller0to9IndexOneNeedsTheObjectOfIoKeyZero)
         s.Done(1);
         EXPECT_TRUE(s.At(1)) << "completion 1 teleports her to o_Spot1";
     }
+}
+}  // namespace level_companion_test
+
+namespace level_companion_test
+{
+// ---------------------------------------------------------------- 2600
+
+Stretch Make2600()
+{
+    return Stretch(LevelLayout::Controller2600, 0x3d710260u, leveltest::Keys2600(), 2600, {260101}, 208, 6, {});
+}
+
+TEST_F(CompanionControllers, Controller2600InteractionWaitsForCompletionZeroThenRetriesTheLookupUntilFound)
+{
+    Stretch s = Make2600();
+    const uint32_t object = s.w.AddMark({6, 6, 0});
+    s.w.Load();
+    const uint32_t before = s.w.c.Vars().Get(tw::o_MoveTarget);
+    s.On(2);
+    s.w.RegisterIoKey(object, 2601);
+    s.On(2);
+    EXPECT_TRUE(log.Lines().empty()) << "completion 0 not handled: no lookup";
+    EXPECT_EQ(s.w.c.Vars().Get(tw::o_MoveTarget), before);
+
+    Stretch t = Make2600();
+    const uint32_t late = t.w.AddMark({6, 6, 0});
+    t.w.Load();
+    OBJ_tdst_GameObject* her = t.w.Companion();
+    t.Done(0);
+    t.On(2);
+    t.On(2);
+    EXPECT_TRUE(log.Lines().empty()) << "nothing registered under 2601 yet";
+    EXPECT_EQ(t.Word(196), 0u);
+    t.w.RegisterIoKey(late, 2601);
+    t.On(2);
+    EXPECT_EQ(t.Target(), t.w.Mark(late)) << "the next activation finds it";
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{260101, 2, her}}));
+    t.Done(4);
+    t.On(2);
+    EXPECT_EQ(log.Lines().size(), 1u) << "then never again";
+    EXPECT_EQ(t.Target(), t.w.Mark(late));
+}
+
+TEST_F(CompanionControllers, Controller2600SecondEscortRestartsItsTimerAndDialogueButSkipsTheThreeSecondStep)
+{
+    Stretch s = Make2600();
+    s.w.Load();
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    const std::vector<Heard> escort{{260101, 3, her}, {260101, 4, hero}, {260101, 5, her}, {260101, 6, hero},
+                                    {260101, 7, her}};
+    s.Done(1);
+    EXPECT_EQ(s.Target(), s.Place(3));
+    EXPECT_EQ(HeardOf(log), escort);
+    s.w.Run(2.5f);
+    EXPECT_EQ(s.Target(), s.Place(3));
+    s.w.Run(1.0f);
+    EXPECT_EQ(s.Target(), s.Place(4)) << "3 s in";
+    s.w.Run(10.0f);
+    s.Done(1);
+    EXPECT_EQ(s.Target(), s.Place(3)) << "the second escort starts again";
+    EXPECT_EQ(HeardOf(log, 5), escort) << "with its dialogue";
+    s.w.Run(14.0f);
+    EXPECT_EQ(s.Target(), s.Place(3)) << "no 3 s step the second time, and its 15 s count from the restart";
+    s.w.Run(1.5f);
+    EXPECT_EQ(s.Target(), s.Place(2));
+    EXPECT_EQ(s.Word(36), 0u) << "the escort ended";
+}
+
+TEST_F(CompanionControllers, Controller2600StretchKeepsNothingAcrossAReload)
+{
+    Stretch s = Make2600();
+    s.w.Load();
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    s.On(0);
+    EXPECT_EQ(s.Target(), s.Place(2));
+    EXPECT_EQ(s.Combat(), 0);
+    s.On(5);
+    EXPECT_EQ(s.Combat(), 1);
+    s.On(1);
+    s.On(4);
+    EXPECT_EQ(s.Target(), s.Place(1));
+    s.On(0);
+    s.On(1);
+    EXPECT_EQ(s.Target(), s.Place(1)) << "first actions only once";
+    s.w.SaveBroadcast(s.controller);
+    s.w.Reload();
+    s.w.Frame();
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    s.On(1);
+    s.On(0);
+    EXPECT_EQ(s.Target(), s.Place(2)) << "no record: index 0's first action again";
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{260101, 0, hero}, {260101, 1, her}, {260101, 1, her}, {260101, 0, hero}}));
+}
+}  // namespace level_companion_test
+
+namespace level_companion_test
+{
+// ---------------------------------------------------------------- 7200
+
+constexpr uint32_t kSave7200 = 0x3d7f7200u;
+
+Stretch Make7200(std::map<uint32_t, uint32_t> words)
+{
+    words.emplace(16, kSave7200);
+    return Stretch(LevelLayout::Controller7200, 0x3d710720u, leveltest::Keys7200(), 7200, {720101}, 24, 3, words);
+}
+
+void OpenGate7200(Stretch& s)
+{
+    Actor_Manager_fnv_SetFlag(s.w.c.Object(enemytest::kActorManagerKey), 18, 1);
+}
+
+TEST_F(CompanionControllers, Controller7200ClosedGatePassesOnlyTheCompletionThatOpensIt)
+{
+    Stretch s = Make7200();
+    s.w.Load();
+    OBJ_tdst_GameObject* actors = s.w.c.Object(enemytest::kActorManagerKey);
+    Actor_Manager_fnv_SetFlag(actors, 25, 1);
+    ASSERT_FALSE(ActorFlag(s.w, 18));
+    const uint32_t target = s.w.c.Vars().Get(tw::o_MoveTarget);
+    s.On(0);
+    s.Done(0);
+    s.Done(2);
+    s.Done(4);
+    EXPECT_EQ(s.Word(0) | s.Word(4) | s.Word(12), 0u) << "every other request is dropped";
+    EXPECT_TRUE(log.Lines().empty());
+    EXPECT_EQ(s.w.c.Vars().Get(tw::o_MoveTarget), target);
+    EXPECT_FALSE(ActorFlag(s.w, 18));
+
+    s.Done(3);
+    EXPECT_TRUE(ActorFlag(s.w, 18)) << "7203 opens the gate";
+    EXPECT_FALSE(ActorFlag(s.w, 25));
+    EXPECT_EQ(s.Word(0), 8u) << "and is handled as completion 3 in the same pass";
+    EXPECT_EQ(s.Target(), s.Place(1));
+
+    // Completion 3 is kept: once the gate is closed again, 7203 no longer opens it.
+    Actor_Manager_fnv_SetFlag(actors, 18, 0);
+    s.w.Reload();
+    s.w.Frame();
+    EXPECT_EQ(s.Word(0), 8u);
+    s.Done(3);
+    EXPECT_FALSE(ActorFlag(s.w, 18)) << "completion 3 was handled before: dropped too";
+    s.On(0);
+    EXPECT_EQ(s.Word(12), 0u);
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+TEST_F(CompanionControllers, Controller7200CompletionsChooseTheirPlaceByCompletionsTwoAndThree)
+{
+    Stretch s = Make7200();
+    s.w.Load();
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    OpenGate7200(s);
+    const uint32_t before = s.w.c.Vars().Get(tw::o_MoveTarget);
+    s.Done(1);
+    EXPECT_EQ(s.Word(0), 2u) << "completion 1 before 3 only sets its bit";
+    EXPECT_EQ(s.w.c.Vars().Get(tw::o_MoveTarget), before);
+    s.Done(3);
+    EXPECT_EQ(s.Target(), s.Place(1));
+    s.Done(0);
+    s.Done(1);
+    EXPECT_EQ(s.Target(), s.Place(1)) << "after completion 3: to o_Spot1 while completion 2 is not handled";
+    s.Done(2);
+    EXPECT_EQ(s.Target(), s.Place(2));
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{720101, 2, her}}));
+    s.Done(0);
+    s.Done(2);
+    EXPECT_EQ(s.Target(), s.Place(2)) << "then to o_Spot2";
+    EXPECT_EQ(log.Lines().size(), 1u) << "completion 2's line once";
+}
+
+TEST_F(CompanionControllers, Controller7200StretchWithAReloadInTheMiddle)
+{
+    for (bool indexZeroFirst : {false, true})
+    {
+        log.Clear();
+        Stretch s = Make7200();
+        s.w.Load();
+        OBJ_tdst_GameObject* her = s.w.Companion();
+        OpenGate7200(s);
+        if (indexZeroFirst) s.On(0);
+        s.w.SaveBroadcast(s.controller);
+        s.w.Reload();
+        s.w.Frame();
+        OpenGate7200(s);
+        s.On(3);
+        EXPECT_EQ(s.At(3), !indexZeroFirst) << "index 3 teleports her only while index 0 was never switched on";
+        if (!indexZeroFirst)
+        {
+            EXPECT_EQ(s.Combat(), 1);
+        }
+        s.On(0);
+        EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{720101, 0, her}})) << "index 0's line once, the record kept";
+        s.Off(2);
+        EXPECT_TRUE(s.Follows()) << "the hero stands: index 2 off sends her after him";
+        s.Off(4);
+        EXPECT_EQ(s.Combat(), 0) << "and index 4 off forbids fighting";
+        EXPECT_TRUE(s.Follows());
+    }
+}
+}  // namespace level_companion_test
+
+namespace level_companion_test
+{
+// ---------------------------------------------------------------- 6200
+
+constexpr uint32_t kSave6200 = 0x3d7f6200u;
+
+Stretch Make6200()
+{
+    return Stretch(LevelLayout::Controller6200, 0x3d710620u, leveltest::Keys6200(), 6200, {620101, 620102, 620201},
+                   0, 0, {{20, kSave6200}});
+}
+
+TEST_F(CompanionControllers, Controller6200TakesRequestsUnderAnyIdAndNever351)
+{
+    Stretch s = Make6200();
+    s.w.Load();
+    OBJ_tdst_GameObject* camera = s.w.Camera();
+    auto send = [&](int32_t id, int32_t request, int32_t subId) {
+        AI_tdst_Message m{};
+        m.l_Id = id;
+        m.l_Int1 = request;
+        m.l_Int2 = subId;
+        AI_EvalFunc_MSGSend_C(s.w.Model(s.controller), &m);
+        s.w.Frame();
+    };
+    send(9, 350, 6201);
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{620201, 0, camera}})) << "id 9 carrying 350";
+    EXPECT_EQ(s.Word(8), 2u);
+    send(9, 351, 6201);
+    s.Off(1);
+    EXPECT_EQ(s.Word(8), 2u) << "351 is never taken";
+    send(40, 352, 6201);
+    s.Done(1);
+    s.Done(0);
+    s.Done(0);
+    EXPECT_EQ(HeardOf(log, 1), (std::vector<Heard>{{620101, 0, camera}, {620102, 0, s.w.Hero()}}))
+        << "a second completion of an index plays nothing";
+    EXPECT_EQ(s.Word(4), 3u);
+    s.On(1);
+    EXPECT_EQ(log.Lines().size(), 3u);
+}
+
+TEST_F(CompanionControllers, Controller6200StretchWithAReloadInTheMiddle)
+{
+    Stretch s = Make6200();
+    s.w.Load();
+    OBJ_tdst_GameObject* camera = s.w.Camera();
+    s.On(1);
+    s.Done(1);
+    s.w.Reload();
+    s.w.Frame();
+    s.On(1);
+    s.Done(1);
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{620201, 0, camera}, {620101, 0, camera}, {620101, 0, camera}}))
+        << "its started word is kept, its completed word is not";
+    EXPECT_EQ(s.Word(16), 2u);
+}
+}  // namespace level_companion_test
+
+namespace level_companion_test
+{
+// ---------------------------------------------------------------- 1200
+
+constexpr uint32_t kSave1200 = 0x3d7f1200u;
+
+Stretch Make1200()
+{
+    return Stretch(LevelLayout::Controller1200, 0x3d710120u, leveltest::Keys1200(), 1200, {120101, 120102}, 0, 0,
+                   {{20, kSave1200}});
+}
+
+TEST_F(CompanionControllers, Controller1200TaskOneEndsAfterItsTimeWithOrWithoutLines)
+{
+    // Two instances of the stretch: the second finds game flag 7 set by the first.
+    Stretch s = Make1200();
+    const size_t twin = s.w.AddModel(LevelLayout::Controller1200, 0x3d710121u, leveltest::Keys1200(),
+                                     {{20, kSave1200 + 1}});
+    s.w.Load();
+    EXPECT_EQ(s.w.GameStateWord(232), 4u) << "the init writes word 232";
+    OBJ_tdst_GameObject* camera = s.w.Camera();
+    s.On(1);
+    EXPECT_EQ(s.Word(8), 2u);
+    EXPECT_EQ(s.w.Word(twin, 8), 2u);
+    s.w.Run(8.0f);
+    EXPECT_TRUE(log.Lines().empty());
+    s.w.Run(1.0f);
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{120102, 1, camera}})) << "one line for both: game flag 7";
+    EXPECT_EQ(s.Word(8), 0u);
+    EXPECT_EQ(s.w.Word(twin, 8), 0u) << "the twin's task ended silent";
+}
+
+TEST_F(CompanionControllers, Controller1200CompletionZeroPlaysOncePerGameAndNotAfterCompletionOne)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> before;  ///< completions first
+        bool reload;                  ///< a save and reload before completion 0
+        size_t lines;
+    } cases[] = {
+        {"alone", {}, false, 1},
+        {"after completion 1", {1}, false, 0},
+        {"after itself, across a reload (flag 6)", {0}, true, 1},
+    };
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        Stretch s = Make1200();
+        s.w.Load();
+        for (int32_t n : c.before) s.Done(n);
+        if (c.reload)
+        {
+            s.w.Reload();
+            s.w.Frame();
+        }
+        s.Done(0);
+        EXPECT_EQ(log.Lines().size(), c.lines) << c.name;
+        for (const Heard& h : HeardOf(log)) EXPECT_EQ(h, (Heard{120101, 1, s.w.Camera()})) << c.name;
+        EXPECT_EQ(s.w.GameStateWord(140), c.before == std::vector<int32_t>{1} ? 1u : 0u) << c.name;
+    }
+}
+
+TEST_F(CompanionControllers, Controller1200TaskZeroWaitsForTheHeroAndForIndexZero)
+{
+    Stretch s = Make1200();
+    s.w.Load();
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    // Off then on in one pass: handled newest first, so the index ends off.
+    s.w.Leave(0);
+    s.w.Enter(0);
+    s.w.Run(3.0f);
+    EXPECT_TRUE(log.Lines().empty()) << "index 0 is off: task 0 waits";
+    EXPECT_EQ(s.Word(8), 1u);
+    s.w.Reload();
+    s.w.Frame();
+    EXPECT_EQ(s.Word(8), 1u) << "the task is kept";
+    Kaelor_fnv_Die(hero, 1, -2, 0, 0, 30.0f, 0);
+    s.On(0);
+    s.w.Run(2.0f);
+    EXPECT_TRUE(log.Lines().empty()) << "the hero is not available: task 0 waits";
+    EXPECT_EQ(s.Word(8), 1u);
+}
+
+TEST_F(CompanionControllers, Controller1200StretchWithAReloadInTheMiddle)
+{
+    Stretch s = Make1200();
+    s.w.Load();
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    OBJ_tdst_GameObject* camera = s.w.Camera();
+    s.On(1);
+    s.w.Run(5.0f);
+    s.w.Reload(40.0f);
+    s.w.Run(3.0f);
+    EXPECT_TRUE(log.Lines().empty()) << "task 1 resumes with the time it had left";
+    s.w.Run(1.0f);
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{120102, 1, camera}}));
+    s.On(0);
+    s.Done(0);
+    s.Done(1);
+    EXPECT_EQ(HeardOf(log, 1), (std::vector<Heard>{{120101, 0, hero}, {120101, 1, camera}}));
+    EXPECT_EQ(s.w.GameStateWord(140), 1u);
+}
+}  // namespace level_companion_test
+
+namespace level_companion_test
+{
+// ---------------------------------------------------------------- 5100
+
+constexpr uint32_t kSave5100 = 0x3d7f5100u;
+
+Stretch Make5100(std::map<uint32_t, uint32_t> words)
+{
+    words.emplace(40, kSave5100);
+    return Stretch(LevelLayout::Controller5100, lvl::kModel5100, leveltest::Keys5100(), 5100,
+                   {510201, 510202, 510203, 510301, 510401, 510501, 510502}, 52, 13, words, 34, 31);
+}
+
+TEST_F(CompanionControllers, Controller5100BothRestoreBitsArePutRightOnePartPerRestore)
+{
+    Stretch s = Make5100({{44, 1}});
+    const uint32_t object5103 = s.w.AddMark({5, 5, 0}), object5111 = s.w.AddMark({7, 5, 0});
+    s.w.Load();
+    s.w.RegisterIoKey(object5103, 5103);
+    s.w.RegisterIoKey(object5111, 5111);
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    s.Done(0);
+    s.Done(2);
+    EXPECT_EQ(s.Target(), s.w.Mark(object5103)) << "completion 2 sends her to the object of IO key 5103";
+    s.Done(1);
+    s.On(15);
+    EXPECT_EQ(s.Target(), s.w.Mark(object5111)) << "index 15 after completion 1: to the object of 5111";
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{510202, 6, her}, {510202, 13, hero}, {510401, 2, hero},
+                                                {510401, 3, her}}));
+    EXPECT_EQ(s.Asked(), 0) << "the answer follows the last save";
+    s.w.SaveBroadcast(s.controller);
+    s.w.Frame();
+    EXPECT_EQ(s.Word(20) & (3u << 12), 3u << 12);
+    EXPECT_EQ(s.Asked(), 1);
+
+    s.w.Reload();
+    s.w.Frame();
+    EXPECT_TRUE(s.At(1)) << "the first part teleports her to o_Spot1";
+    EXPECT_EQ(s.Word(4) & (1u << 3), 1u << 3) << "and marks completion 3";
+    EXPECT_EQ(s.Word(20) & (3u << 12), 1u << 13) << "bit 13 stays for a later restore";
+    EXPECT_EQ(s.Asked(), 1) << "so the answer stays yes";
+    EXPECT_EQ(s.Word(44), 0u);
+    EXPECT_EQ(log.Lines().size(), 4u);
+
+    s.w.SaveBroadcast(s.controller);
+    s.w.Reload();
+    s.w.Frame();
+    EXPECT_TRUE(s.At(5)) << "the second part teleports her to o_Spot5";
+    EXPECT_EQ(s.Word(4) & (1u << 11), 1u << 11) << "completion 11 is run and marked, without a lookup";
+    EXPECT_EQ(HeardOf(log, 4), (std::vector<Heard>{{510401, 4, s.w.Companion()}}));
+    EXPECT_EQ(s.Word(12), 0u) << "no object under 5112: no follow-up";
+    EXPECT_EQ(s.Word(20) & (3u << 12), 0u);
+    EXPECT_EQ(s.Asked(), 0);
+}
+
+TEST_F(CompanionControllers, Controller5100IndexesTwoToFourSpeakOnceBetweenCompletionsZeroAndTwo)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> completions;  ///< handled before the activations
+        std::vector<int32_t> lines;        ///< companion lines of bank 510202 heard, in order
+    } cases[] = {
+        {"before completion 0", {}, {}},
+        {"after completion 0", {0}, {3, 5, 7}},
+        {"after completions 0 and 2", {0, 2}, {}},
+        {"completion 17 silences index 3", {0, 17}, {3, 7}},
+        {"completion 4 silences index 4", {0, 4}, {10, 3, 5}},
+    };
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        Stretch s = Make5100();
+        s.w.Load();
+        for (int32_t n : c.completions) s.Done(n);
+        for (int k = 0; k < 2; ++k)
+            for (int32_t n : {2, 3, 4}) s.On(n);
+        std::vector<int32_t> lines;
+        for (const Heard& h : HeardOf(log))
+        {
+            EXPECT_EQ(h.bank, 510202u) << c.name;
+            if (h.speaker == s.w.Companion()) lines.push_back(h.line);
+            if (h.speaker == s.w.Hero())
+            {
+                EXPECT_EQ(h.line, 4) << c.name;
+            }
+        }
+        EXPECT_EQ(lines, c.lines) << c.name;
+    }
+}
+
+TEST_F(CompanionControllers, Controller5100IndexEightAndCompletionTwoSendHerToKey5103Once)
+{
+    for (bool byIndex : {false, true})
+    {
+        log.Clear();
+        Stretch s = Make5100();
+        const uint32_t object = s.w.AddMark({5, 5, 0});
+        s.w.Load();
+        s.Done(0);
+        if (byIndex)
+        {
+            s.Done(2);
+            EXPECT_TRUE(log.Lines().empty()) << "nothing registered yet";
+            s.w.RegisterIoKey(object, 5103);
+            s.On(8);
+        }
+        else
+        {
+            s.w.RegisterIoKey(object, 5103);
+            s.On(8);
+            EXPECT_TRUE(log.Lines().empty()) << "index 8 needs completion 2";
+            s.Done(2);
+        }
+        EXPECT_EQ(s.Target(), s.w.Mark(object));
+        s.Done(12);
+        s.On(8);
+        s.Done(2);
+        EXPECT_EQ(s.Target(), s.Place(5)) << "bit 14 keeps the twin from sending her again";
+        EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{510202, 6, s.w.Companion()}, {510202, 13, s.w.Hero()}}))
+            << "index first " << byIndex;
+    }
+}
+
+TEST_F(CompanionControllers, Controller5100FollowUpElevenSpeaksOncePerRecordAndEndsOnlyThroughIndexSixteen)
+{
+    Stretch s = Make5100();
+    const uint32_t object = s.w.AddMark({5, 5, 0});
+    s.w.Load();
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    s.Done(11);
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{510401, 4, her}})) << "line 4 even without the object";
+    EXPECT_EQ(s.Word(12), 0u) << "no follow-up without it";
+    s.w.RegisterIoKey(object, 5112);
+    s.Done(11);
+    EXPECT_EQ(s.Target(), s.w.Mark(object));
+    std::vector<Heard> heard{{510401, 4, her}, {510401, 4, her}, {510401, 6, hero}};
+    EXPECT_EQ(HeardOf(log), heard) << "the hero's line 6 at once";
+    s.w.Run(14.0f);
+    EXPECT_EQ(HeardOf(log), heard);
+    s.w.SaveBroadcast(s.controller);
+    s.w.Reload(60.0f);
+    s.w.Run(0.5f);
+    EXPECT_EQ(HeardOf(log), heard) << "after the reload: line 6 not again, her lines still 1 s away";
+    s.w.Run(1.0f);
+    heard.insert(heard.end(), {{510401, 7, her}, {510401, 6, her}});
+    EXPECT_EQ(HeardOf(log), heard);
+    s.w.Run(30.0f);
+    EXPECT_EQ(HeardOf(log), heard) << "once per record";
+    EXPECT_EQ(s.Word(12), 1u << 11) << "the follow-up still runs";
+    s.w.RegisterIoKey(object, 5112);
+    s.On(16);
+    s.w.Frame();
+    EXPECT_EQ(s.Word(12), 0u) << "index 16 ends it";
+    heard.push_back({510401, 5, hero});
+    EXPECT_EQ(HeardOf(log), heard);
+    EXPECT_EQ(s.Target(), s.w.Mark(object));
+}
+
+TEST_F(CompanionControllers, Controller5100CompletionSixSwitchesEvasiveOffEveryTimeAndMovesHerOnce)
+{
+    Stretch s = Make5100();
+    s.w.Load();
+    s.Done(6);
+    EXPECT_TRUE(s.At(3));
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{510301, 8, s.w.Companion()}}));
+    s.Done(12);
+    s.On(22);
+    EXPECT_EQ(s.w.c.Vars().Get(tw::b_EvasiveAllowed), 1) << "index 22 switches them on";
+    s.Done(6);
+    EXPECT_EQ(s.w.c.Vars().Get(tw::b_EvasiveAllowed), 0) << "completion 6 again: off again";
+    EXPECT_EQ(s.Target(), s.Place(5)) << "but she stays on her way to o_Spot5";
+    EXPECT_EQ(log.Lines().size(), 1u);
+}
+
+TEST_F(CompanionControllers, Controller5100StretchWithAReloadInTheMiddle)
+{
+    Stretch s = Make5100();
+    s.w.Load();
+    OBJ_tdst_GameObject* hero = s.w.Hero();
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    s.On(0);
+    EXPECT_TRUE(s.Follows());
+    s.On(24);
+    EXPECT_TRUE(s.At(10)) << "index 24 teleports her to o_Spot10";
+    s.w.Run(2.0f);
+    s.w.Reload(50.0f);
+    s.w.Run(1.5f);
+    EXPECT_TRUE(s.At(10)) << "task 24 resumes with 2 s left";
+    s.w.Run(1.0f);
+    EXPECT_EQ(s.Target(), s.Place(9));
+    s.Done(16);
+    EXPECT_TRUE(s.At(11));
+    s.w.Run(3.5f);
+    EXPECT_EQ(s.Target(), s.Place(12)) << "follow-up 16 at 3 s";
+    s.Done(16);
+    EXPECT_EQ(s.Target(), s.Place(12)) << "completion 16 only the first time";
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{510201, 0, her},
+                                                {510201, 1, hero},
+                                                {510502, 0, her},
+                                                {510502, 1, hero},
+                                                {510502, 2, hero},
+                                                {510502, 3, hero},
+                                                {510502, 4, her},
+                                                {510502, 5, hero}}));
+}
+}  // namespace level_companion_test
+
+namespace level_companion_test
+{
+TEST_F(CompanionControllers, Controller5100WithoutTheCompanionHerActionsWaitAndTheHeroLineStillPlays)
+{
+    Stretch s = Make5100();
+    const uint32_t object = s.w.AddMark({5, 5, 0});
+    s.w.Load(false);
+    s.w.RegisterIoKey(object, 5103);
+    s.Done(0);
+    s.Done(2);
+    s.On(8);
+    EXPECT_TRUE(log.Lines().empty()) << "index 8 and completion 2 need her";
+    EXPECT_EQ(s.Word(20) & (1u << 14), 0u) << "so the interaction is still to come";
+    s.Done(5);
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{510202, 22, s.w.Hero()}})) << "completion 5 is the hero's";
+    s.Done(5);
+    EXPECT_EQ(log.Lines().size(), 1u) << "at the first completion 5 only";
 }
 }  // namespace level_companion_test

@@ -223,18 +223,19 @@ TEST(IoRegistry, AskListenersTakesTheFirstControllerThatSaysYes)
     } cases[] = {
         {"none", {}, 0, 0},
         {"a plain listener with the bit says nothing", {{kPlain, {{36, 1u << 27}}}}, 0, 0},
-        // 2200, 2400, 2500 and 6100 answer by their own procedures, unrecorded.
+        // Each of the six answers by its own procedure; nothing is recorded.
         {"bit 27 of word 36", {{0x640005eeu, {{36, 1u << 27}}}}, 1, 0},
         {"bit 22 of word 24", {{0x64000818u, {{24, 1u << 22}}}}, 1, 0},
         {"bit 21 of word 48", {{0x6400076du, {{48, 0x200000u}}}}, 1, 0},
         {"6100's return-pending bit (bit 1 of word 24), by its own procedure", {{0x8a000292u, {{24, 2u}}}}, 1, 0},
         {"other bits say no", {{0x640005eeu, {{36, ~(1u << 27)}}}, {0x8a000292u, {{24, ~2u}}}}, 0, 0},
-        {"the coded query says no; 3500 answers by its own procedure",
-         {{0x8a000006u, {{24, ~0u}}}, {0x640014dau, {{24, ~0u}}}},
+        {"3500 and 5100 say no with other bits set",
+         {{0x8a000006u, {{24, ~0u}}}, {0x640014dau, {{24, ~0u}, {20, ~(3u << 12)}}}},
          0,
-         1},
+         0},
+        {"5100: bit 12 of word 20", {{0x640014dau, {{20, 1u << 12}}}}, 1, 0},
+        {"5100: bit 13 of word 20", {{0x640014dau, {{20, 1u << 13}}}}, 1, 0},
         {"3500's return-pending bit (bit 2 of word 16)", {{0x8a000006u, {{16, 4u}}}}, 1, 0},
-        // The coded query after the yes is a recorded stand-in: asking it would count.
         {"the first yes ends the scan",
          {{kPlain, {}}, {0x64000818u, {{24, 1u << 22}}}, {0x640014dau, {{24, ~0u}}}},
          1,

@@ -91,6 +91,27 @@ ModelKeys Keys0to9()
     return {0x64000afbu, 0x8a000446u, 0x64000afeu, 0x64000afcu, 0x64000afdu, 0};
 }
 
+ModelKeys Keys2600()
+{
+    return {0x64001452u, 0x64001453u, 0x64001455u, 0x64001454u, 0x64001456u, 0};
+}
+ModelKeys Keys7200()
+{
+    return {0x6400097fu, 0, 0x64000982u, 0x64000981u, 0x64000983u, 0x64008e84u};
+}
+ModelKeys Keys6200()
+{
+    return {0x6400094au, 0x64000960u, 0x6400094cu, 0x6400094bu, 0x6400094du, 0x64008e82u};
+}
+ModelKeys Keys1200()
+{
+    return {0x6400092eu, 0x8a000c37u, 0x64000930u, 0x6400092fu, 0x64000931u, 0x64008e6eu};
+}
+ModelKeys Keys5100()
+{
+    return {0x640014b4u, 0x640014b5u, 0x640014b7u, 0x640014b6u, 0x640014b8u, 0x64008e7eu};
+}
+
 ModelKeys Keys0to4()
 {
     return {0x8a0001adu, 0x8a000c35u, 0x8a0001b0u, 0x8a0001aeu, 0x8a0001afu, 0x64008e6fu};
