@@ -44,6 +44,7 @@ enum class LevelLayout
     Controller0to9,
     TutorialManager,
     TutorialZone,
+    Controller0to34,
 };
 
 struct LevelModel

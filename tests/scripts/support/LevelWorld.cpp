@@ -91,6 +91,11 @@ ModelKeys Keys0to9()
     return {0x64000afbu, 0x8a000446u, 0x64000afeu, 0x64000afcu, 0x64000afdu, 0};
 }
 
+ModelKeys Keys0to34()
+{
+    return {0x64000882u, 0x64000883u, 0x64000885u, 0x64000884u, 0x64000886u, 0x64008e78u};
+}
+
 ModelKeys Keys0to4()
 {
     return {0x8a0001adu, 0x8a000c35u, 0x8a0001b0u, 0x8a0001aeu, 0x8a0001afu, 0x64008e6fu};

@@ -46,6 +46,7 @@ ModelKeys Keys7400();
 ModelKeys Keys1100();
 ModelKeys Keys7300();
 ModelKeys Keys0to9();
+ModelKeys Keys0to34();
 /// The tutorial display's manager (Init on its main track, SetPriorities at
 /// its init event) and a tutorial zone (Wait on its main track, OnMessage
 /// on the second) running the rule of the key.
