@@ -373,7 +373,10 @@ TEST_F(Level0to34, BehaviourThirteenEndsSilentWhileTheQueueIsBusy)
             if (log.Lines()[i].bank == 210102 && (log.Lines()[i].line == 5 || log.Lines()[i].line == 6))
                 remarks.push_back(HeardOf(log)[i]);
         EXPECT_EQ(remarks.size(), busy ? 0u : 1u) << (busy ? "busy" : "idle");
-        if (!remarks.empty()) EXPECT_EQ(remarks[0].speaker, s.w.Companion());
+        if (!remarks.empty())
+        {
+            EXPECT_EQ(remarks[0].speaker, s.w.Companion());
+        }
     }
 }
 
