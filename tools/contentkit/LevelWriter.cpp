@@ -5,6 +5,7 @@
 
 #include "scripts/levels/LVLprops.h"
 #include "scripts/levels/LVLpulse.h"
+#include "scripts/levels/LVLcontroller0to34.h"
 #include "scripts/levels/LVLcontroller2200.h"
 #include "scripts/levels/LVLcontroller2400.h"
 #include "scripts/levels/LVLcontroller2500.h"
@@ -285,6 +286,20 @@ constexpr Row k5100Rows[] = {
     {"o_Hero", 172, 0x28, 0},      {"o_Receiver4", 176, 0x28, 0}, {"o_Companion", 180, 0x28, 0},
     {"o_Receiver5", 184, 0x28, 0},
 };
+constexpr Row k0to34Rows[] = {
+    {"f_Behaviour13Time", 0, 0x22, 0}, {"f_Behaviour15Time", 4, 0x22, 0}, {"ul_Completed", 8, 0x21, 0},
+    {"f_Task9Time", 12, 0x22, 0},      {"ul_Active", 16, 0x21, 0},         {"f_Task13Time", 20, 0x22, 0},
+    {"f_Task24Time", 24, 0x22, 0},     {"ul_Behaviours", 28, 0x21, 0},     {"ul_Tasks", 32, 0x21, 0},
+    {"f_TimeMark2", 36, 0x22, 0},      {"f_TimeMark", 40, 0x22, 0},        {"f_Index29Time", 44, 0x22, 0},
+    {"ul_States", 48, 0x21, 0},        {"ul_Started", 52, 0x21, 0},        {"o_Receiver", 56, 0x28, 0},
+    {"k_SaveKey", 60, 0x21, 0},        {"o_Spot1", 72, 0x28, 0},           {"o_Spot2", 76, 0x28, 0},
+    {"o_Spot3", 80, 0x28, 0},          {"o_Spot4", 84, 0x28, 0},           {"o_Spot5", 88, 0x28, 0},
+    {"o_Spot6", 92, 0x28, 0},          {"o_Spot7", 96, 0x28, 0},           {"o_Spot8", 100, 0x28, 0},
+    {"o_Spot9", 104, 0x28, 0},         {"o_Spot10", 108, 0x28, 0},         {"o_Spot11", 112, 0x28, 0},
+    {"o_Spot12", 116, 0x28, 0},        {"o_Spot13", 120, 0x28, 0},         {"o_Spot14", 124, 0x28, 0},
+    {"o_Spot15", 128, 0x28, 0},        {"o_Spot16", 132, 0x28, 0},         {"o_Spot17", 136, 0x28, 0},
+    {"o_Hero", 148, 0x28, 0},          {"o_Companion", 152, 0x28, 0},
+};
 constexpr Row kTwoStepRows[] = {{"i_State", 0, 0x21, 0}, {"ul_Trigger", 4, 0x21, 0}, {"k_OwnerKey", 8, 0x21, 0}};
 constexpr Row kToggleRows[] = {
     {"i_State", 0, 0x21, 0}, {"ul_TriggerBack", 4, 0x21, 0}, {"ul_TriggerForth", 8, 0x21, 0}, {"k_OwnerKey", 12, 0x21, 0},
@@ -409,6 +424,7 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::FadeObject: return Of(kFadeObjectRows, sizeof(lvl::FadeObjectVars));
     // The sector's block reaches its anchor word (316) and beyond.
     case LevelLayout::SectorActors: return Of(kSectorActorsRows, 324);
+    case LevelLayout::Controller0to34: return Of(k0to34Rows, sizeof(lvl::LC0to34Vars));
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }
 }

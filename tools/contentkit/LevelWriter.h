@@ -58,6 +58,7 @@ enum class LevelLayout
     /// The words of a sector (model 0x6c00016d) that the release of all its
     /// actors touches: its counters and its three actor lists.
     SectorActors,
+    Controller0to34,
 };
 
 struct LevelModel

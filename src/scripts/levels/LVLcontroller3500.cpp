@@ -464,6 +464,7 @@ const ControllerBodies* SmallBodiesOf(const ControllerDesc& row);
 const ControllerBodies* Bodies2500();
 const ControllerBodies* Bodies2400();
 const ControllerBodies* Bodies2200();
+const ControllerBodies* Bodies0to34();
 const ControllerBodies* HintBodiesOf(const ControllerDesc& row);
 
 const ControllerBodies* BodiesOf(const ControllerDesc& row)
@@ -472,6 +473,7 @@ const ControllerBodies* BodiesOf(const ControllerDesc& row)
     if (&row == FindController("Level_Controller_2500")) return Bodies2500();
     if (&row == FindController("Level_Controller_2400")) return Bodies2400();
     if (&row == FindController("Level_Controller_2200")) return Bodies2200();
+    if (&row == FindController("Level_Controller_0to34")) return Bodies0to34();
     if (const ControllerBodies* bodies = CompanionBodiesOf(row)) return bodies;
     if (const ControllerBodies* hints = HintBodiesOf(row)) return hints;
     return SmallBodiesOf(row);

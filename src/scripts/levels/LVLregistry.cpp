@@ -1,6 +1,7 @@
 // The level models' registered functions: a row per content key built so far.
 
 #include "ai/AIcompiled.h"
+#include "scripts/levels/LVLcontroller0to34.h"
 #include "scripts/levels/LVLcontroller2200.h"
 #include "scripts/levels/LVLcontroller2400.h"
 #include "scripts/levels/LVLcontroller2500.h"
@@ -159,6 +160,12 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x640014b7u, &Level_Controller_5100_Init},
     {0x640014b6u, &Level_Controller_5100_Exit},
     {0x64008e7eu, &Level_Controller_5100_Save},
+    // Level_Controller_0to34
+    {0x64000882u, &Level_Controller_0to34_Main},
+    {0x64000883u, &Level_Controller_0to34_Update},
+    {0x64000885u, &Level_Controller_0to34_Init},
+    {0x64000884u, &Level_Controller_0to34_Exit},
+    {0x64008e78u, &Level_Controller_0to34_Save},
     // Voice banks, mechanisms, repeater, flag setter, area marks, cue.
     {0x640008b7u, &VoiceBank_Registrar_Register},
     {0x640008b8u, &VoiceBank_Registrar_Unregister},

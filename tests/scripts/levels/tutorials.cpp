@@ -6,14 +6,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <map>
+#include <string>
 #include <vector>
 
+#include "ai/AIsavebuffer.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFsave.h"
 #include "ai/functions/AIFtime.h"
+#include "contentkit/SaveWriter.h"
+#include "scripts/flow/FLWprocs.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLtutorial.h"
 #include "scripts/levels/LVLtutorialVars.h"
 #include "scripts/support/LevelWorld.h"
@@ -378,5 +386,59 @@ TEST(Tutorials, TheHintControllersWriteTheirSectionAndTheDirectionBeforeAnyActiv
         EXPECT_EQ(t.w.Word(t.m_Display, offsetof(TutorialManagerVars, b_Switch496)), c.direction) << c.eventId;
         EXPECT_EQ(t.w.Word(ctl, 8), 0u) << "no index started by a 351";
     }
+}
+// ---------------------------------------------------------------- built-in rules
+
+/// The hero's counters come from his saved record: his setup clears his
+/// power units and reads them back from the factory record of his key. The
+/// record is the one a saved game's buffer brings, read as the game reads a
+/// loaded game before the world starts.
+void HeroRecordFromSavedGame(LevelWorld& w, uint32_t recordKey, int32_t powerUnits, int32_t maxPowerUnits)
+{
+    w.c.e.world.model.initWords[hero::mk_FactoryKey.offset] = recordKey;
+    contentkit::AiSave save;
+    const uint32_t packed = (uint32_t(powerUnits) << 11) | (uint32_t(maxPowerUnits) << 16);
+    save.records.push_back({recordKey, {100, 100, packed, 0, 0, 0, 0}, 0});
+    const std::string bytes = contentkit::WriteAiSave(save);
+    ASSERT_EQ(bytes.size(), sizeof AI_gst_SaveBuffer);
+    std::memcpy(&AI_gst_SaveBuffer, bytes.data(), bytes.size());
+    ASSERT_TRUE(AI_EvalFunc_SAVReadBuffer_C());
+}
+
+bool GameFlag(LevelWorld& w, int32_t n)
+{
+    int32_t out = 0;
+    Global_fnb_TestGameFlag(w.Global(), &out, n);
+    return out != 0;
+}
+
+TEST(Tutorials, PowerUnitsAtTwoRequestEighteenForEightSecondsThenSetItsGameFlagOnce)
+{
+    TutorialWorld t;
+    // Only 18 may show: every other counted tutorial is used up.
+    std::map<int32_t, int32_t> counters;
+    for (int32_t i = 0; i < lvl::kCountedTutorials; ++i) counters[i] = i == 18 ? kStartCount : 0;
+    t.SetUpWorld(counters, {{uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules)), 1}});
+    HeroRecordFromSavedGame(t.w, 0x3d7f3240u, 2, 4);
+    t.w.Load();
+    ASSERT_EQ(int32_t(enemy::WordOf(t.w.Hero(), hero::mi_PowerUnits.offset)), 2) << "read from his saved record";
+    float minimum = -1.0f;
+    Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, 18);
+    const float start = AI_EvalFunc_TIMEGet_C();
+    float firstSelected = -1.0f, lastSelected = -1.0f, flagAt = -1.0f;
+    for (int frame = 0; frame < 60 * 20; ++frame)
+    {
+        t.w.Frame();
+        const float now = AI_EvalFunc_TIMEGet_C() - start;
+        if (t.Selected() == 18 && firstSelected < 0.0f) firstSelected = now;
+        if (t.Selected() == 18) lastSelected = now;
+        if (flagAt < 0.0f && GameFlag(t.w, 18)) flagAt = now;
+        ASSERT_EQ(int32_t(enemy::WordOf(t.w.Hero(), hero::mi_PowerUnits.offset)), 2) << "at " << now << " s";
+    }
+    EXPECT_NEAR(firstSelected, 0.0f, 0.1f);
+    // Shown from its first request for its minimum time at least, and no
+    // longer than the requests of the first 8 s.
+    EXPECT_NEAR(lastSelected, std::max(8.0f, minimum), 0.1f) << "requested for the first 8 s only";
+    EXPECT_NEAR(flagAt, 8.0f, 0.1f) << "the flag is set once the window closed";
 }
 }  // namespace tutorials_test

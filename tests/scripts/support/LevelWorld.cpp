@@ -111,6 +111,10 @@ ModelKeys Keys5100()
 {
     return {0x640014b4u, 0x640014b5u, 0x640014b7u, 0x640014b6u, 0x640014b8u, 0x64008e7eu};
 }
+ModelKeys Keys0to34()
+{
+    return {0x64000882u, 0x64000883u, 0x64000885u, 0x64000884u, 0x64000886u, 0x64008e78u};
+}
 
 ModelKeys Keys0to4()
 {

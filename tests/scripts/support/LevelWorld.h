@@ -51,6 +51,7 @@ ModelKeys Keys7200();
 ModelKeys Keys6200();
 ModelKeys Keys1200();
 ModelKeys Keys5100();
+ModelKeys Keys0to34();
 /// The tutorial display's manager (Init on its main track, SetPriorities at
 /// its init event) and a tutorial zone (Wait on its main track, OnMessage
 /// on the second) running the rule of the key.
