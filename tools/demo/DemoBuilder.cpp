@@ -59,6 +59,7 @@
 #include "DemoEncounters.h"
 #include "DemoFlow.h"
 #include "DemoObjects.h"
+#include "DemoLevels.h"
 
 namespace
 {
@@ -339,6 +340,8 @@ void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
     // The doorway's pieces, the north room, the door and the lever, listed
     // last: the keys before them stay as they were.
     for (uint32_t key : demo::AddDemoObjects(c, kMaterialKey, kMaterialsKey)) keys.push_back(key);
+    // The level scripts that answer door D's notice, listed last in turn.
+    for (uint32_t key : demo::AddDemoLevels(c)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -78,6 +78,8 @@ void AddUniverse(contentkit::ContainerWriter& c, uint32_t changeMovie)
     contentkit::FlowModel universe;
     universe.initWords[flow::kSwordWordOffset] = 2;
     universe.initWords[flow::kLayoutWordOffset] = 1;
+    // Level controllers enter the interactive-object manager's listener list.
+    universe.initWords[offsetof(flow::UniverseVars, b_IoRegistration)] = 1;
     if (changeMovie) universe.initWords[offsetof(flow::UniverseVars, i_ChangeMovie)] = changeMovie;
     universe.initTracks[0] = flow::kChangeMapKey;
     c.AddFile(flow::kUniverseKey, ai.Instance(kUniverseModelKey, 0));

@@ -1,6 +1,7 @@
 // The demo's sound project and start bank, written with the content kit.
 
 #include "DemoSound.h"
+#include "DemoLevels.h"
 
 #include "contentkit/sound/AdpcmWriter.h"
 #include "contentkit/sound/CompositeWriter.h"
@@ -74,9 +75,11 @@ contentkit::SoundBank StartBank()
     door.reverb = true;
     contentkit::SoundSample voice = Sine(0x13, kVoiceLineHertz, 22050, 9000.0);
     contentkit::SoundSample sting = Sine(0x16, kStingHertz, kStingFrames, 9000.0);
+    // The level controller's line (demo/DemoLevels.h), a voice event of bank 20101.
+    contentkit::SoundSample levelLine = Sine(0x17, kLevelLineHertz, kLevelLineFrames, 9000.0);
     contentkit::SoundBank bank;
     std::string data;
-    for (contentkit::SoundSample* s : {&ambient, &hum, &door, &voice, &sting})
+    for (contentkit::SoundSample* s : {&ambient, &hum, &door, &voice, &sting, &levelLine})
     {
         s->dataOffset = uint32_t(data.size());
         data += contentkit::SampleData(*s);
@@ -99,6 +102,7 @@ contentkit::SoundBank StartBank()
     theme.parts = {{4, false, false, 1}};
     bank.resources.push_back(contentkit::ThemeRecord(theme, &bank.extra));
     bank.resources.push_back(contentkit::SampleRecord(sting));
+    bank.resources.push_back(contentkit::SampleRecord(levelLine));
     const uint32_t def = Real(-2.0);
     bank.events = {
         contentkit::SoundPlayEvent(kAmbient, 0, false),
@@ -110,6 +114,7 @@ contentkit::SoundBank StartBank()
         contentkit::SoundPlayEvent(scrdemo::kMusicEvent, 5, false),
         contentkit::SoundPlayEvent(kStingEvent, 6, false),
         contentkit::SoundEventRecord(kRoomReverbEvent, 8, {{8, kRoomReverbPreset}}),
+        contentkit::SoundPlayEvent(kLevelLineEvent, 7, false),
     };
     return bank;
 }

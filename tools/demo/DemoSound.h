@@ -3,7 +3,8 @@
 // list ("0x00d00001") with one bank: a looping ambient (no position), a
 // looping 3-D hum that fades out from 8 to 12 units, the one-shot the door
 // zone plays when the hero or the listener enters it, the room's reverb it
-// brings in, and the sting its exit sets as music slot 4.
+// brings in, the sting its exit sets as music slot 4, and the level
+// controller's voice line (demo/DemoLevels.h).
 
 #include <cstdint>
 #include <filesystem>

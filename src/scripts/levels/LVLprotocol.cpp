@@ -433,13 +433,13 @@ OBJ_tdst_GameObject* CompanionOf(const ControllerDesc& row, OBJ_tdst_GameObject*
 void TraceLevel(OBJ_tdst_GameObject* object, int32_t state, int32_t action)
 {
     if (g_LevelTrace)
-        ERR_LogPrintf("level %08X state %d action %d", object ? object->st_Keys.ul_AI : 0xFFFFFFFFu, int(state),
+        ERR_LogPrintf("level %08X state %d action %d\n", object ? object->st_Keys.ul_AI : 0xFFFFFFFFu, int(state),
                       int(action));
 }
 
 void TraceVoice(int32_t bank, int32_t line)
 {
-    if (g_LevelTrace) ERR_LogPrintf("voice bank %u line %u", unsigned(bank), unsigned(line));
+    if (g_LevelTrace) ERR_LogPrintf("voice bank %u line %u\n", unsigned(bank), unsigned(line));
 }
 
 void PlayLine(OBJ_tdst_GameObject* controller, OBJ_tdst_GameObject* speaker, int32_t bank, int32_t line, float delay)
