@@ -339,6 +339,8 @@ void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
     // The doorway's pieces, the north room, the door and the lever, listed
     // last: the keys before them stay as they were.
     for (uint32_t key : demo::AddDemoObjects(c, kMaterialKey, kMaterialsKey)) keys.push_back(key);
+    // The time-rewind manager after them (a new key: those before stay).
+    keys.push_back(demo::AddRewindManager(c));
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;
