@@ -38,9 +38,6 @@ using apptest::kDemoWidth;
 constexpr uint32_t kFrameUs = 33333;
 /// The mover shows the room box's geometry: a cube of 1 m.
 constexpr float kMoverHalfSize = 0.5f;
-/// The frames before the mover's AI first runs: the flow track's first pass
-/// loads the world, whose objects join the AI pass a frame later.
-constexpr uint32_t kFramesBeforeMoverAI = 2;
 
 /// The mover's centre after its AI ran passes passes of the fixed frame
 /// time: angle += frame time x speed each pass, the same float sums as the
@@ -211,10 +208,13 @@ TEST(DemoAI, TheMoverIsDrawnWhereItsOwnAIPutsIt)
     MATH_tdst_Vector centres[2];
     for (int r = 0; r < 2; ++r)
     {
-        centres[r] = MoverCentre(frames[r] - kFramesBeforeMoverAI);
+        // A run's last frame is drawn once the mover's AI has run a pass for
+        // every frame of it, each of the fixed frame time (game time runs at
+        // its own speed from the first frame on).
+        centres[r] = MoverCentre(frames[r]);
         const auto [right, bottom] = EdgeOffsets(shots[r], shots[2], cameras[r], centres[r]);
-        // Seen from above, the differing pixels reach some 3.6 pixels past
-        // the right end of the outline in both runs.
+        // Seen from above, the differing pixels end within some 1.5 pixels of
+        // the outline's right end in both runs.
         EXPECT_NEAR(right, 0.0f, 4.0f) << frames[r] << " frames: the right edge";
         EXPECT_NEAR(bottom, 0.0f, 3.0f) << frames[r] << " frames: the bottom edge";
         // The block the face is seen against in the other frame carries the

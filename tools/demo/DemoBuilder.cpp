@@ -342,6 +342,8 @@ void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
     for (uint32_t key : demo::AddDemoObjects(c, kMaterialKey, kMaterialsKey)) keys.push_back(key);
     // The level scripts that answer door D's notice, listed last in turn.
     for (uint32_t key : demo::AddDemoLevels(c)) keys.push_back(key);
+    // The time-rewind manager after them (a new key: those before stay).
+    keys.push_back(demo::AddRewindManager(c));
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -53,7 +53,11 @@ contentkit::FigureLook Look()
 
 /// Stand 1 and 2, a brisk walk 3 and 4 at 2.5 m/s, run 5 (1.33 m a stride
 /// of 4 frames, played by her main track at 15 to 20 frames a second: 5 to
-/// 6.7 m/s), the turns 6 and 7 on the spot. An item's root moves along her
+/// 6.7 m/s), the turns 6 and 7 on the spot. The run's item is authored at
+/// 15 frames a second, the rate her script starts it at: each stride starts
+/// the item again at the item's rate, and the rest of that frame plays at
+/// it before her script sets hers again (at 60 the new stride's first frame
+/// went four times her run's length). An item's root moves along her
 /// facing at its start: the walk and the run are one step or stride long, so
 /// that her steering bends her way between them.
 std::vector<FigureMove> Moves()
@@ -62,7 +66,7 @@ std::vector<FigureMove> Moves()
     const contentkit::FigureClip walk{contentkit::FigureMotion::Walk, 1, 0.5f},
         run{contentkit::FigureMotion::Run, 1, 20.0f / 15.0f};
     return {{1, 60, 0, true, stand, 0, 20}, {2, 60, 0, true, stand, 0, 20}, {3, 12, 0.5f, true, walk},
-            {4, 12, 0.5f, true, walk},      {5, 4, 20.0f / 15.0f, true, run}, {6, 20, 0, false, turn},
+            {4, 12, 0.5f, true, walk},      {5, 4, 20.0f / 15.0f, true, run, 0, 15}, {6, 20, 0, false, turn},
             {7, 20, 0, false, turn}};
 }
 

@@ -14,6 +14,9 @@ constexpr uint32_t kAI = 0x20, kMessages = 0x8000;
 // The demo's own model keys for the managers the kit gives none.
 constexpr uint32_t kFightModelKey = 0x00D0D000u, kSectorManagerModelKey = 0x00D0D001u;
 constexpr uint32_t kFirstVarsKey = 0x00D0D010u, kFirstInstanceKey = 0x00D0D020u;
+constexpr uint32_t kRewindVarsKey = 0x00D0D030u, kRewindInstanceKey = 0x00D0D031u;
+/// The recorder keeps only the AI variables of an object with this flag.
+constexpr uint16_t kRecordAIOnly = 0x0800;
 // The fight manager's registered functions.
 constexpr uint32_t kStartLayouts = 0x08001e23u, kMessagePump = 0x08001e24u, kUpdate = 0x08001e25u,
                    kInit = 0x0800277eu, kRegisterRemoval = 0x0800277fu, kOnRemove = 0x32002fa5u,
@@ -77,5 +80,20 @@ std::vector<uint32_t> AddEncounterManagers(contentkit::ContainerWriter& c)
         ++n;
     }
     return keys;
+}
+
+uint32_t AddRewindManager(contentkit::ContainerWriter& c)
+{
+    const contentkit::AiWriter writer;
+    for (const auto& [key, bytes] : contentkit::EnemyModelFiles(contentkit::VcrManagerModel(),
+                                                                contentkit::kVcrManagerModelKey, kRewindVarsKey, writer))
+        c.AddFile(key, bytes);
+    c.AddFile(kRewindInstanceKey, writer.Instance(contentkit::kVcrManagerModelKey, 0));
+    contentkit::Gao object = contentkit::PlacedGao(kAI | kMessages);
+    object.ext.aiKey = kRewindInstanceKey;
+    // A rewind restores its variables only: it has no place to go back to.
+    object.ext.recordFlags = kRecordAIOnly;
+    c.AddFile(kRewindManagerKey, contentkit::WriteGao(object, false));
+    return kRewindManagerKey;
 }
 }  // namespace demo

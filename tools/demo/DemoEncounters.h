@@ -7,12 +7,8 @@
 // each of its model with the kit's content. The soldiers, the hero, the
 // companion and the objects ask them by key.
 //
-// The time-rewind manager 0x0a000411 is not in the room yet: the hero's
-// start asks it to raise the stored time, which also ends a slow motion and
-// sets the hero's time scale to 1; the demo hero's content leaves that scale
-// at 0, from which his first frames ramp the game's time scale up over half
-// a second. With the manager in the room that ramp is gone, and the demo's
-// timed pictures and checks shift with it.
+// The time-rewind manager 0x0a000411 holds the stored time the hero's
+// start raises (which also ends any slow motion).
 
 #include <cstdint>
 #include <vector>
@@ -22,9 +18,12 @@
 namespace demo
 {
 inline constexpr uint32_t kFightManagerKey = 0x08002717u, kSectorManagerKey = 0x080003e2u,
-                          kIoManagerKey = 0xb60024a9u;
+                          kIoManagerKey = 0xb60024a9u, kRewindManagerKey = 0x0a000411u;
 
 /// Writes the managers' models, variables, instances and objects; answers
 /// the keys of the objects to list in the world.
 std::vector<uint32_t> AddEncounterManagers(contentkit::ContainerWriter& container);
+/// Writes the time-rewind manager's model, variables, instance and object
+/// (its variables alone recorded for a rewind); answers its object's key.
+uint32_t AddRewindManager(contentkit::ContainerWriter& container);
 }  // namespace demo

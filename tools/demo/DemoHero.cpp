@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -139,6 +140,8 @@ contentkit::HeroModel Model()
     model.initWords[hero::mb_InputEnabled.offset] = 1;
     model.initWords[hero::mi_PadIndex.offset] = 0;
     model.initWords[hero::mk_FactoryKey.offset] = 0xFFFFFFFFu;
+    // Time runs at its own speed: no slow motion to ease out of.
+    model.initWords[hero::mf_TimeScale.offset] = std::bit_cast<uint32_t>(1.0f);
     // Standing on the ground.
     model.initWords[hero::i_State.offset] = 3;
     model.initWords[hero::i_SubState.offset] = 1031;
