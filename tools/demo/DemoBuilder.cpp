@@ -339,6 +339,8 @@ void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
     // The doorway's pieces, the north room, the door and the lever, listed
     // last: the keys before them stay as they were.
     for (uint32_t key : demo::AddDemoObjects(c, kMaterialKey, kMaterialsKey)) keys.push_back(key);
+    // The start point on the hero's start and the checkpoint trigger.
+    for (uint32_t key : demo::AddStartPointAndCheckpoint(c, kListKey)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;
