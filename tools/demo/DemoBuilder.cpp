@@ -344,6 +344,8 @@ void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
     for (uint32_t key : demo::AddDemoLevels(c)) keys.push_back(key);
     // The time-rewind manager after them (a new key: those before stay).
     keys.push_back(demo::AddRewindManager(c));
+    // The start point on the hero's start and the checkpoint trigger.
+    for (uint32_t key : demo::AddStartPointAndCheckpoint(c, kListKey)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -24,12 +24,12 @@ void AddUniverse(contentkit::ContainerWriter& container, uint32_t changeMovie);
 /// The start point: on the hero's start, facing north; it places main actor
 /// 0 there when a world starts without a spawn point.
 constexpr uint32_t kStartPointKey = 0x00D0F010u;
-/// The checkpoint trigger: a box on the floor, enabled, naming the demo's
-/// list and no spawn point; the hero touching it asks for the reload. A
-/// short walk north-east of the hero's start, east of the lane the demo
-/// tests walk north along (x = 3.5).
+/// The checkpoint trigger: a box on the floor of the north room, enabled,
+/// naming the demo's list and no spawn point; the hero touching it asks for
+/// the reload. In the room's west part, away from the doorway and from
+/// where the walk through it ends.
 constexpr uint32_t kCheckpointKey = 0x00D0F020u;
-constexpr float kCheckpointAt[3] = {4.4f, -1.1f, 0.0f};
+constexpr float kCheckpointAt[3] = {-4.0f, 8.7f, 0.0f};
 constexpr float kCheckpointBox[6] = {-0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 2.0f};
 /// Writes both; answers their keys.
 std::vector<uint32_t> AddStartPointAndCheckpoint(contentkit::ContainerWriter& container, uint32_t listKey);

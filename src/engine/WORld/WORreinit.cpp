@@ -194,6 +194,10 @@ int WOR_World_Reinit(WOR_tdst_World* world, int mode)
     WOR_World_ResetCollision(world);
     for (FX_tdst_Effect*& list : world->apst_EffectLists) FX_DestroyAll(&list, mode);
     for (OBJ_tdst_GameObject* o : LiveObjects(world)) COL_ResetObjectCollision(o);
+    // Every object has left the broad phase: the world's next pass puts its
+    // active objects back and pairs them again (rays and collisions read the
+    // overlap lists it keeps).
+    COL_SAP_ResetTables(world);
 
     INO_ResetEnableMask();
     INO_SetPadMessageFlag(0);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <map>
@@ -21,6 +22,8 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFfactory.h"
 #include "ai/functions/AIFmessage.h"
+#include "collision/COLpasscore.h"
+#include "contentkit/CollisionWriter.h"
 #include "contentkit/AiWriter.h"
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/FlowWriter.h"
@@ -56,6 +59,12 @@ constexpr uint32_t kGlobalModel = 0x3d1f0020u, kGlobalVars = 0x3d1f0021u, kGloba
 /// A second list of the game, and a key the container lacks.
 constexpr uint32_t kListB = 0x3d1f0100u, kMissingList = 0x3d1f01ffu;
 constexpr uint32_t kMenusKey = 0x0e0001f6u;
+/// The first list's floor (a still box of collision, its material, its
+/// collision object and set) and a probe above it that keeps the list of the
+/// objects its volume overlaps, as the hero's ray caster does.
+constexpr uint32_t kFloorKey = 0x3d1f0400u, kFloorMaterial = 0x3d1f0401u, kFloorCob = 0x3d1f0402u,
+                   kFloorSet = 0x3d1f0403u, kProbeKey = 0x3d1f0404u;
+constexpr uint32_t kInBroadPhase = 0x80, kKeepsOverlapList = 0x100000;
 constexpr float kStep = 0.125f;
 
 /// Each list: its world, the world's object list and a marker object that
@@ -125,7 +134,7 @@ protected:
     /// The three lists (each world holding its marker and the Global
     /// object), the universe with its initial words (byte offset -> value),
     /// opened; the global instance loaded as a container's start does.
-    void Open(std::map<uint32_t, uint32_t> universeWords = {}, bool withFirstList = true)
+    void Open(std::map<uint32_t, uint32_t> universeWords = {}, bool withFirstList = true, bool withFloor = false)
     {
         contentkit::ContainerWriter w;
         const contentkit::AiWriter ai;
@@ -152,6 +161,7 @@ protected:
         w.AddFile(flow::kGlobalKey, contentkit::WriteGao(globalGao, false));
         // The menus object takes the reload's message.
         w.AddFile(kMenusKey, contentkit::WriteGao(contentkit::PlacedGao(OBJ_C_IdentityFlag_Msg), false));
+        if (withFloor) AddFloorAndProbe(w);
         for (const ListSpec& l : kLists)
         {
             if (!withFirstList && l.list == flow::kFirstListKey) continue;
@@ -159,7 +169,9 @@ protected:
             contentkit::Wow wow;
             wow.objectListKey = l.objects;
             w.AddFile(l.world, contentkit::WriteWow(wow, false));
-            w.AddFile(l.objects, contentkit::WriteObjectList({l.marker, flow::kGlobalKey, kMenusKey}, false));
+            std::vector<uint32_t> objects = {l.marker, flow::kGlobalKey, kMenusKey};
+            if (withFloor && l.list == flow::kFirstListKey) objects.insert(objects.end(), {kFloorKey, kProbeKey});
+            w.AddFile(l.objects, contentkit::WriteObjectList(objects, false));
             w.AddFile(l.list, contentkit::WriteWol({{l.world, false}}));
         }
         w.SetGlobalAIKey(flow::kUniverseKey);
@@ -167,6 +179,40 @@ protected:
         WOR_LoadGlobalAI(flow::kUniverseKey);
         ASSERT_NE(AI_GlobalInstance(), nullptr);
         ASSERT_NE(flow::Universe(), nullptr) << "the universe's buffer holds its layout";
+    }
+    /// A floor 8 m square whose top is at z = 0, and the probe 1 m above it,
+    /// its volume reaching 2 m around it.
+    static void AddFloorAndProbe(contentkit::ContainerWriter& w)
+    {
+        w.AddFile(kFloorMaterial, contentkit::WriteGameMaterialFile({{1, 0, 0, 0, 0, 0, 0}}, {}));
+        contentkit::CobFile cob;
+        cob.materialKey = kFloorMaterial;
+        cob.kind = 1;
+        cob.volumeValue = 1;
+        const float box[6] = {-4, -4, -1, 4, 4, 0};
+        cob.shape.assign(box, box + 6);
+        w.AddFile(kFloorCob, contentkit::WriteCobFile(cob, {}));
+        w.AddFile(kFloorSet, contentkit::WriteCobSetFile({kFloorCob}, 0xFF, {}));
+        contentkit::Gao floor = contentkit::PlacedGao(OBJ_C_IdentityFlag_ColMap);
+        floor.controlFlags = kInBroadPhase;
+        std::copy(box, box + 6, floor.bv);
+        floor.collisionSetKey = kFloorSet;
+        w.AddFile(kFloorKey, contentkit::WriteGao(floor, false));
+        contentkit::Gao probe = contentkit::PlacedGao(0);
+        probe.controlFlags = kInBroadPhase | kKeepsOverlapList;
+        probe.matrix.t[2] = 1.0f;
+        const float reach[6] = {-2, -2, -2, 2, 2, 2};
+        std::copy(reach, reach + 6, probe.bv);
+        w.AddFile(kProbeKey, contentkit::WriteGao(probe, false));
+    }
+    /// The objects the probe's overlap list holds now.
+    static std::vector<OBJ_tdst_GameObject*> ProbeOverlaps()
+    {
+        std::vector<OBJ_tdst_GameObject*> out;
+        OBJ_tdst_GameObject* probe = scrdemo::LoadedObject(kProbeKey);
+        if (const COL_tdst_OverlapList* list = probe ? COL_pst_Overlaps(probe) : nullptr)
+            out.assign(list->ppst_Objects, list->ppst_Objects + list->ul_Count);
+        return out;
     }
     /// One engine call, the clock a step on.
     void Frame()
@@ -314,6 +360,35 @@ TEST_F(Universe, ADeathWithoutCheckpointListOnlyRequestsTheReinitialisation)
     EXPECT_EQ(U().ul_CurrentWOL, flow::kFirstListKey);
     EXPECT_EQ(U().b_ReinitRequest, 0);
     for (int i = 0; i < 4; ++i) Frame();
+    EXPECT_EQ(seen.resets, 1);
+}
+
+// The reinitialisation in place takes every object out of the broad phase;
+// the world's next pass must pair them again: the probe (as the hero's ray
+// caster, whose overlap list the ground rays read) finds the floor again on
+// every frame after the reset, and no sooner pair is lost for good.
+TEST_F(Universe, AReloadInPlacePairsTheWorldsObjectsAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(Open({}, true, true));
+    Frame();
+    Frame();
+    OBJ_tdst_GameObject* floor = scrdemo::LoadedObject(kFloorKey);
+    ASSERT_NE(floor, nullptr);
+    ASSERT_NE(scrdemo::LoadedObject(kProbeKey), nullptr);
+    ASSERT_EQ(ProbeOverlaps(), std::vector<OBJ_tdst_GameObject*>{floor}) << "paired after the load";
+    Global_fnv_ReloadLatestCheckpoint(Global());
+    int frames = 0;
+    while (seen.resets == 0 && frames < 20)
+    {
+        Frame();
+        ++frames;
+    }
+    ASSERT_EQ(seen.resets, 1);
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ(ProbeOverlaps(), std::vector<OBJ_tdst_GameObject*>{floor}) << "frame " << i << " after the reset";
+        Frame();
+    }
     EXPECT_EQ(seen.resets, 1);
 }
 
