@@ -50,6 +50,7 @@
 #include "scripts/encounters/objects/ThreeHitBreakableVars.h"
 #include "scripts/encounters/objects/EventTrackTriggerVars.h"
 #include "scripts/encounters/objects/InputGateVars.h"
+#include "scripts/encounters/objects/MoverVars.h"
 #include "scripts/encounters/objects/PowerReservoirVars.h"
 
 namespace contentkit
@@ -105,6 +106,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::EventTrackTrigger) return objects::tracktrigger::kVarTable;
     if (layout == EnemyLayout::DamageZone) return objects::damagezone::kVarTable;
     if (layout == EnemyLayout::ThreeHitBreakable) return objects::threehit::kVarTable;
+    if (layout == EnemyLayout::Mover) return objects::mover::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -854,6 +856,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::EventTrackTrigger: return objects::tracktrigger::kBufferSize;
     case EnemyLayout::DamageZone: return objects::damagezone::kBufferSize;
     case EnemyLayout::ThreeHitBreakable: return objects::threehit::kBufferSize;
+    case EnemyLayout::Mover: return objects::mover::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

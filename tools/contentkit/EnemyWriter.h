@@ -75,6 +75,8 @@ enum class EnemyLayout
     EventTrackTrigger,
     DamageZone,
     ThreeHitBreakable,
+    // Movers (ReservoirWriter.h).
+    Mover,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)

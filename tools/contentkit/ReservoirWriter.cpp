@@ -4,6 +4,7 @@
 #include "scripts/encounters/objects/DamageZoneVars.h"
 #include "scripts/encounters/objects/EventTrackTriggerVars.h"
 #include "scripts/encounters/objects/InputGateVars.h"
+#include "scripts/encounters/objects/MoverVars.h"
 #include "scripts/encounters/objects/PowerReservoirVars.h"
 #include "scripts/encounters/objects/ThreeHitBreakableVars.h"
 
@@ -83,6 +84,16 @@ EnemyModel ThreeHitBreakableModel()
     m.Set(mk_NoticeKey, -1);
     m.Set(mi_HeroFlag, -1);
     m.Set(mk_owner, -1);
+    return m;
+}
+
+EnemyModel MoverModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::Mover;
+    m.eventProcs = {0, 0, 0, 0, 0x32001127u, 0x32001126u};
+    m.functionKeys = {0x3200111eu, 0x32001125u, 0x32001126u, 0x32001127u, 0x32001128u};
+    m.Set(objects::mover::mk_owner, -1);
     return m;
 }
 }  // namespace contentkit

@@ -28,6 +28,10 @@ EnemyModel DamageZoneModel(int32_t kind);
 /// Its model key is the model's own (the hero's strike recognises it).
 EnemyModel ThreeHitBreakableModel();
 inline constexpr uint32_t kThreeHitBreakableModelKey = 0x32002a41u;
+/// An object mover: its initialisation on event 5, its start on event 4; no
+/// targets, not repeatable, no owner key.
+EnemyModel MoverModel();
+inline constexpr uint32_t kMoverModelKey = 0x3d6b0240u;
 /// The kit's model keys.
 inline constexpr uint32_t kPowerReservoirModelKey = 0x3d6b0230u, kInputGateModelKey = 0x3d6b0231u,
                           kBreakableBarrierModelKey = 0x3d6b0232u, kEventTrackTriggerModelKey = 0x3d6b0233u,
