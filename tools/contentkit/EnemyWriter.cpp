@@ -51,6 +51,8 @@
 #include "scripts/encounters/objects/EventTrackTriggerVars.h"
 #include "scripts/encounters/objects/InputGateVars.h"
 #include "scripts/encounters/objects/MoverVars.h"
+#include "scripts/encounters/objects/EventSequenceVars.h"
+#include "scripts/encounters/managers/CombatPostVars.h"
 #include "scripts/encounters/objects/PowerReservoirVars.h"
 
 namespace contentkit
@@ -107,6 +109,8 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::DamageZone) return objects::damagezone::kVarTable;
     if (layout == EnemyLayout::ThreeHitBreakable) return objects::threehit::kVarTable;
     if (layout == EnemyLayout::Mover) return objects::mover::kVarTable;
+    if (layout == EnemyLayout::EventSequence) return objects::sequence::kVarTable;
+    if (layout == EnemyLayout::CombatPost) return encounters::post::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -857,6 +861,8 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::DamageZone: return objects::damagezone::kBufferSize;
     case EnemyLayout::ThreeHitBreakable: return objects::threehit::kBufferSize;
     case EnemyLayout::Mover: return objects::mover::kBufferSize;
+    case EnemyLayout::EventSequence: return objects::sequence::kBufferSize;
+    case EnemyLayout::CombatPost: return encounters::post::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

@@ -77,6 +77,8 @@ enum class EnemyLayout
     ThreeHitBreakable,
     // Movers (ReservoirWriter.h).
     Mover,
+    EventSequence,
+    CombatPost,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)

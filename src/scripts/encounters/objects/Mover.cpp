@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "ai/AIcompiled.h"
+#include "ai/AIfactory.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
