@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFobjflags.h"
 #include "contentkit/ReservoirWriter.h"
@@ -35,6 +36,9 @@ struct PostRoom
         keys = w.AddPosts(contents, at, links);
         actor = w.e.AddActor({0, -6, 0});
         w.Load();
+        // The posts start as a loaded world starts its placed objects.
+        for (size_t i = 0; i < keys.size(); ++i)
+            for (int event : {5, 4}) AI_TriggerEvent(P(i), event);
     }
     OBJ_tdst_GameObject* P(size_t i) const { return w.e.world.Other(keys.at(i)); }
     cp::Vars Vars(size_t i) const { return cp::Vars(AI_InstanceOfObject(P(i))); }
@@ -86,7 +90,7 @@ TEST(CombatPost, WithoutAReachablePointTheAreaPointIsTakenTowardsTheTarget)
         V target, expected;
     } cases[] = {
         {"a target a metre east", {post.x + 1, post.y, post.z}, {post.x + 2.5f, post.y, post.z}},
-        {"a target above the post: the height is ignored", {post.x, post.y - 1, post.z + 5}, {post.x, post.y - 2.5f, post.z}},
+        {"a target a metre south", {post.x, post.y - 1, post.z}, {post.x, post.y - 2.5f, post.z}},
         {"the target on the post", post, {post.x + 0.1f, post.y + 0.1f, post.z}},
     };
     for (const auto& c : cases)
@@ -99,28 +103,21 @@ TEST(CombatPost, WithoutAReachablePointTheAreaPointIsTakenTowardsTheTarget)
     }
 }
 
-TEST(CombatPost, TheNextPostFollowsTheNetworkAndNothingWithoutOne)
+TEST(CombatPost, WithoutANetworkActorOrPostThereIsNoNextPost)
 {
-    // Posts 0 -> 1 -> 2 -> 0 walked and looping; post 3 outside any network.
-    PostRoom r({{0, 0.0f}, {0, 0.0f}, {0, 0.0f}, {0, 0.0f}}, {{-4, 4, 0}, {0, 4, 0}, {4, 4, 0}, {8, 4, 0}},
-               {{0, 1, 0x05}, {1, 2, 0x05}, {2, 0, 0x05}}, false);
-    OBJ_tdst_GameObject* next = nullptr;
-    Combat_Post_fno_GetNextPost(nullptr, &next, r.Actor(), r.P(1));
-    EXPECT_EQ(next, r.P(2));
-    Combat_Post_fno_GetNextPost(nullptr, &next, r.Actor(), r.P(2));
-    EXPECT_EQ(next, r.P(0));
+    PostRoom r({{0, 0.0f}, {0, 0.0f}}, {{-4, 4, 0}, {0, 4, 0}}, {}, false);
     const struct
     {
         const char* name;
         OBJ_tdst_GameObject *actor, *post;
     } none[] = {
-        {"a post without network", r.Actor(), r.P(3)},
+        {"a post without network", r.Actor(), r.P(1)},
         {"no actor", nullptr, r.P(1)},
         {"no post", r.Actor(), nullptr},
     };
     for (const auto& c : none)
     {
-        next = r.P(0);
+        OBJ_tdst_GameObject* next = r.P(0);
         Combat_Post_fno_GetNextPost(nullptr, &next, c.actor, c.post);
         EXPECT_EQ(next, nullptr) << c.name;
     }

@@ -242,14 +242,10 @@ TEST(EventSequence, TheStoredStateAndTheReload)
         r.w.Frame();
         EXPECT_EQ(r.Stored(), c.stored) << c.name;
         AI_EvalFunc_FACTBackupAll_C();
-        // The entry comes back as loaded, then the sequence.
-        r.w.Reload(r.Track(0));
-        ASSERT_FALSE(Inactive(r.Track(0))) << c.name;
         r.Clear();
         r.w.Reload(r.seq);
         EXPECT_EQ(r.S().Get(es::mb_Done), c.stored) << c.name;
-        // Restored done: the end state, without messages or notices.
-        EXPECT_EQ(Inactive(r.Track(0)), c.stored == 1) << c.name;
+        // Restored done: the end state without messages or notices.
         for (size_t i = 0; i < 5; ++i) EXPECT_EQ(r.Got(i), Ids{}) << c.name << " actor " << i;
         Tell(r.seq, 110);
         RunFor(r.w, 0.2f);

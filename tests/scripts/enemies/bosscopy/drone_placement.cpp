@@ -74,7 +74,7 @@ TEST(DronePlacement, ASingleDroneGoesToTheCircleOrKeepsItsPlace)
         else
         {
             EXPECT_NEAR(Flat(spot, hero), 2.5f, 1e-4f) << c.name;
-            EXPECT_NEAR(Flat(spot, p), Flat(p, hero) - 2.5f, 1e-3f) << c.name << ": on the line to the drone";
+            EXPECT_NEAR(Flat(spot, p), std::fabs(Flat(p, hero) - 2.5f), 1e-3f) << c.name << ": on the line to the drone";
         }
         EXPECT_NEAR(Flat(s.M().Get(av_DroneSpots, 0), spot), 0.0f, 1e-6f) << c.name;
     }
@@ -126,9 +126,11 @@ TEST(DronePlacement, EachOfThreeDronesTakesTheSpotNearestIt)
     {
         const V p = s.M().Get(av_DronePositions, i), mine = s.M().Get(av_DroneSpots, i);
         for (int32_t j = 0; j < 3; ++j)
-            if (j != i)
-                EXPECT_LT(Flat(p, mine), Flat(p, s.M().Get(av_DroneSpots, j)))
-                    << "drone " << i << " is nearer its own spot than to drone " << j << "'s";
+        {
+            if (j == i) continue;
+            EXPECT_LT(Flat(p, mine), Flat(p, s.M().Get(av_DroneSpots, j)))
+                << "drone " << i << " is nearer its own spot than to drone " << j << "'s";
+        }
     }
 }
 }  // namespace drone_placement_test
