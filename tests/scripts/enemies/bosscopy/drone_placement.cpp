@@ -12,6 +12,7 @@
 
 #include "BossScene.h"
 #include "scripts/encounters/managers/MorcadCombatManagerProcs.h"
+#include "scripts/enemies/EnemyCommon.h"
 
 namespace drone_placement_test
 {
