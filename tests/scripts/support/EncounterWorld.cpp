@@ -139,31 +139,19 @@ uint32_t EncounterWorld::AddTrackObject(V at, const std::vector<float>& seconds)
 }
 
 std::vector<uint32_t> EncounterWorld::AddPosts(const std::vector<contentkit::EnemyModel>& contents,
-                                               const std::vector<V>& at,
-                                               const std::vector<enemytest::EnemyWorld::Link>& links)
+                                               const std::vector<V>& at)
 {
     std::vector<uint32_t> keys;
-    for (size_t i = 0; i < contents.size(); ++i) keys.push_back(m_NextPostKey++);
-    const uint32_t setKey = m_NextPostKey++;
     for (size_t i = 0; i < contents.size(); ++i)
     {
+        keys.push_back(m_NextPostKey++);
         // A model key of its own: a word object's variables file is its model's.
         herotest::HeroWorld::WordObject o{keys[i], keys[i] ^ 0x00400000u, {}};
         o.position = at.at(i);
         o.vars = contentkit::EnemyVariables(contents[i]);
         o.functionKeys = contents[i].functionKeys;
-        std::vector<contentkit::LinkEntry> out;
-        for (const auto& l : links)
-            if (l.from == i) out.push_back({l.flags, keys.at(l.to), 1, 0});
-        const bool member = !out.empty() || std::any_of(links.begin(), links.end(), [&](const auto& l) { return l.to == i; });
-        if (member)
-        {
-            o.linksKey = m_NextPostKey++;
-            e.world.extraFiles.push_back({o.linksKey, contentkit::WriteLinkTable({{setKey, out}})});
-        }
         e.world.wordObjects.push_back(o);
     }
-    e.world.extraFiles.push_back({setKey, contentkit::WriteLinkSet(keys.at(0), 0)});
     return keys;
 }
 

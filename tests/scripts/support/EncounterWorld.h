@@ -103,10 +103,8 @@ public:
     uint32_t AddTrackObject(V at, const std::vector<float>& seconds);
     /// Combat posts (the functions and variables of model Combat_Post, each
     /// under a kit model key of its own) of the contents at the positions,
-    /// with their links {from, to, flags} in a network whose root is the
-    /// first post (posts without links belong to none); answers the keys.
-    std::vector<uint32_t> AddPosts(const std::vector<contentkit::EnemyModel>& contents, const std::vector<V>& at,
-                                   const std::vector<enemytest::EnemyWorld::Link>& links);
+    /// outside any network; answers the keys.
+    std::vector<uint32_t> AddPosts(const std::vector<contentkit::EnemyModel>& contents, const std::vector<V>& at);
     /// The five effect objects a kind-2 power reservoir duplicates (plain
     /// word objects of their content keys), placed 50 m off.
     void AddReservoirEffects();

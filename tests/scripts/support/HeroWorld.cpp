@@ -205,11 +205,6 @@ void HeroWorld::Load()
             gao.identity |= OBJ_C_IdentityFlag_Events;
             gao.ext.eventsKey = o.eventsKey;
         }
-        if (o.linksKey)
-        {
-            gao.identity |= OBJ_C_IdentityFlag_Links;
-            gao.ext.linksKey = o.linksKey;
-        }
         if (o.actionKitKey)
         {
             gao.identity |= OBJ_C_IdentityFlag_Anims;

@@ -126,8 +126,6 @@ public:
         /// the box, reaching them: searches test the volume first.
         std::vector<contentkit::LineEventElement> lineEvents{};
         std::vector<float> volume{};
-        /// Not 0: the key of the object's link table (a file of extraFiles).
-        uint32_t linksKey = 0;
     };
     std::vector<WordObject> wordObjects;
     /// Without a word object of its key, Load adds the Global of the

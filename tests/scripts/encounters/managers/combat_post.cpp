@@ -25,15 +25,14 @@ namespace cp = encounters::post;
 
 struct PostRoom
 {
-    /// Posts of the kinds and radii at the positions, linked; a grid of
+    /// Posts of the kinds and radii at the positions; a grid of
     /// 24 m square around the origin when asked.
-    PostRoom(const std::vector<std::pair<int32_t, float>>& posts, const std::vector<V>& at,
-             const std::vector<enemytest::EnemyWorld::Link>& links, bool grid)
+    PostRoom(const std::vector<std::pair<int32_t, float>>& posts, const std::vector<V>& at, bool grid)
     {
         if (grid) w.e.Grid(std::vector<std::string>(24, std::string(24, '.')), -12.0f, -12.0f);
         std::vector<contentkit::EnemyModel> contents;
         for (const auto& [kind, radius] : posts) contents.push_back(contentkit::CombatPostModel(kind, radius));
-        keys = w.AddPosts(contents, at, links);
+        keys = w.AddPosts(contents, at);
         actor = w.e.AddActor({0, -6, 0});
         w.Load();
         // The posts start as a loaded world starts its placed objects.
@@ -55,7 +54,7 @@ float Dist(const V& a, const V& b)
 
 TEST(CombatPost, AFreeAreasRadiusIsAtLeastEightAfterStartUp)
 {
-    PostRoom r({{2, 3.0f}, {2, 10.0f}, {0, 3.0f}}, {{0, 0, 0}, {4, 0, 0}, {-4, 0, 0}}, {}, false);
+    PostRoom r({{2, 3.0f}, {2, 10.0f}, {0, 3.0f}}, {{0, 0, 0}, {4, 0, 0}, {-4, 0, 0}}, false);
     EXPECT_EQ(r.Vars(0).Get(cp::f_Radius), 8.0f);
     EXPECT_EQ(r.Vars(1).Get(cp::f_Radius), 10.0f);
     EXPECT_EQ(r.Vars(2).Get(cp::f_Radius), 3.0f) << "a network post keeps its content";
@@ -64,7 +63,7 @@ TEST(CombatPost, AFreeAreasRadiusIsAtLeastEightAfterStartUp)
 
 TEST(CombatPost, AnAreaPointFarEnoughFromTheTargetIsTakenOnTheCircle)
 {
-    PostRoom r({{2, 3.0f}}, {{0, 0, 0}}, {}, true);
+    PostRoom r({{2, 3.0f}}, {{0, 0, 0}}, true);
     const V post = enemy::PosOf(r.P(0));
     // Every point of the circle of 8 lies at least 4 from a target 1 m from
     // the post: the first candidate is the answer, where the probe's last
@@ -82,7 +81,7 @@ TEST(CombatPost, AnAreaPointFarEnoughFromTheTargetIsTakenOnTheCircle)
 TEST(CombatPost, WithoutAReachablePointTheAreaPointIsTakenTowardsTheTarget)
 {
     // Without a grid the probe reaches nothing beyond the post.
-    PostRoom r({{2, 3.0f}}, {{0, 0, 0}}, {}, false);
+    PostRoom r({{2, 3.0f}}, {{0, 0, 0}}, false);
     const V post = enemy::PosOf(r.P(0));
     const struct
     {
@@ -105,7 +104,7 @@ TEST(CombatPost, WithoutAReachablePointTheAreaPointIsTakenTowardsTheTarget)
 
 TEST(CombatPost, WithoutANetworkActorOrPostThereIsNoNextPost)
 {
-    PostRoom r({{0, 0.0f}, {0, 0.0f}}, {{-4, 4, 0}, {0, 4, 0}}, {}, false);
+    PostRoom r({{0, 0.0f}, {0, 0.0f}}, {{-4, 4, 0}, {0, 4, 0}}, false);
     const struct
     {
         const char* name;
