@@ -51,6 +51,9 @@
 #include "scripts/encounters/managers/SmallEffectsVars.h"
 #include "scripts/encounters/objects/EventTrackTriggerVars.h"
 #include "scripts/encounters/objects/InputGateVars.h"
+#include "scripts/encounters/objects/MoverVars.h"
+#include "scripts/encounters/objects/EventSequenceVars.h"
+#include "scripts/encounters/managers/CombatPostVars.h"
 #include "scripts/encounters/objects/PowerReservoirVars.h"
 
 namespace contentkit
@@ -113,6 +116,9 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::WeaponGrant) return encounters::weapongrant::kVarTable;
     if (layout == EnemyLayout::BurstFlash) return encounters::burst::kVarTable;
     if (layout == EnemyLayout::ShockRings) return encounters::rings::kVarTable;
+    if (layout == EnemyLayout::Mover) return objects::mover::kVarTable;
+    if (layout == EnemyLayout::EventSequence) return objects::sequence::kVarTable;
+    if (layout == EnemyLayout::CombatPost) return encounters::post::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -869,6 +875,9 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::WeaponGrant: return encounters::weapongrant::kBufferSize;
     case EnemyLayout::BurstFlash: return encounters::burst::kBufferSize;
     case EnemyLayout::ShockRings: return encounters::rings::kBufferSize;
+    case EnemyLayout::Mover: return objects::mover::kBufferSize;
+    case EnemyLayout::EventSequence: return objects::sequence::kBufferSize;
+    case EnemyLayout::CombatPost: return encounters::post::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

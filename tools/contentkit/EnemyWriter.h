@@ -82,6 +82,10 @@ enum class EnemyLayout
     WeaponGrant,
     BurstFlash,
     ShockRings,
+    // Movers (ReservoirWriter.h).
+    Mover,
+    EventSequence,
+    CombatPost,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)

@@ -4,6 +4,9 @@
 #include "scripts/encounters/objects/DamageZoneVars.h"
 #include "scripts/encounters/objects/EventTrackTriggerVars.h"
 #include "scripts/encounters/objects/InputGateVars.h"
+#include "scripts/encounters/objects/MoverVars.h"
+#include "scripts/encounters/objects/EventSequenceVars.h"
+#include "scripts/encounters/managers/CombatPostVars.h"
 #include "scripts/encounters/objects/PowerReservoirVars.h"
 #include "scripts/encounters/objects/ThreeHitBreakableVars.h"
 
@@ -83,6 +86,37 @@ EnemyModel ThreeHitBreakableModel()
     m.Set(mk_NoticeKey, -1);
     m.Set(mi_HeroFlag, -1);
     m.Set(mk_owner, -1);
+    return m;
+}
+
+EnemyModel MoverModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::Mover;
+    m.eventProcs = {0, 0, 0, 0, 0x32001127u, 0x32001126u};
+    m.functionKeys = {0x3200111eu, 0x32001125u, 0x32001126u, 0x32001127u, 0x32001128u};
+    m.Set(objects::mover::mk_owner, -1);
+    return m;
+}
+
+EnemyModel EventSequenceModel()
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::EventSequence;
+    m.eventProcs = {0, 0, 0, 0, 0x320028a7u, 0x320028a6u};
+    m.functionKeys = {0x320028a6u, 0x320028a7u, 0x320028a8u, 0x320028aau, 0x320028acu, 0x3204b0fau};
+    m.Set(objects::sequence::mk_owner, -1);
+    return m;
+}
+
+EnemyModel CombatPostModel(int32_t kind, float radius)
+{
+    EnemyModel m;
+    m.layout = EnemyLayout::CombatPost;
+    m.eventProcs = {0, 0, 0, 0, 0x0800287fu, 0x0800287eu};
+    m.functionKeys = {0x0800287eu, 0x0800287fu};
+    m.Set(encounters::post::i_PostKind, kind);
+    m.Set(encounters::post::f_Radius, radius);
     return m;
 }
 }  // namespace contentkit

@@ -1,6 +1,7 @@
 #pragma once
-// The content of the power reservoirs, two-input gates, breakable barriers
-// event-track triggers, damage zones and three-hit breakables: their models' variables files (EnemyVariables
+// The content of the power reservoirs, two-input gates, breakable barriers,
+// event-track triggers, damage zones, three-hit breakables, movers, event
+// sequences and combat posts: their models' variables files (EnemyVariables
 // of the layouts) with the registered functions, bound to the slots and
 // events a level's content binds them to (initialisation on event 5, start
 // on event 4, as a loaded world starts placed objects).
@@ -28,6 +29,19 @@ EnemyModel DamageZoneModel(int32_t kind);
 /// Its model key is the model's own (the hero's strike recognises it).
 EnemyModel ThreeHitBreakableModel();
 inline constexpr uint32_t kThreeHitBreakableModelKey = 0x32002a41u;
+/// An object mover: its initialisation on event 5, its start on event 4; no
+/// targets, not repeatable, no owner key.
+EnemyModel MoverModel();
+inline constexpr uint32_t kMoverModelKey = 0x3d6b0240u;
+/// An event sequence: its set-up on event 5, its initialisation on event 4;
+/// no entries, no owner key.
+EnemyModel EventSequenceModel();
+inline constexpr uint32_t kEventSequenceModelKey = 0x3d6b0241u;
+/// A combat post of the kind and radius: its start-up on event 5 and its
+/// rest mark on event 4. Its model key is the model's own (the hero's
+/// navigation recognises it).
+EnemyModel CombatPostModel(int32_t kind, float radius);
+inline constexpr uint32_t kCombatPostModelKey = 0x08002881u;
 /// The kit's model keys.
 inline constexpr uint32_t kPowerReservoirModelKey = 0x3d6b0230u, kInputGateModelKey = 0x3d6b0231u,
                           kBreakableBarrierModelKey = 0x3d6b0232u, kEventTrackTriggerModelKey = 0x3d6b0233u,

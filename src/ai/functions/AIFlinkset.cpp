@@ -277,6 +277,12 @@ OBJ_tdst_GameObject* AI_EvalFunc_NETGetPreviousObject_C(WOR_tdst_Network* networ
     return nullptr;
 }
 
+WOR_tdst_Network* AI_EvalFunc_NETGetFirstLinkSet_C(OBJ_tdst_GameObject* object)
+{
+    const OBJ_tdst_LinkTable* t = object && object->pst_Extended ? object->pst_Extended->pst_Links : nullptr;
+    return t && t->pst_Lists && t->ul_Count ? static_cast<WOR_tdst_Network*>(t->pst_Lists[0].p_NetworkKey) : nullptr;
+}
+
 OBJ_tdst_GameObject* AI_EvalFunc_NETGetRoot_C(const WOR_tdst_Network* network)
 {
     return Root(network);
@@ -407,9 +413,7 @@ AI_tdst_Node* AI_EvalFunc_NETGetFirstLinkSet(AI_tdst_Node* node)
 {
     OBJ_tdst_GameObject* o = AI_gpst_FuncGameObject;
     AI_ResetFuncRegisters();
-    const OBJ_tdst_LinkTable* t = o && o->pst_Extended ? o->pst_Extended->pst_Links : nullptr;
-    PushNetwork(t && t->pst_Lists && t->ul_Count ? static_cast<WOR_tdst_Network*>(t->pst_Lists[0].p_NetworkKey)
-                                                 : nullptr);
+    PushNetwork(AI_EvalFunc_NETGetFirstLinkSet_C(o));
     return node + 1;
 }
 

@@ -9,6 +9,8 @@
 struct OBJ_tdst_GameObject;
 struct WOR_tdst_Network;
 
+/// The object's first link set; null when it has none.
+WOR_tdst_Network* AI_EvalFunc_NETGetFirstLinkSet_C(OBJ_tdst_GameObject* object);
 /// The network's root object; null for no network.
 OBJ_tdst_GameObject* AI_EvalFunc_NETGetRoot_C(const WOR_tdst_Network* network);
 /// The next object after from by criterion (0 first link, 1 random, 2 least

@@ -1,8 +1,10 @@
 // The encounter managers' registered functions: a row per content key.
 
 #include "ai/AIcompiled.h"
+#include "scripts/encounters/managers/CombatPostProcs.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/managers/SmallEffectsProcs.h"
+#include "scripts/encounters/managers/MorcadCombatManagerProcs.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/groups/ActorGroupProcs.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
@@ -39,6 +41,13 @@ constexpr CompiledEntry kEncountersCompiled[] = {
     {0x0800277fu, &Fight_Manager_RegisterRemoval},
     {0x32002fa5u, &Fight_Manager_OnRemove},
     {0x320116f4u, &Fight_Manager_Resync},
+    // The combat posts.
+    {0x0800287eu, &Combat_Post_trk_Init},
+    {0x0800287fu, &Combat_Post_trk_AtRest},
+    // The drones' combat manager (its message drain and opening are the
+    // shared bodies 0x70000478 and 0x7000047b).
+    {0x7000047cu, &Morcad_Combat_Manager_trk_SetHero},
+    {0x7000137eu, &Morcad_Combat_Manager_trk_Update},
     // The encounter groups.
     {0x6c000168u, &Actor_Group_trk_Boot},
     {0x6c000169u, &Actor_Group_trk_ReceiveMessages},

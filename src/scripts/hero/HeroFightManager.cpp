@@ -22,6 +22,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/camera/CAMprocs.h"
+#include "scripts/encounters/managers/CombatPostProcs.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/pending/SCRpendingEncounters.h"
@@ -193,7 +194,7 @@ AI_tdst_Message Navigate(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* acto
     if (AI_EvalFunc_AIHasModel_C(node, hero::ModelOfKey(kCombatNavModel)) && nodeKind == 2)
     {
         V p{0, 0, 0};
-        CombatNav_fnv_GetPositionInRadius(node, &p, at);
+        Combat_Post_fnv_ChooseAreaPoint(node, &p, at);
         // p = (0, 0, 0): "AI Error: Cannot find a good Position in the radius for the actor"; the order is built.
         return OrderKind1(p, node);
     }

@@ -9,6 +9,8 @@
 #include "scripts/encounters/objects/DamageZoneProcs.h"
 #include "scripts/encounters/objects/EventTrackTriggerProcs.h"
 #include "scripts/encounters/objects/InputGateProcs.h"
+#include "scripts/encounters/objects/MoverProcs.h"
+#include "scripts/encounters/objects/EventSequenceProcs.h"
 #include "scripts/encounters/objects/PowerReservoirProcs.h"
 #include "scripts/encounters/objects/ThreeHitBreakableProcs.h"
 #include "scripts/encounters/objects/SwingPoleProcs.h"
@@ -91,6 +93,19 @@ constexpr CompiledEntry kObjectsCompiled[] = {
     {0x32002a3du, &IO_ThreeHitBreakable_BreakTrack},
     {0x32002a43u, &IO_ThreeHitBreakable_Save},
     {0x3200e610u, &IO_ThreeHitBreakable_Resync},
+    // The object mover.
+    {0x3200111eu, &IO_Mover_MessageTrack},
+    {0x32001125u, &IO_Mover_MoveTrack},
+    {0x32001126u, &IO_Mover_Init},
+    {0x32001127u, &IO_Mover_Start},
+    {0x32001128u, &IO_Mover_Save},
+    // The event sequence.
+    {0x320028a6u, &IO_EventSequence_Setup},
+    {0x320028a7u, &IO_EventSequence_Init},
+    {0x320028a8u, &IO_EventSequence_WaitTrack},
+    {0x320028aau, &IO_EventSequence_MessageTrack},
+    {0x320028acu, &IO_EventSequence_SaveTrack},
+    {0x3204b0fau, &IO_EventSequence_RewindEndTrack},
 };
 }  // namespace
 

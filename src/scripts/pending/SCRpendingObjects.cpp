@@ -32,9 +32,4 @@ void Fight_Manager_fno_GetNearestListedActor(OBJ_tdst_GameObject* manager, OBJ_t
                                          {Ref(manager), Ref(actor), double(listKind), double(radius)})));
 }
 
-void CombatNav_fnv_GetPositionInRadius(OBJ_tdst_GameObject* node, MATH_tdst_Vector* out, const MATH_tdst_Vector& p)
-{
-    const MATH_tdst_Vector answer = RecordVector("CombatNav_fnv_GetPositionInRadius", {Ref(node), p.x, p.y, p.z});
-    *out = node ? answer : MATH_tdst_Vector{0, 0, 0};
-}
 

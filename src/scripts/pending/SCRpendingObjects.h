@@ -19,9 +19,5 @@ void Fight_Manager_fno_GetNextNavNode(OBJ_tdst_GameObject* manager, OBJ_tdst_Gam
                                       const MATH_tdst_Vector& position);
 void Fight_Manager_fno_GetNearestListedActor(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
                                              OBJ_tdst_GameObject* actor, int32_t listKind, float radius);
-/// A free place within the radius node's radius for an actor at position
-/// (the null vector for none).
-void CombatNav_fnv_GetPositionInRadius(OBJ_tdst_GameObject* node, MATH_tdst_Vector* out,
-                                       const MATH_tdst_Vector& position);
 
 

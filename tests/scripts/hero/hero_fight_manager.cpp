@@ -17,6 +17,7 @@
 #include "ai/functions/AIFtime.h"
 #include "collision/GRIload.h"
 #include "contentkit/GridWriter.h"
+#include "contentkit/ReservoirWriter.h"
 #include "scripts/hero/HeroFightManager.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/support/HeroWorld.h"
@@ -64,7 +65,17 @@ struct Field
             w->wordObjects.push_back(s);
         }
         for (size_t i = 0; i < nodeModels.size(); ++i)
-            w->wordObjects.push_back({kNodeKey + uint32_t(i), nodeModels[i].first, {{12, nodeModels[i].second}}});
+        {
+            HeroWorld::WordObject node{kNodeKey + uint32_t(i), nodeModels[i].first, {{12, nodeModels[i].second}}};
+            // A combat post is the kit's: its model's variables and functions.
+            if (nodeModels[i].first == contentkit::kCombatPostModelKey)
+            {
+                const contentkit::EnemyModel post = contentkit::CombatPostModel(int32_t(nodeModels[i].second), 3.0f);
+                node.vars = contentkit::EnemyVariables(post);
+                node.functionKeys = post.functionKeys;
+            }
+            w->wordObjects.push_back(node);
+        }
         if (grid)
         {
             contentkit::GridFile g;
@@ -266,16 +277,17 @@ TEST(FightManagerOrder, GoingToAnActorFallsBackToTheNextNodeWhichMayBeTheNodeIts
 
 TEST(FightManagerOrder, ARadiusNodeSendsTheSoldierToAPlaceInItsRadius)
 {
-    // A combat navigation node of kind 2, and a node of another model whose
-    // word 12 is 2 too (along the network).
-    Field f({{1, 0, 0}}, {}, false, {{0x08002881u, 2}, {0x0d00f021u, 2}});
-    pending::ScriptVector("CombatNav_fnv_GetPositionInRadius", {3, 4, 0});
+    // A kit combat post of kind 2 at the origin, and a node of another model
+    // whose word 12 is 2 too (along the network). Without a grid no point of
+    // the post's circle is reached and none keeps 2.5 from the soldier: the
+    // place is 2.5 from the post toward him.
+    Field f({{1, 0, 0}}, {}, false, {{contentkit::kCombatPostModelKey, 2}, {0x0d00f021u, 2}});
     AI_tdst_Message m{};
     Fight_Manager_fnv_MakeOrder(f.manager, &m, f.soldiers[0], f.nodes[0], 1, 1, 5.0f);
     EXPECT_EQ(m.l_Int1, 1);
     EXPECT_EQ(AI_ValueToObject(m.ul_Sender), f.nodes[0]);
-    EXPECT_EQ(m.af_Vector1[0], 3.0f);
-    EXPECT_EQ(m.af_Vector1[1], 4.0f);
+    EXPECT_FLOAT_EQ(m.af_Vector1[0], 2.5f);
+    EXPECT_FLOAT_EQ(m.af_Vector1[1], 0.0f);
     EXPECT_EQ(pending::CountOf("Fight_Manager_fno_GetNextNavNode"), 0u);
     Fight_Manager_fnv_MakeOrder(f.manager, &m, f.soldiers[0], f.nodes[1], 1, 1, 5.0f);
     EXPECT_EQ(pending::CountOf("Fight_Manager_fno_GetNextNavNode"), 1u) << "another model: along the network";

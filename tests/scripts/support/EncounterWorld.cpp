@@ -1,5 +1,7 @@
 #include "EncounterWorld.h"
 
+#include <algorithm>
+
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
 #include "ai/AIpass.h"
@@ -8,6 +10,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
+#include "contentkit/LinkWriter.h"
 #include "contentkit/ReservoirWriter.h"
 #include "contentkit/TrackListWriter.h"
 #include "contentkit/TrapWriter.h"
@@ -133,6 +136,23 @@ uint32_t EncounterWorld::AddTrackObject(V at, const std::vector<float>& seconds)
     e.world.extraFiles.push_back({o.eventsKey, contentkit::TrackListWriter::Write(list, false, false)});
     e.world.wordObjects.push_back(o);
     return key;
+}
+
+std::vector<uint32_t> EncounterWorld::AddPosts(const std::vector<contentkit::EnemyModel>& contents,
+                                               const std::vector<V>& at)
+{
+    std::vector<uint32_t> keys;
+    for (size_t i = 0; i < contents.size(); ++i)
+    {
+        keys.push_back(m_NextPostKey++);
+        // A model key of its own: a word object's variables file is its model's.
+        herotest::HeroWorld::WordObject o{keys[i], keys[i] ^ 0x00400000u, {}};
+        o.position = at.at(i);
+        o.vars = contentkit::EnemyVariables(contents[i]);
+        o.functionKeys = contents[i].functionKeys;
+        e.world.wordObjects.push_back(o);
+    }
+    return keys;
 }
 
 void EncounterWorld::AddReservoirEffects()

@@ -101,6 +101,10 @@ public:
     /// track of each of the durations (seconds), each held at its end;
     /// answers its content key.
     uint32_t AddTrackObject(V at, const std::vector<float>& seconds);
+    /// Combat posts (the functions and variables of model Combat_Post, each
+    /// under a kit model key of its own) of the contents at the positions,
+    /// outside any network; answers the keys.
+    std::vector<uint32_t> AddPosts(const std::vector<contentkit::EnemyModel>& contents, const std::vector<V>& at);
     /// The five effect objects a kind-2 power reservoir duplicates (plain
     /// word objects of their content keys), placed 50 m off.
     void AddReservoirEffects();
@@ -169,6 +173,7 @@ private:
     std::vector<std::vector<uint32_t>> m_Slabs;
     uint32_t m_NextSlabKey = 0x3d6c0000u;
     uint32_t m_NextTrackObjectKey = 0x3d6c0800u;
+    uint32_t m_NextPostKey = 0x3d6c0a00u;
     /// The tag of the hero's zone 2 (a trap's victims carry 0x43).
     uint8_t m_HeroZoneTag = 0;
     V m_HeroAt{0, 0, 0};

@@ -402,3 +402,14 @@ void Morcad_Boss_fnb_IsHeroEnemy(OBJ_tdst_GameObject* copy, int32_t* out)
     Target t(copy, "Morcad_Boss_fnb_IsHeroEnemy");
     if (t) *out = t.V().Get(b_IsHeroEnemy);
 }
+
+void Morcad_Drone_fnb_IsMarked(OBJ_tdst_GameObject* drone, int32_t* out)
+{
+    *out = drone ? enemy::WordOf(drone, b_IsHeroEnemy.offset) : 0;
+}
+
+void Morcad_Drone_fnf_PlanarDistSq(OBJ_tdst_GameObject*, float* out, const MATH_tdst_Vector& a,
+                                   const MATH_tdst_Vector& b)
+{
+    *out = enemy::bosscopy::FlatDistSq(a, b);
+}

@@ -135,3 +135,10 @@ void Morcad_Combat_Manager_fnv_GetDronePosition(OBJ_tdst_GameObject* manager, MA
 /// drone's place.
 void Morcad_Combat_Manager_fnv_ComputeSlots(OBJ_tdst_GameObject* manager, MATH_tdst_Vector* out, int32_t asking,
                                             OBJ_tdst_GameObject* drone);
+
+/// out = the drone's marker (its variable 108, the copy's b_IsHeroEnemy); 0
+/// for no drone.
+void Morcad_Drone_fnb_IsMarked(OBJ_tdst_GameObject* drone, int32_t* out);
+/// out = the squared horizontal distance between a and b.
+void Morcad_Drone_fnf_PlanarDistSq(OBJ_tdst_GameObject* object, float* out, const MATH_tdst_Vector& a,
+                                   const MATH_tdst_Vector& b);

@@ -14,6 +14,8 @@
 #include "scripts/encounters/objects/DamageZoneVars.h"
 #include "scripts/encounters/objects/EventTrackTriggerVars.h"
 #include "scripts/encounters/objects/InputGateVars.h"
+#include "scripts/encounters/objects/MoverVars.h"
+#include "scripts/encounters/objects/EventSequenceVars.h"
 #include "scripts/encounters/objects/PowerReservoirVars.h"
 #include "scripts/encounters/objects/ThreeHitBreakableVars.h"
 #include "scripts/support/DataTable.h"
@@ -41,6 +43,8 @@ TEST(ReservoirLayouts, EveryVariableAtItsPositionWithItsShape)
         {"IO_EventTrackTrigger", objects::tracktrigger::kVarTable},
         {"IO_DamageZone", objects::damagezone::kVarTable},
         {"IO_ThreeHitBreakable", objects::threehit::kVarTable},
+        {"IO_Mover", objects::mover::kVarTable},
+        {"IO_EventSequence", objects::sequence::kVarTable},
     };
     std::map<std::string, size_t> seen;
     for (const auto& row : kootest::ReadDataTable(__FILE__, "reservoir_layouts.tsv"))
@@ -61,7 +65,7 @@ TEST(ReservoirLayouts, EveryVariableAtItsPositionWithItsShape)
 TEST(ReservoirLayouts, EachRowsKeyIsBoundOnceInTheObjectsTable)
 {
     const auto rows = kootest::ReadDataTable(__FILE__, "reservoir_rows.tsv");
-    ASSERT_EQ(rows.size(), 33u);
+    ASSERT_EQ(rows.size(), 44u);
     for (const auto& row : rows)
     {
         const uint32_t key = uint32_t(std::stoul(row[2], nullptr, 16));

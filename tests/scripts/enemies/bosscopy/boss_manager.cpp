@@ -94,7 +94,7 @@ TEST(BossCombatManager, PlacesAreKeptWhileTheTargetMovesLessThanTheSquareRootOfT
     const bosstest::Tune targets = [](contentkit::EnemyModel& m) {
         for (size_t k = 0; k < 3; ++k)
             m.OnEvent(kTargetEvents[k], 0x3d2a0101u + uint32_t(k),
-                      contentkit::Assign(manager::v_TargetPos, {kTargets[k].x, kTargets[k].y, kTargets[k].z}));
+                      contentkit::Assign(manager::v_HeroPos, {kTargets[k].x, kTargets[k].y, kTargets[k].z}));
     };
     for (size_t drones : {3u, 5u})
     {
