@@ -105,6 +105,12 @@ TEST(LevelBounds, TheSaveBroadcastKeepsTheWordsAReloadGivesBackUnlessTheRowIgnor
         const bool activates = row.count350 > 0 && row.started.form != lvl::WordForm::None;
         const bool completes = row.count352 > 0 && row.completed.form != lvl::WordForm::None;
         ASSERT_TRUE(activates || completes) << row.name;
+        // A word the row's record does not keep starts afresh after the load.
+        auto keeps = [&row](const lvl::WordSpec& w) {
+            for (uint8_t i = 0; i < row.keptCount; ++i)
+                if (row.kept[i].pos == w.pos) return true;
+            return false;
+        };
         if (activates) Send(o, 2, lvl::kRequestActivate, base);
         if (completes) Send(o, 2, lvl::kRequestComplete, base);
         lvl::RunMain(row, none, o);
@@ -125,11 +131,11 @@ TEST(LevelBounds, TheSaveBroadcastKeepsTheWordsAReloadGivesBackUnlessTheRowIgnor
         lvl::LoadState(row, o);
         if (activates)
         {
-            EXPECT_TRUE(lvl::TestIndex(o, row.started, 0)) << row.name << ": the started bit";
+            EXPECT_EQ(lvl::TestIndex(o, row.started, 0), keeps(row.started)) << row.name << ": the started bit";
         }
         if (completes)
         {
-            EXPECT_TRUE(lvl::TestIndex(o, row.completed, 0)) << row.name << ": the completed bit";
+            EXPECT_EQ(lvl::TestIndex(o, row.completed, 0), keeps(row.completed)) << row.name << ": the completed bit";
         }
     }
 }
