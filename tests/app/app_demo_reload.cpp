@@ -154,7 +154,10 @@ TEST(DemoReload, TouchingTheCheckpointFadesToBlackAndStartsTheWorldAgainWithTheH
     EXPECT_GE(back, reload + 30) << "not before the 0.5 s fade";
     EXPECT_LE(back, reload + 40);
     ASSERT_LT(back + 60, kFrames) << "a second of frames after it";
-    for (uint32_t f = reload + 1; f + 1 < back; ++f)
+    // The road turns the world back on one frame before the reinitialisation
+    // in place takes effect (the Global's next frame): that frame may still
+    // move him, behind the black screen.
+    for (uint32_t f = reload + 1; f + 2 < back; ++f)
     {
         EXPECT_NEAR(hero.at(f).x, hero.at(reload).x, 1e-3f) << f << ": frozen";
         EXPECT_NEAR(hero.at(f).y, hero.at(reload).y, 1e-3f) << f << ": frozen";
