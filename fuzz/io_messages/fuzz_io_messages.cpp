@@ -4,10 +4,12 @@
 // two-input gate, a breakable barrier, an event-track trigger, a damage
 // zone, a three-hit breakable, a rotating lever, a door, a rotating
 // follower, a pressure plate, a hang trigger, a trapeze trigger, a pull
-// handle and a teleport gate, with kit actors about them and the registry.
+// handle and a teleport gate, a volley launcher of twelve projectiles, an
+// actor launcher and a view pool of one group in front of the camera, with
+// kit actors about them and the registry.
 // Each input loads the encounter kit world and reads a list of messages: an
-// id among those the models take (1 the hurt or crush message, 2, 7, 103,
-// 105 to 111, 213, 252) or any word; value 3 a hurt descriptor (1 + 16 x
+// id among those the models take (1 the hurt or crush message, 2, 7, 103
+// to 111, 213, 252) or any word; value 3 a hurt descriptor (1 + 16 x
 // type + 4096 x (512 + side)), the crush descriptor 20, a known event code or
 // any word; sender and second object among the world's objects or any word;
 // floats and vectors small, zero or any bits. Now and then a box is pushed
@@ -23,9 +25,13 @@
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
 #include "contentkit/EnemyWriter.h"
+#include "contentkit/LauncherWriter.h"
 #include "contentkit/ReservoirWriter.h"
 #include "contentkit/TrapWriter.h"
 #include "scripts/encounters/objects/BoxProcs.h"
+#include "scripts/objects/ActorLauncherVars.h"
+#include "scripts/objects/ViewPoolVars.h"
+#include "scripts/objects/VolleyLauncherVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EncounterWorld.h"
@@ -36,8 +42,8 @@ using encountertest::EncounterWorld;
 using encountertest::V;
 
 constexpr size_t kMaxMessages = 64;
-constexpr int32_t kIds[] = {1, 1, 2, 2, 7, 103, 105, 106, 107, 109, 110, 110, 111, 111, 213, 252};
-constexpr int32_t kCodes[] = {1, 20, 202, 206, 207, 253, 350, 351, 352, 0};
+constexpr int32_t kIds[] = {1, 1, 2, 2, 7, 103, 104, 105, 106, 107, 109, 110, 110, 111, 111, 213, 252};
+constexpr int32_t kCodes[] = {1, 20, 202, 206, 207, 253, 350, 351, 352, 0, 2, 3, 5};
 
 struct Scene
 {
@@ -136,6 +142,31 @@ void Build(Scene& s)
     {
         placed.push_back(w.AddMechanism(content, key, {x, -5, 0}));
         x += 1.0f;
+    }
+    // The launchers' templates, the camera and the view pool's objects and spots.
+    {
+        constexpr uint32_t kPlain = 0x3d6b0345u, kProjectile = 0x3d6c4000u, kActor = 0x3d6c4001u;
+        const std::pair<uint32_t, V> plain[] = {{kProjectile, {20, 20, 0}}, {kActor, {21, 20, 0}},
+                                                {0xcc000403u, {0, 0, 2}},    {0x3d6c4002u, {22, 20, 0}},
+                                                {0x3d6c4003u, {23, 20, 0}},  {0x3d6c4004u, {0, -6, 0}},
+                                                {0x3d6c4005u, {1, 8, 0}},    {0x3d6c4006u, {-2, -30, 0}}};
+        for (const auto& [key, at] : plain)
+        {
+            herotest::HeroWorld::WordObject o{key, kPlain, {}};
+            o.position = at;
+            w.e.world.wordObjects.push_back(o);
+        }
+        contentkit::EnemyModel volley = contentkit::VolleyLauncherModel(kProjectile, 12);
+        volley.Set(objects::volley::mb_Endless, 1);
+        contentkit::EnemyModel actors = contentkit::ActorLauncherModel(kActor, 4.0f);
+        actors.Set(objects::actorlauncher::mf_OffsetScale, 1.0f);
+        contentkit::EnemyModel pool = contentkit::ViewPoolModel();
+        pool.Set(objects::viewpool::mb_RunFromStart, 1);
+        for (int32_t j = 0; j < 2; ++j) pool.SetKey(objects::viewpool::mao_Pooled, j, 0, 0x3d6c4002u + uint32_t(j));
+        for (int32_t c = 0; c < 3; ++c) pool.SetKey(objects::viewpool::mao_Spot, c, 0, 0x3d6c4004u + uint32_t(c));
+        placed.push_back(w.AddMechanism(volley, contentkit::kVolleyLauncherModelKey, {x, -5, 0}));
+        placed.push_back(w.AddMechanism(actors, contentkit::kActorLauncherModelKey, {x + 1, -5, 0}));
+        placed.push_back(w.AddMechanism(pool, contentkit::kViewPoolModelKey, {x + 2, -5, 0}));
     }
     const size_t actors[] = {w.e.AddActor({1, 1, 0}), w.e.AddActor({-2, 0.5f, 0}), w.e.AddActor({2, 0.8f, 0})};
     w.Load();

@@ -49,6 +49,9 @@
 #include "scripts/encounters/objects/DamageZoneVars.h"
 #include "scripts/encounters/objects/ThreeHitBreakableVars.h"
 #include "scripts/encounters/managers/SmallEffectsVars.h"
+#include "scripts/objects/ActorLauncherVars.h"
+#include "scripts/objects/ViewPoolVars.h"
+#include "scripts/objects/VolleyLauncherVars.h"
 #include "scripts/encounters/objects/EventTrackTriggerVars.h"
 #include "scripts/encounters/objects/InputGateVars.h"
 #include "scripts/encounters/objects/MoverVars.h"
@@ -119,6 +122,9 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Mover) return objects::mover::kVarTable;
     if (layout == EnemyLayout::EventSequence) return objects::sequence::kVarTable;
     if (layout == EnemyLayout::CombatPost) return encounters::post::kVarTable;
+    if (layout == EnemyLayout::VolleyLauncher) return objects::volley::kVarTable;
+    if (layout == EnemyLayout::ActorLauncher) return objects::actorlauncher::kVarTable;
+    if (layout == EnemyLayout::ViewPool) return objects::viewpool::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -878,6 +884,9 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Mover: return objects::mover::kBufferSize;
     case EnemyLayout::EventSequence: return objects::sequence::kBufferSize;
     case EnemyLayout::CombatPost: return encounters::post::kBufferSize;
+    case EnemyLayout::VolleyLauncher: return objects::volley::kBufferSize;
+    case EnemyLayout::ActorLauncher: return objects::actorlauncher::kBufferSize;
+    case EnemyLayout::ViewPool: return objects::viewpool::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

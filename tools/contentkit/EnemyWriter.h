@@ -86,6 +86,10 @@ enum class EnemyLayout
     Mover,
     EventSequence,
     CombatPost,
+    // Launchers and the view pool (LauncherWriter.h).
+    VolleyLauncher,
+    ActorLauncher,
+    ViewPool,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)

@@ -15,7 +15,10 @@
 #include "scripts/encounters/objects/ThreeHitBreakableProcs.h"
 #include "scripts/encounters/objects/SwingPoleProcs.h"
 #include "scripts/encounters/objects/TrapProcs.h"
+#include "scripts/objects/ActorLauncherProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
+#include "scripts/objects/ViewPoolProcs.h"
+#include "scripts/objects/VolleyLauncherProcs.h"
 
 namespace
 {
@@ -106,6 +109,19 @@ constexpr CompiledEntry kObjectsCompiled[] = {
     {0x320028aau, &IO_EventSequence_MessageTrack},
     {0x320028acu, &IO_EventSequence_SaveTrack},
     {0x3204b0fau, &IO_EventSequence_RewindEndTrack},
+    // The volley launcher, the actor launcher (row 920 is the levels' shared
+    // body that lets an object receive messages) and the view pool.
+    {0x7000026au, &IO_VolleyLauncher_Start},
+    {0x700013a9u, &IO_VolleyLauncher_DestroyProjectiles},
+    {0x70000270u, &IO_VolleyLauncher_Loop},
+    {0x7000027cu, &IO_VolleyLauncher_CreateProjectiles},
+    {0x32002bc2u, &IO_ActorLauncher_MessageTrack},
+    {0x32002bc6u, &IO_ActorLauncher_Init},
+    {0x32002bc7u, &IO_ActorLauncher_DestroyCopies},
+    {0x32002bcbu, &IO_ActorLauncher_Loop},
+    {0x70000151u, &IO_ViewPool_MessageTrack},
+    {0x70000152u, &IO_ViewPool_Init},
+    {0x70000153u, &IO_ViewPool_Update},
 };
 }  // namespace
 
