@@ -5,19 +5,23 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ai/AIcompiled.h"
+#include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/LauncherWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/objects/ActorLauncherVars.h"
 #include "scripts/objects/VolleyLauncherVars.h"
@@ -202,8 +206,11 @@ TEST(VolleyLauncher, ItFiresItsVolleyCountAndStopsUnlessEndless)
             EXPECT_EQ(r.L().Get(vl::mi_VolleysFired), 0) << c.name;
         }
         // Each new volley starts again from the first projectile.
-        const auto t = takeOffs.begin();
-        if (takeOffs.size() > 1) EXPECT_GE(*std::next(t) - *t, 0.4f + 0.3f - 1e-3f) << c.name;
+        if (takeOffs.size() > 1)
+        {
+            const auto t = takeOffs.begin();
+            EXPECT_GE(*std::next(t) - *t, 0.4f + 0.3f - 1e-3f) << c.name;
+        }
     }
 }
 
@@ -267,13 +274,24 @@ TEST(VolleyLauncher, ItMakesAtMostFiftyCopiesAndItsRemovalDestroysThem)
         EXPECT_EQ(copies.count(r.w.e.world.Other(kTemplateKey)), 0u);
         EXPECT_EQ(r.L().Get(vl::mi_Count), c.made);
         r.w.Run(0.1f);
-        ASSERT_EQ(AI_EvalFunc_OBJ_Destroy_C(r.launcher), AI_Cl_CompiledDone);
-        r.w.Frame();
-        for (uint32_t ref : refs) EXPECT_TRUE(AI_EvalFunc_OBJIsDestroyedRef_C(ref)) << c.count;
+        // The engine's removal of the launcher (a world unload) sends it event 6.
+        AI_TriggerEvent(r.launcher, 6);
+        for (uint32_t ref : refs) EXPECT_EQ(AI2C_RefToObject(ref), nullptr) << c.count << ": the copy is gone";
+        for (int32_t i = 0; i < vl::kSlots; ++i) EXPECT_EQ(r.L().Get(vl::mao_Projectile, i), 0u);
     }
 }
 
 // ---------------------------------------------------------------- actors
+
+/// The object's live registrations for its removal (event 6).
+int RemovalRegistrations(OBJ_tdst_GameObject* o)
+{
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(o);
+    int n = 0;
+    for (uint32_t k = 0; k < instance->ul_NbEventRegistrations; ++k)
+        n += instance->pst_EventRegistrations[k].l_Event == 6 && instance->pst_EventRegistrations[k].ul_Procedure != 0;
+    return n;
+}
 
 struct ActorRoom
 {
@@ -281,6 +299,7 @@ struct ActorRoom
     {
         herotest::HeroWorld::WordObject t{kActorKey, kActorModel, {}};
         t.position = {30, 30, 0};
+        t.identity = OBJ_C_IdentityFlag_Msg;
         w.e.world.wordObjects.push_back(t);
         herotest::HeroWorld::WordObject target{kTargetKey, kTemplateModel, {}};
         target.position = {6, 8, 2};
@@ -442,13 +461,27 @@ TEST(ActorLauncher, ACopyOutOfPlayIsRecalledIntoThePoolAndLaunchedAgain)
     EXPECT_EQ(r.CountLaunched(), 0);
     EXPECT_EQ(enemy::WordOf(first, 48), 0);
     EXPECT_EQ(enemy::WordOf(first, 28), 0);
-    int32_t pooled = -1;
-    for (int32_t s = 0; s < al::kCopies; ++s)
-        if (r.Pooled(s) == first) pooled = s;
-    EXPECT_EQ(pooled, 0) << "back in the first empty pool slot";
-    // The next launch takes the first pooled copy: the recalled one.
-    for (int frame = 0; frame < 30 && r.CountLaunched() == 0; ++frame) r.w.Frame();
-    EXPECT_EQ(r.Launched(0), first);
+    // The first launch took the last copy made (pool slot 4): that slot is
+    // the first empty one.
+    EXPECT_EQ(r.Pooled(4), first);
+    EXPECT_EQ(r.CountPooled(), 5);
+    // Launches take the first pooled copy: the recalled one goes last.
+    EncounterWorld::Take(first);
+    std::vector<OBJ_tdst_GameObject*> order;
+    for (int frame = 0; frame < 90 && order.size() < 5; ++frame)
+    {
+        const int32_t before = r.CountLaunched();
+        r.w.Frame();
+        if (r.CountLaunched() > before)
+            for (int32_t s = 0; s < al::kCopies; ++s)
+                if (OBJ_tdst_GameObject* a = r.Launched(s); a && std::find(order.begin(), order.end(), a) == order.end())
+                    order.push_back(a);
+    }
+    ASSERT_EQ(order.size(), 5u);
+    EXPECT_EQ(order.back(), first);
+    const std::vector<AI_tdst_Message> again = EncounterWorld::Take(first);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].l_Int1, 502);
     EXPECT_EQ(r.L().Get(al::mi_CopiesMade), 5);
 }
 
@@ -502,12 +535,12 @@ TEST(ActorLauncher, StopDisableAndResetMessages)
             for (auto slots : {al::mao_Launched, al::mao_Pool})
                 if (uint32_t ref = r.L().Get(slots, s)) refs.push_back(ref);
         ASSERT_EQ(refs.size(), 5u);
+        EXPECT_EQ(RemovalRegistrations(r.launcher), 1);
         r.Tell(7, 5);
         r.w.Frame();
-        for (uint32_t ref : refs) EXPECT_TRUE(AI_EvalFunc_OBJIsDestroyedRef_C(ref));
+        for (uint32_t ref : refs) EXPECT_EQ(AI2C_RefToObject(ref), nullptr) << "the copy is gone";
         EXPECT_EQ(r.CountLaunched() + r.CountPooled(), 0);
-        // Its removal finds nothing more to destroy.
-        EXPECT_EQ(AI_EvalFunc_OBJ_Destroy_C(r.launcher), AI_Cl_CompiledDone);
+        EXPECT_EQ(RemovalRegistrations(r.launcher), 0) << "its removal procedure is no longer registered";
     }
 }
 
@@ -522,9 +555,9 @@ TEST(ActorLauncher, ItsRemovalDestroysLaunchedAndPooledCopies)
     for (int32_t s = 0; s < al::kCopies; ++s)
         for (auto slots : {al::mao_Launched, al::mao_Pool})
             if (uint32_t ref = r.L().Get(slots, s)) refs.push_back(ref);
-    ASSERT_EQ(AI_EvalFunc_OBJ_Destroy_C(r.launcher), AI_Cl_CompiledDone);
-    r.w.Frame();
-    for (uint32_t ref : refs) EXPECT_TRUE(AI_EvalFunc_OBJIsDestroyedRef_C(ref));
-    EXPECT_FALSE(AI_EvalFunc_OBJIsDestroyedRef_C(enemy::RefOf(r.w.e.world.Other(kActorKey))));
+    AI_TriggerEvent(r.launcher, 6);
+    EXPECT_EQ(r.CountLaunched() + r.CountPooled(), 0);
+    for (uint32_t ref : refs) EXPECT_EQ(AI2C_RefToObject(ref), nullptr) << "the copy is gone";
+    EXPECT_FALSE(OBJ_b_TestControlFlag(r.w.e.world.Other(kActorKey), OBJ_C_ControlFlag_AIDisabled)) << "the template stays";
 }
 }  // namespace launchers_test

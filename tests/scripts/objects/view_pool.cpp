@@ -119,7 +119,7 @@ TEST(ViewPool, ASpotIsInViewWithinAHundredAndAtACosineAboveSevenTenthsInTheHoriz
     } cases[] = {
         {"99 ahead", {0, -99, 0}, true},
         {"101 ahead", {0, -101, 0}, false},
-        {"99 ahead and 10 above (the distance counts height)", {0, -99, 10}, false},
+        {"99 ahead and 15 above (the distance counts height)", {0, -99, 15}, false},
         {"10 ahead and 30 above (the angle does not)", {0, -10, 30}, true},
         {"behind", {0, 10, 0}, false},
         {"far behind", {0, 60, 0}, false},
