@@ -59,6 +59,9 @@ struct VolleyRoom
         w.Load();
         launcher = w.Mechanism(0);
     }
+    // The engine's loop empties the list of destroyed objects every frame;
+    // the kit world's frame does not, and the list holds 200.
+    ~VolleyRoom() { AI_ResetDestroyedObjects(); }
     vl::Vars L() const { return vl::Vars(AI_InstanceOfObject(launcher)); }
     OBJ_tdst_GameObject* P(int32_t i) const { return AI2C_RefToObject(L().Get(vl::mao_Projectile, i)); }
     bool Looping() const { return EncounterWorld::SlotKey(launcher, 2) == kLoopKey; }
@@ -310,6 +313,7 @@ struct ActorRoom
         w.Load();
         launcher = w.Mechanism(0);
     }
+    ~ActorRoom() { AI_ResetDestroyedObjects(); }
     al::Vars L() const { return al::Vars(AI_InstanceOfObject(launcher)); }
     OBJ_tdst_GameObject* Launched(int32_t s) const { return AI2C_RefToObject(L().Get(al::mao_Launched, s)); }
     OBJ_tdst_GameObject* Pooled(int32_t s) const { return AI2C_RefToObject(L().Get(al::mao_Pool, s)); }
