@@ -819,7 +819,12 @@ int MoonRod_Puzzle_Main()
     while (AI_EvalFunc_MSGCount_C(self) > 0)
     {
         const AI_tdst_Message m = *AI_EvalFunc_MSGTakeLast_C(self);
-        if (v->i_State == kSolved) break;
+        if (v->i_State == kSolved)
+        {
+            // The solved puzzle still keeps its state in a save.
+            if (m.l_Id == 7 && m.l_Int1 == 1) MoonRod_Puzzle_fnv_SaveState(self);
+            break;
+        }
         OBJ_tdst_GameObject* sender = Obj(m.ul_Sender);
         if (sender && sender == Obj(v->o_Chatter))
         {

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFsfx.h"
 #include "ai/functions/AIFsound.h"
 #include "contentkit/EnemyWriter.h"
 #include "engine/Sound/SNDvoice.h"
@@ -48,20 +50,29 @@ constexpr uint32_t kPuzzleKey = 0x3d7f0100u, kPuzzleModel = 0x3d7f0101u, kSaveKe
                    kRegistrarModel = 0x3d7f0103u;
 constexpr int32_t kBankLines = 32;
 constexpr V kPlatformAt{35.0f, 44.0f, -86.6422f};
-/// Holders B at level 0's height but rod 2's, one level higher.
-constexpr V kHolderB[4] = {{46.0f, 50.0f, -56.1425f},
-                           {22.2173f, 31.2017f, -56.1425f},
-                           {22.1981f, 31.1841f, -51.1426f},
-                           {24.0f, 56.0f, -56.1425f}};
+constexpr float kLevelHeight = 5.0f, kLevel0 = -56.1425f;
+/// Holders B at level 0's height but rod 2's, one level higher, apart from
+/// each other (the rods' zones meet nothing but the tag marks).
+constexpr V kHolderB[4] = {{46.0f, 50.0f, 0.0f}, {22.2173f, 31.2017f, 0.0f}, {30.0f, 31.2f, kLevelHeight},
+                           {24.0f, 56.0f, 0.0f}};
 /// Holders A two slides from them along the holders' sight (0, -1, 0): a
 /// slide brings both halfway, where the rod changes holder. All at level 0's
 /// height.
 constexpr float kApart = 2.0f * 1.64f;
-constexpr V kHolderA[4] = {{46.0f, 50.0f - kApart, -56.1425f},
-                           {22.2173f, 31.2017f - kApart, -56.1425f},
-                           {22.1981f, 31.1841f - kApart, -56.1425f},
-                           {24.0f, 56.0f - kApart, -56.1425f}};
-constexpr float kLevelHeight = 5.0f;
+constexpr V kHolderA[4] = {{46.0f, 50.0f - kApart, 0.0f},
+                           {22.2173f, 31.2017f - kApart, 0.0f},
+                           {30.0f, 31.2f - kApart, 0.0f},
+                           {24.0f, 56.0f - kApart, 0.0f}};
+/// The kit hero's bone 10 (rod 0's receiver) stands 0.89 above his feet at
+/// the origin: level 5 is four lifts, 25 units, above level 0.
+constexpr float kBone10 = 0.89001f, kSolvableLevel0 = kBone10 - 25.0f;
+/// The demonstration's lowerings less its lift.
+constexpr float kDemoDrop = 10.0f + 5.0f - 5.0f + 15.0f;
+
+V At(const V& v, float level0)
+{
+    return {v.x, v.y, v.z + level0};
+}
 
 uint32_t Bits(float f)
 {
@@ -81,6 +92,13 @@ struct HallOptions
     /// The tag of a zone mark under rod 0's holder A (none: no mark).
     std::optional<uint8_t> tagUnderRod0{};
     bool withSaveKey = true;
+    /// The receivers are bones 10 to 13 of the hero's kit skeleton.
+    bool receivers = false;
+    float level0 = kLevel0;
+    /// Without a speaker the demonstration runs whole (nothing waits for a
+    /// speaker's action), taking the platform 25 units down: the holders A
+    /// then start that much above level 0.
+    bool speaker = true;
 };
 
 struct Hall
@@ -90,7 +108,9 @@ struct Hall
     std::array<size_t, 4> buttons{};
     std::array<uint32_t, 4> rods{}, holdersA{}, holdersB{};
     std::array<uint32_t, 6> zones{};
-    uint32_t platform = 0, speaker = 0, chatter = 0, starter = 0, lifted = 0;
+    uint32_t platform = 0, speaker = 0, chatter = 0, starter = 0, lifted = 0, source = 0, stage = 0, indicator = 0;
+    std::array<uint32_t, 4> relays{};
+    size_t onSolved = 0, onFinal = 0;
     std::optional<leveltest::VoiceLog> voices;
 
     explicit Hall(const HallOptions& o = {})
@@ -115,10 +135,11 @@ struct Hall
         for (size_t r = 0; r < 4; ++r)
         {
             buttons[r] = w.c.e.AddActor({20.0f + 2.0f * float(r), 60.0f, -64.4f});
-            holdersA[r] = w.AddMark(kHolderA[r]);
-            holdersB[r] = w.AddMark(kHolderB[r]);
+            holdersA[r] = w.AddMark(At(kHolderA[r], o.level0 + (o.speaker ? 0.0f : kDemoDrop)));
+            holdersB[r] = w.AddMark(At(kHolderB[r], o.level0));
             // Rods 1 and 2 start in their holders A, where the demonstration takes them from.
-            rods[r] = w.AddMark(r == 1 || r == 2 ? kHolderA[r] : kHolderB[r]);
+            rods[r] = w.AddMark(r == 1 || r == 2 ? At(kHolderA[r], o.level0 + (o.speaker ? 0.0f : kDemoDrop))
+                                                 : At(kHolderB[r], o.level0));
             w.c.e.world.wordObjects.back().zones = {Zone2(0.3f, 0)};
         }
         for (size_t k = 0; k < zones.size(); ++k)
@@ -128,7 +149,7 @@ struct Hall
         }
         if (o.tagUnderRod0)
         {
-            w.AddMark(kHolderA[0]);
+            w.AddMark(At(kHolderA[0], o.level0));
             w.c.e.world.wordObjects.back().zones = {Zone2(0.5f, *o.tagUnderRod0)};
         }
         platform = w.AddMark(kPlatformAt);
@@ -136,6 +157,14 @@ struct Hall
         speaker = w.AddMark({34.0f, 40.0f, -64.4f});
         chatter = w.AddMark({0, 0, 0});
         starter = w.AddMark({0, 0, 1});
+        // The light source 20 above level 0; relay 1's beam point 10 from it.
+        source = w.AddMark({35.0f, 44.0f, o.level0 + 20.0f});
+        for (size_t k = 0; k < 4; ++k)
+            relays[k] = w.AddMark({35.0f + (k == 0 ? 10.0f : -10.0f), 44.0f + 3.0f * float(k), o.level0 + 22.25f});
+        stage = w.AddMark({0, 0, 2});
+        indicator = w.AddMark({0, 0, 3});
+        onSolved = w.c.e.AddActor({0.0f, 6.0f, 0.0f});
+        onFinal = w.c.e.AddActor({0.0f, 8.0f, 0.0f});
         querier = w.c.e.AddActor({0.0f, 2.0f, 0.0f});
         signal = w.c.e.AddActor({0.0f, 4.0f, 0.0f});
 
@@ -146,7 +175,7 @@ struct Hall
             {offsetof(MoonRodVars, o_TurnLever), w.c.e.OtherKey(turnLever)},
             {offsetof(MoonRodVars, o_Platform), platform},
             {offsetof(MoonRodVars, o_LiftedWith), lifted},
-            {offsetof(MoonRodVars, o_Speaker), speaker},
+            {offsetof(MoonRodVars, o_Speaker), o.speaker ? speaker : 0u},
             {offsetof(MoonRodVars, o_Chatter), chatter},
             {offsetof(MoonRodVars, o_Signal), w.c.e.ActorKey(signal)},
             {offsetof(MoonRodVars, i_GlowOn), 200},
@@ -154,6 +183,17 @@ struct Hall
             {offsetof(MoonRodVars, f_SinkStagger), Bits(0.5f)},
             {offsetof(MoonRodVars, f_SinkWait), Bits(1.0f)},
             {offsetof(MoonRodVars, f_EndWait), Bits(1.0f)},
+            {offsetof(MoonRodVars, o_Source), source},
+            {offsetof(MoonRodVars, o_Relay1), relays[0]},
+            {offsetof(MoonRodVars, o_Relay2), relays[1]},
+            {offsetof(MoonRodVars, o_Relay3), relays[2]},
+            {offsetof(MoonRodVars, o_Relay4), relays[3]},
+            {offsetof(MoonRodVars, o_Stage), stage},
+            {offsetof(MoonRodVars, o_Indicator), indicator},
+            {offsetof(MoonRodVars, o_OnSolved), w.c.e.ActorKey(onSolved)},
+            {offsetof(MoonRodVars, o_OnFinal), w.c.e.ActorKey(onFinal)},
+            {offsetof(MoonRodVars, i_SourceGlowFull), 255},
+            {offsetof(MoonRodVars, f_SourceGlowRate), Bits(255.0f)},
             {offsetof(MoonRodVars, k_SaveKey), o.withSaveKey ? kSaveKey : 0xFFFFFFFFu},
             {offsetof(MoonRodVars, o_Zone0), zones[0]},
             {offsetof(MoonRodVars, o_Zone1), zones[1]},
@@ -184,6 +224,11 @@ struct Hall
         keys.others = {mr::kDemonstrationKey, mr::kSinkKey,     mr::kSolvedKey,    mr::kMechanismKey,
                        mr::kSpeakerKey,       mr::kSkipWatchKey, mr::kHintKey,      mr::kStopSoundKey,
                        mr::kDeleteBeamsKey};
+        if (o.receivers)
+        {
+            w.c.e.world.WithSkeleton();
+            words[offsetof(MoonRodVars, o_Receivers)] = w.c.e.world.heroKey;
+        }
         puzzle = w.AddModelAt(kPuzzleKey, LevelLayout::MoonRod, kPuzzleModel, keys, words);
         w.Load();
         voices.emplace();
@@ -608,5 +653,192 @@ TEST_F(MoonRodPuzzle, ALeverStepForAnObjectThatIsNoPuzzleIsRefusedWithALine)
     enemytest::LogCapture log;
     Puzzle_fnv_LeverStep(h.w.Mark(h.chatter), h.Lever(h.liftLever));
     EXPECT_EQ(log.Count("the lever's target is no moon-rod puzzle"), 1u) << log.Text();
+}
+/// The hall whose rod 0 can reach its receiver: every rod pulled into its
+/// holder A (rod 2 one level up), then lifted to level 5.
+struct SolvableHall : Hall
+{
+    SolvableHall() : Hall(Options()) {}
+    static HallOptions Options()
+    {
+        HallOptions o;
+        o.receivers = true;
+        o.level0 = kSolvableLevel0;
+        o.speaker = false;
+        return o;
+    }
+    /// The start message; the demonstration runs whole.
+    void StartWhole()
+    {
+        const float platform = PlatformAt().z;
+        From(w.Mark(starter), 110);
+        for (int i = 0; i < 3600 && Vars().i_State != mr::kPlaying; ++i) w.Frame();
+        ASSERT_EQ(Vars().i_State, mr::kPlaying);
+        EXPECT_NEAR(PlatformAt().z, platform - kDemoDrop, 5e-3f);
+        w.Frame();
+    }
+    /// Rods in: all but those left out; the lifts up to level 5.
+    void Play(std::vector<size_t> leftOut = {})
+    {
+        auto in = [&](size_t r) { return std::find(leftOut.begin(), leftOut.end(), r) == leftOut.end(); };
+        StartWhole();
+        for (size_t r : {0, 1, 3})
+            if (in(r)) Press(r);
+        TurnLever(liftLever, 1);
+        if (in(2)) Press(2);
+        while (Vars().i_Level < 5 && Vars().i_State == mr::kPlaying)
+        {
+            const int32_t before = Vars().i_Level;
+            TurnLever(liftLever, 1);
+            if (Vars().i_Level == before) break;
+        }
+    }
+    /// Frames until the state, at most the seconds.
+    bool RunUntil(int32_t state, float seconds)
+    {
+        for (int i = 0; i < int(seconds / herotest::kFrame) && Vars().i_State != state; ++i) w.Frame();
+        return Vars().i_State == state;
+    }
+    OBJ_tdst_GameObject* Receiver(size_t r) const
+    {
+        const uint32_t refs[4] = {Vars().o_Receiver0, Vars().o_Receiver1, Vars().o_Receiver2, Vars().o_Receiver3};
+        return AI2C_RefToObject(refs[r]);
+    }
+};
+
+TEST_F(MoonRodPuzzle, TheSolveComesOnlyAtLevel5WithEveryRodInItsHolderA)
+{
+    {
+        SCOPED_TRACE("rod 3 left in holder B");
+        SolvableHall h;
+        h.Play({3});
+        EXPECT_EQ(h.Vars().i_Level, 5);
+        EXPECT_EQ(h.Vars().i_State, mr::kPlaying);
+        EXPECT_EQ(h.LeverFlags(h.turnLever) & (lever::kAtUpper | lever::kAtLower), lever::kAtUpper | lever::kAtLower)
+            << "no turn at the top";
+        EXPECT_EQ(h.LeverFlags(h.liftLever) & (lever::kAtUpper | lever::kAtLower), lever::kAtUpper)
+            << "only down from the top";
+    }
+    SolvableHall h;
+    h.Play();
+    EXPECT_EQ(h.Vars().i_Level, 5);
+    EXPECT_EQ(h.Vars().i_State, mr::kSinking);
+    EXPECT_EQ(h.Received(h.w.c.e.actors.at(h.onSolved), 110), 1);
+    for (size_t l : {h.liftLever, h.turnLever})
+        EXPECT_EQ(h.LeverFlags(l) & (lever::kAtUpper | lever::kAtLower), lever::kAtUpper | lever::kAtLower)
+            << "both levers frozen";
+}
+
+TEST_F(MoonRodPuzzle, TheRodsSinkStaggeredOntoTheirReceivers)
+{
+    SolvableHall h;
+    h.Play();
+    ASSERT_EQ(h.Vars().i_State, mr::kSinking);
+    std::array<V, 4> from{};
+    for (size_t r = 0; r < 4; ++r) from[r] = enemy::PosOf(h.Rod(r));
+    std::array<int, 4> firstFrame{-1, -1, -1, -1};
+    for (int i = 0; i < 1200 && h.Vars().i_State == mr::kSinking; ++i)
+    {
+        h.w.Frame();
+        for (size_t r = 0; r < 4; ++r)
+            if (firstFrame[r] < 0 && h.Vars().af_SinkDepth[r] > 0.0f) firstFrame[r] = i;
+    }
+    ASSERT_EQ(h.Vars().i_State, mr::kSunk);
+    EXPECT_EQ(h.Vars().i_Step, 40);
+    for (size_t r = 0; r < 4; ++r)
+    {
+        EXPECT_NEAR(float(firstFrame[r] - firstFrame[0]) * herotest::kFrame, 0.5f * float(r), 1.5f * herotest::kFrame)
+            << "rod " << r << " starts r x the stagger after rod 0";
+        const V to = enemy::PosOf(h.Rod(r));
+        const float moved = std::sqrt((to.x - from[r].x) * (to.x - from[r].x) + (to.y - from[r].y) * (to.y - from[r].y) +
+                                      (to.z - from[r].z) * (to.z - from[r].z));
+        EXPECT_NEAR(moved, 1.9f, 1e-3f) << "rod " << r;
+        EXPECT_NEAR(h.Vars().af_SinkDepth[r], 1.9f, 1e-5f);
+        EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(h.Rod(r)), h.Receiver(r)) << "rod " << r;
+    }
+}
+
+TEST_F(MoonRodPuzzle, TheFinalTriggerGrowsTheBeamsToTheSolvedStateWhichIgnoresEveryMessageButTheSave)
+{
+    SolvableHall h;
+    h.Play();
+    ASSERT_TRUE(h.RunUntil(mr::kSunk, 20.0f));
+    h.From(h.Button(0), 2, 206);
+    h.w.Run(1.0f);
+    EXPECT_EQ(h.Vars().i_Step, 40) << "a button's message is no final trigger";
+    h.From(h.w.Mark(h.starter), 2, 0);
+    float firstStage = -1.0f;
+    for (int i = 0; i < 3600 && h.Vars().i_State == mr::kSunk; ++i)
+    {
+        const bool before46 = h.Vars().i_Step < 46;
+        h.w.Frame();
+        if (before46 && h.Vars().i_Step == 46 && firstStage < 0.0f) firstStage = 0.0f;
+        else if (firstStage == 0.0f && h.Vars().i_Step >= 46)
+        {
+            const V a = AI_EvalFunc_SFXGetVector_C(h.P(), h.Vars().ai_Beam[1], 1200);
+            const V b = AI_EvalFunc_SFXGetVector_C(h.P(), h.Vars().ai_Beam[1], 1201);
+            firstStage = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
+        }
+    }
+    ASSERT_EQ(h.Vars().i_State, mr::kSolved);
+    EXPECT_NEAR(firstStage, 1.6f, 1e-3f) << "the first step of the first stage is raised to 1.6";
+    EXPECT_EQ(h.Received(h.w.c.e.actors.at(h.onFinal), 110), 1);
+    for (int32_t id : h.Vars().ai_Beam) EXPECT_GE(id, 2048) << "every beam kept";
+    EXPECT_EQ(AI_EvalFunc_SFXGetInt_C(h.P(), h.Vars().ai_Beam[1], 1100), int32_t(0x4C9B8474u));
+    EXPECT_FLOAT_EQ(AI_EvalFunc_SFXGetFloat_C(h.P(), h.Vars().ai_Beam[1], 1000), 0.6f);
+
+    const int chatter = h.Lines(29);
+    h.From(h.w.Mark(h.chatter), 2, 0);
+    h.From(h.w.Mark(h.starter), 110);
+    h.From(h.Button(1), 2, 206);
+    h.w.Run(1.0f);
+    EXPECT_EQ(h.Lines(29), chatter) << "the chatter is not answered";
+    EXPECT_EQ(AI_EvalFunc_MSGCount_C(h.P()), 0) << "every message dropped";
+    EXPECT_EQ(h.Vars().i_State, mr::kSolved);
+
+    h.w.Reload();
+    h.w.Frame();
+    EXPECT_EQ(h.Vars().i_State, mr::kSolved) << "the save in state 5 was kept";
+    EXPECT_EQ(h.Vars().b_BeamsShown, 1);
+    EXPECT_EQ(AI_EvalFunc_SFXGetInt_C(h.P(), h.Vars().ai_Beam[12], 1100), int32_t(0x4C9B8474u)) << "the picture";
+}
+
+TEST_F(MoonRodPuzzle, ASaveWhenSunkComesBackWithTheRodsOnTheirReceivers)
+{
+    SolvableHall h;
+    h.Play();
+    ASSERT_TRUE(h.RunUntil(mr::kSunk, 20.0f));
+    const V sight0 = enemy::SightOf(h.Rod(0));
+    h.w.Reload();
+    h.w.Frame();
+    EXPECT_EQ(h.Vars().i_State, mr::kSunk);
+    EXPECT_EQ(h.Vars().i_Step, 40);
+    const float at[4][2] = {{46.8571f, 55.8715f}, {46.8409f, 32.1747f}, {23.1621f, 32.1481f}, {23.2077f, 55.8905f}};
+    for (size_t r = 0; r < 4; ++r)
+    {
+        EXPECT_TRUE(Near(enemy::PosOf(h.Rod(r)), {at[r][0], at[r][1], enemy::PosOf(h.Receiver(r)).z})) << "rod " << r;
+        EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(h.Rod(r)), h.Receiver(r)) << "rod " << r;
+    }
+    const V turned = enemy::SightOf(h.Rod(0));
+    EXPECT_TRUE(Near(turned, {-sight0.x, -sight0.y, -sight0.z})) << "rod 0 turned round";
+}
+
+TEST_F(MoonRodPuzzle, DeletingTheBeamsDeletesOnlyThePuzzlesOwn)
+{
+    SolvableHall h;
+    h.Play();
+    ASSERT_TRUE(h.RunUntil(mr::kSunk, 20.0f));
+    h.w.Reload();
+    h.w.Frame();
+    // A beam of another owner in the lower list, where a puzzle that never
+    // made its beams would find id 0.
+    const int32_t other = AI_EvalFunc_SFXCreate_C(h.w.Mark(h.chatter), 1, 0);
+    ASSERT_EQ(other, 0);
+    AI_EvalFunc_SFXSetInt_C(h.w.Mark(h.chatter), other, 1100, 7);
+    {
+        AI2C_ScopedTarget scope(h.P());
+        MoonRod_Puzzle_DeleteBeams();
+    }
+    EXPECT_EQ(AI_EvalFunc_SFXGetInt_C(h.w.Mark(h.chatter), other, 1100), 7) << "the other beam stays";
 }
 }  // namespace level_moon_rod_test
