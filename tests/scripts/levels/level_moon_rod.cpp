@@ -99,6 +99,8 @@ struct HallOptions
     /// speaker's action), taking the platform 25 units down: the holders A
     /// then start that much above level 0.
     bool speaker = true;
+    /// How far relay 1's beam point stands from the light source.
+    float relayReach = 10.0f;
 };
 
 struct Hall
@@ -157,10 +159,11 @@ struct Hall
         speaker = w.AddMark({34.0f, 40.0f, -64.4f});
         chatter = w.AddMark({0, 0, 0});
         starter = w.AddMark({0, 0, 1});
-        // The light source 20 above level 0; relay 1's beam point 10 from it.
+        // The light source 20 above level 0; the relays 1 above it (their
+        // beam points 2.25 below them), relay 1 the reach beside it.
         source = w.AddMark({35.0f, 44.0f, o.level0 + 20.0f});
         for (size_t k = 0; k < 4; ++k)
-            relays[k] = w.AddMark({35.0f + (k == 0 ? 10.0f : -10.0f), 44.0f + 3.0f * float(k), o.level0 + 22.25f});
+            relays[k] = w.AddMark({35.0f + (k == 0 ? o.relayReach : -10.0f), 44.0f + 3.0f * float(k), o.level0 + 21.0f});
         stage = w.AddMark({0, 0, 2});
         indicator = w.AddMark({0, 0, 3});
         onSolved = w.c.e.AddActor({0.0f, 6.0f, 0.0f});
@@ -658,10 +661,11 @@ TEST_F(MoonRodPuzzle, ALeverStepForAnObjectThatIsNoPuzzleIsRefusedWithALine)
 /// holder A (rod 2 one level up), then lifted to level 5.
 struct SolvableHall : Hall
 {
-    SolvableHall() : Hall(Options()) {}
-    static HallOptions Options()
+    explicit SolvableHall(float relayReach = 10.0f) : Hall(Options(relayReach)) {}
+    static HallOptions Options(float relayReach)
     {
         HallOptions o;
+        o.relayReach = relayReach;
         o.receivers = true;
         o.level0 = kSolvableLevel0;
         o.speaker = false;
@@ -801,6 +805,25 @@ TEST_F(MoonRodPuzzle, TheFinalTriggerGrowsTheBeamsToTheSolvedStateWhichIgnoresEv
     EXPECT_EQ(h.Vars().i_State, mr::kSolved) << "the save in state 5 was kept";
     EXPECT_EQ(h.Vars().b_BeamsShown, 1);
     EXPECT_EQ(AI_EvalFunc_SFXGetInt_C(h.P(), h.Vars().ai_Beam[12], 1100), int32_t(0x4C9B8474u)) << "the picture";
+}
+
+TEST_F(MoonRodPuzzle, AStageWhoseTargetIsReachedInOneFrameDrawsItsBeamsWhole)
+{
+    SolvableHall h(0.5f);
+    h.Play();
+    ASSERT_TRUE(h.RunUntil(mr::kSunk, 20.0f));
+    h.From(h.w.Mark(h.starter), 2, 0);
+    int framesAt46 = 0;
+    for (int i = 0; i < 3600 && h.Vars().i_Step <= 46; ++i)
+    {
+        h.w.Frame();
+        framesAt46 += h.Vars().i_Step == 46;
+    }
+    EXPECT_EQ(framesAt46, 1) << "the first stage ends in its first frame";
+    const V source = enemy::PosOf(h.w.Mark(h.source)), relay = enemy::PosOf(h.w.Mark(h.relays[0]));
+    EXPECT_TRUE(Near(AI_EvalFunc_SFXGetVector_C(h.P(), h.Vars().ai_Beam[1], 1200), source));
+    EXPECT_TRUE(Near(AI_EvalFunc_SFXGetVector_C(h.P(), h.Vars().ai_Beam[1], 1201), {relay.x, relay.y, relay.z - 2.25f}))
+        << "the beam to relay 1 drawn whole";
 }
 
 TEST_F(MoonRodPuzzle, ASaveWhenSunkComesBackWithTheRodsOnTheirReceivers)
