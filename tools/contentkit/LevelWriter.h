@@ -59,6 +59,8 @@ enum class LevelLayout
     /// actors touches: its counters and its three actor lists.
     SectorActors,
     Controller0to34,
+    /// `MoonRod_Puzzle`.
+    MoonRod,
 };
 
 struct LevelModel

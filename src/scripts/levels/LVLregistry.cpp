@@ -10,6 +10,7 @@
 #include "scripts/levels/LVLcontrollersLate.h"
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLmodels.h"
+#include "scripts/levels/LVLmoonRod.h"
 #include "scripts/levels/LVLprops.h"
 #include "scripts/levels/LVLpulse.h"
 #include "scripts/levels/LVLtutorial.h"
@@ -211,6 +212,19 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x330008b1u, &Fade_Object_Init},
     {0x330008b3u, &Fade_Object_Grow},
     {0x330008b7u, &Fade_Object_Fade},
+    // MoonRod_Puzzle
+    {0x700001e0u, &MoonRod_Puzzle_Init},
+    {0x700001e7u, &MoonRod_Puzzle_Main},
+    {0x700001ebu, &MoonRod_Puzzle_Demonstration},
+    {0x700001fdu, &MoonRod_Puzzle_SinkRods},
+    {0x700001feu, &MoonRod_Puzzle_SolvedSequence},
+    {0x7000020cu, &MoonRod_Puzzle_Mechanism},
+    {0x70000439u, &MoonRod_Puzzle_SpeakerActions},
+    {0x70000507u, &MoonRod_Puzzle_InitLinks},
+    {0x70000509u, &MoonRod_Puzzle_SkipWatch},
+    {0x70005013u, &MoonRod_Puzzle_HintVoices},
+    {0x70005daau, &MoonRod_Puzzle_StopMotionSound},
+    {0x70005dadu, &MoonRod_Puzzle_DeleteBeams},
     // Lever_Lock_Switch
     {0x700000dbu, &Lever_Lock_Switch_Init},
     {0x700000d9u, &Lever_Lock_Switch_Messages},
