@@ -59,6 +59,10 @@ enum class LevelLayout
     /// actors touches: its counters and its three actor lists.
     SectorActors,
     Controller0to34,
+    /// The forge of four valves (model GP73_Forges).
+    Forge,
+    /// The carrier mechanism (model Carrier_Mechanism).
+    CarrierMechanism,
 };
 
 struct LevelModel
