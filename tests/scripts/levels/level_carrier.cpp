@@ -41,6 +41,7 @@ struct Options
     float tracks[4][2] = {{2.5f, 2.5f}, {0.2f, 0.2f}, {0.2f, 0.2f}, {1.5f, 1.5f}};
     bool lastMover = true;
     int32_t ownerKey = int32_t(kOwnerKey), noMessages = 0, trackSet = 0;
+    float beamTime = 0.0f;
 };
 
 struct Mechanism
@@ -48,6 +49,7 @@ struct Mechanism
     LevelWorld w;
     size_t self = 0, animated = 0;
     uint32_t movers[4] = {}, carried[4] = {}, centre = 0;
+    float loaded = 0.0f;  ///< AI time after the load (the kit's clock does not start at 0)
 
     explicit Mechanism(const Options& opt = {})
     {
@@ -74,12 +76,14 @@ struct Mechanism
         o.ownerKey = opt.ownerKey;
         o.noMessages = opt.noMessages;
         o.trackSet = opt.trackSet;
+        o.beamTime = opt.beamTime;
         ModelKeys keys;
         keys.init = lvl::kCarrierInitKey;
         keys.start = lvl::kCarrierStartKey;
         keys.others = {lvl::kCarrierMessagesKey, lvl::kCarrierSequenceKey};
         self = w.AddModel(LevelLayout::CarrierMechanism, kMechanismModel, keys, contentkit::CarrierWords(o));
         w.Load();
+        loaded = AI_EvalFunc_TIMEGet_C();
     }
     OBJ_tdst_GameObject* Self() const { return w.Model(self); }
     OBJ_tdst_GameObject* Animated() const { return w.c.e.actors.at(animated); }
@@ -96,9 +100,10 @@ struct Mechanism
         AI_tdst_FactoryData* d = nullptr;
         return AI_Factory_Bind(kOwnerKey, &d, false) == 1;
     }
-    void RunUntil(float aiTime)
+    /// Frames until the AI time is the seconds after the load.
+    void RunUntil(float seconds)
     {
-        while (AI_EvalFunc_TIMEGet_C() < aiTime) w.Frame();
+        while (AI_EvalFunc_TIMEGet_C() < loaded + seconds) w.Frame();
     }
 };
 
@@ -117,14 +122,30 @@ std::string Text(const V& v)
     return "(" + std::to_string(v.x) + ", " + std::to_string(v.y) + ", " + std::to_string(v.z) + ")";
 }
 
-TEST(CarrierMechanism, TheBeamsComeAtTheFirstRunAfterTwoSecondsAsTheFrameAroundTheCentre)
+TEST(CarrierMechanism, TheBeamsComeAtTheFirstRunTwoSecondsAfterTheBeamTime)
+{
+    {
+        // The kit's AI clock starts well past 2 s: a beam time of 0 shows them at once.
+        Mechanism m;
+        ASSERT_GT(m.loaded, 2.0f);
+        EXPECT_EQ(m.Word(kBeamsShown), 1) << "shown at the first run";
+    }
+    Options o;
+    o.beamTime = herotest::HeroWorld::kStartClock;
+    Mechanism m(o);
+    ASSERT_EQ(m.Track(2), lvl::kCarrierSequenceKey) << "the start put the sequence on track 2";
+    EXPECT_EQ(m.Word(kBeamsShown), 0);
+    m.RunUntil(o.beamTime + 1.95f - m.loaded);
+    EXPECT_EQ(m.Word(kBeamsShown), 0) << "not before 2 s";
+    EXPECT_EQ(m.Word(kBeamEffects), 0);
+    m.RunUntil(o.beamTime + 2.0f - m.loaded);
+    m.w.Frame();
+    EXPECT_EQ(m.Word(kBeamsShown), 1);
+}
+
+TEST(CarrierMechanism, TheNineBeamsFrameTheCentreAlongItsAxes)
 {
     Mechanism m;
-    ASSERT_EQ(m.Track(2), lvl::kCarrierSequenceKey) << "the start put the sequence on track 2";
-    m.RunUntil(1.95f);
-    EXPECT_EQ(m.Word(kBeamsShown), 0) << "not before 2 s";
-    m.RunUntil(2.0f);
-    m.w.Frame();
     ASSERT_EQ(m.Word(kBeamsShown), 1);
     const float a = kCentreTurn * 3.14159265f / 180.0f;
     const V p = kCentre, x{7.0f * std::cos(a), 7.0f * std::sin(a), 0}, y{-7.0f * std::sin(a), 7.0f * std::cos(a), 0},

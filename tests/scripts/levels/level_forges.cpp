@@ -19,6 +19,7 @@
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFparticles.h"
+#include "ai/functions/AIFtime.h"
 #include "contentkit/PuzzleWriter.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/objects/RotatingLeverVars.h"
