@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ai/AIpass.h"
 #include "scripts/enemies/bosscopy/BossScene.h"
 #include "scripts/levels/LVLdronePoint.h"
 
