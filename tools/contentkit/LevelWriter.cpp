@@ -10,6 +10,8 @@
 #include "scripts/levels/LVLcontroller2400.h"
 #include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/levels/LVLmoonRod.h"
+#include "scripts/levels/LVLforges.h"
+#include "scripts/levels/LVLcarrier.h"
 #include "scripts/levels/LevelVars.h"
 #include "scripts/levels/LVLcontrollersLateVars.h"
 #include "scripts/levels/LVLtutorialVars.h"
@@ -506,6 +508,29 @@ constexpr Row kSectorActorsRows[] = {
     {"ao_ListB", lvl::sector_actors::kListB, 0x28, kPlainWords | lvl::sector_actors::kListBEntries},
 };
 
+constexpr Row kForgeRows[] = {
+    {"o_Pipe3", 0, 0x28, 0},           {"ao_StateEffect", 4, 0x28, 9},    {"f_LastTurnTime", 44, 0x22, 0},
+    {"o_Pipe0", 48, 0x28, 0},          {"o_Pipe1", 52, 0x28, 0},          {"i_State", 56, 0x21, 0},
+    {"o_SolvedReceiver1", 60, 0x28, 0}, {"ai_Position", 64, 0x21, 4},     {"o_Flow0b", 84, 0x28, 0},
+    {"o_Partner0", 88, 0x28, 0},       {"o_Flow1b", 92, 0x28, 0},         {"ai_Solution", 96, 0x21, 4},
+    {"TimedPipes", 116, 0x28, 10},     {"o_Partner1", 160, 0x28, 0},      {"o_Pipe2", 164, 0x28, 0},
+    {"o_Flow2b", 168, 0x28, 0},        {"o_Partner2", 172, 0x28, 0},      {"o_Pipe4", 176, 0x28, 0},
+    {"o_Flow3b", 180, 0x28, 0},        {"o_Partner3", 184, 0x28, 0},      {"o_Pipe6", 188, 0x28, 0},
+    {"o_Pipe8", 192, 0x28, 0},         {"i_PendingFlows", 196, 0x21, 0},  {"o_SolvedReceiver2", 200, 0x28, 0},
+    {"o_Valve0", 204, 0x28, 0},        {"o_Valve1", 208, 0x28, 0},        {"o_Flow3c", 212, 0x28, 0},
+    {"o_Valve2", 216, 0x28, 0},        {"o_Flow2c", 220, 0x28, 0},        {"ai_PrevPosition", 224, 0x21, 4},
+    {"o_Valve3", 244, 0x28, 0},        {"o_Flow1c", 248, 0x28, 0},        {"o_Pipe7", 252, 0x28, 0},
+    {"o_Flow0c", 256, 0x28, 0},        {"o_Pipe5", 260, 0x28, 0},
+};
+// The carriers' table has two dimension words (rows, columns): written as
+// plain words, the test or content giving them.
+constexpr Row kCarrierRows[] = {
+    {"ai_BeamEffect", 0, 0x21, 9},     {"f_BeamTime", 44, 0x22, 0},       {"b_NoMessages", 52, 0x21, 0},
+    {"b_BeamsShown", 60, 0x21, 0},     {"ai_CarrierState", 104, 0x21, 4}, {"l_CarriersDims", 152, 0x21, kPlainWords | 2},
+    {"ao_Carriers", 160, 0x28, kPlainWords | 16}, {"k_OwnerKey", 300, 0x21, 0}, {"i_ActionState", 308, 0x21, 0},
+    {"i_TrackSet", 312, 0x21, 0},      {"o_BeamCentre", 320, 0x28, 0},    {"o_Animated", 324, 0x28, 0},
+};
+
 struct Layout
 {
     const Row* rows;
@@ -565,6 +590,8 @@ Layout LayoutOf(LevelLayout layout)
     // The sector's block reaches its anchor word (316) and beyond.
     case LevelLayout::SectorActors: return Of(kSectorActorsRows, 324);
     case LevelLayout::Controller0to34: return Of(k0to34Rows, sizeof(lvl::LC0to34Vars));
+    case LevelLayout::Forge: return Of(kForgeRows, sizeof(lvl::ForgeVars));
+    case LevelLayout::CarrierMechanism: return Of(kCarrierRows, sizeof(lvl::CarrierVars));
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }
 }

@@ -61,6 +61,10 @@ enum class LevelLayout
     Controller0to34,
     /// `MoonRod_Puzzle`.
     MoonRod,
+    /// The forge of four valves (model GP73_Forges).
+    Forge,
+    /// The carrier mechanism (model Carrier_Mechanism).
+    CarrierMechanism,
 };
 
 struct LevelModel

@@ -5,10 +5,12 @@
 #include "scripts/levels/LVLcontroller2200.h"
 #include "scripts/levels/LVLcontroller2400.h"
 #include "scripts/levels/LVLcontroller2500.h"
+#include "scripts/levels/LVLcarrier.h"
 #include "scripts/levels/LVLcontrollers.h"
 #include "scripts/levels/LVLcontrollersCompanion.h"
 #include "scripts/levels/LVLcontrollersLate.h"
 #include "scripts/levels/LVLflags.h"
+#include "scripts/levels/LVLforges.h"
 #include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LVLmoonRod.h"
 #include "scripts/levels/LVLprops.h"
@@ -238,6 +240,15 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x64000b26u, &Level_Controller_1400_Exit},
     {0x64000b27u, &Level_Controller_1400_Init},
     {0x64008e89u, &Level_Controller_1400_Save},
+    // GP73_Forges
+    {0x70000176u, &GP73_Forges_Init},
+    {0x70000177u, &GP73_Forges_Main},
+    {0x700001d9u, &GP73_Forges_PipeTimer},
+    // Carrier_Mechanism
+    {0x32002a6cu, &Carrier_Mechanism_Messages},
+    {0x32002a6du, &Carrier_Mechanism_Init},
+    {0x32002a6eu, &Carrier_Mechanism_Start},
+    {0x32002a6fu, &Carrier_Mechanism_Sequence},
     // Tutorials: the manager on the display object, then the zones.
     {0x0b004612u, &Tutorial_Manager_SetPriorities},
     {0x0b004618u, &Tutorial_Manager_Init},
