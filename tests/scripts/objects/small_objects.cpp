@@ -1,6 +1,7 @@
 // The small interactive models on kit worlds: the proximity glow and its
 // hero value, the glow fade, the message relay, the hover and pose
-// followers, the chance set and the curve preview.
+// followers, the chance set, the curve preview and the motion sound's
+// set-up.
 
 #include <gtest/gtest.h>
 
@@ -456,6 +457,26 @@ TEST(CurvePreview, ItRunsItsDrawingOnlyWhenAskedAndItsPointsLieOnTheCurve)
         EXPECT_NEAR(p.x, k.want.x, 1e-6f) << k.t;
         EXPECT_NEAR(p.y, k.want.y, 1e-6f) << k.t;
         EXPECT_NEAR(p.z, k.want.z, 1e-6f) << k.t;
+    }
+}
+// ============================================================== motion sound
+
+TEST(MotionSound, ItsSetUpRunsItsFrameTrackAndWithoutAContactItPlaysNothing)
+{
+    // A kit object carries no type-18 modifier: no contact, so no sound and
+    // no contact kept, frame after frame.
+    EncounterWorld w;
+    const size_t i = w.e.AddOther(contentkit::MotionSoundModel(7, 0.0f), contentkit::kMotionSoundModelKey, {3, 0, 0});
+    w.Load();
+    OBJ_tdst_GameObject* o = w.e.others.at(i);
+    namespace ms = objects::motionsound;
+    const ms::Vars v(AI_InstanceOfObject(o));
+    EXPECT_EQ(EncounterWorld::SlotKey(o, 2), 0x060015dcu);
+    for (int f = 0; f < 10; ++f)
+    {
+        w.Frame();
+        EXPECT_EQ(v.Get(ms::mi_SoundHandle), ms::kNoSound) << f;
+        EXPECT_EQ(v.Get(ms::mo_Contact), 0u) << f;
     }
 }
 }  // namespace small_objects_test
