@@ -11,6 +11,7 @@
 
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmaterial.h"
+#include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "contentkit/SmallObjectsWriter.h"
@@ -443,7 +444,7 @@ TEST(CurvePreview, ItRunsItsDrawingOnlyWhenAskedAndItsPointsLieOnTheCurve)
         w.Frame();
         EXPECT_EQ(EncounterWorld::SlotKey(w.e.others.at(i), 4), show ? 0x0a000447u : 0u) << show;
     }
-    // The quadratic curve: its ends, its middle (P0 + 2 P1 + P2) / 4, and a
+    // The curve it walks: its ends, its middle (P0 + 2 P1 + P2) / 4, and a
     // point a quarter along: (9 P0 + 6 P1 + P2) / 16.
     const V a{0, 0, 0}, b{2, 4, 0}, c{4, 0, 2};
     const struct
@@ -453,7 +454,7 @@ TEST(CurvePreview, ItRunsItsDrawingOnlyWhenAskedAndItsPointsLieOnTheCurve)
     } cases[] = {{0.0f, a}, {1.0f, c}, {0.5f, {2.0f, 2.0f, 0.5f}}, {0.25f, {1.0f, 1.5f, 0.125f}}};
     for (const auto& k : cases)
     {
-        const V p = IO_CurvePreview_CurvePoint(k.t, a, b, c);
+        const V p = AI_EvalFunc_MATHBezierPoint_C(k.t, &a, &b, &c);
         EXPECT_NEAR(p.x, k.want.x, 1e-6f) << k.t;
         EXPECT_NEAR(p.y, k.want.y, 1e-6f) << k.t;
         EXPECT_NEAR(p.z, k.want.z, 1e-6f) << k.t;

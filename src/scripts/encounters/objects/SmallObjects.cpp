@@ -151,14 +151,6 @@ int IO_ProximityGlow_GlowTrack()
 
 // ============================================================== curve preview
 
-V IO_CurvePreview_CurvePoint(float t, const V& p0, const V& p1, const V& p2)
-{
-    const float a = 2.0f * t, b = t * t;
-    return {p0.x + a * (p1.x - p0.x) + b * (p0.x - 2.0f * p1.x + p2.x),
-            p0.y + a * (p1.y - p0.y) + b * (p0.y - 2.0f * p1.y + p2.y),
-            p0.z + a * (p1.z - p0.z) + b * (p0.z - 2.0f * p1.z + p2.z)};
-}
-
 int IO_CurvePreview_Start()
 {
     using namespace objects::curve;
@@ -183,7 +175,7 @@ int IO_CurvePreview_DrawTrack()
     // computed and dropped.
     for (int step = 0; step < 20; ++step)
     {
-        const V local = IO_CurvePreview_CurvePoint(0.05f * float(step), p0, p1, p2);
+        const V local = AI_EvalFunc_MATHBezierPoint_C(0.05f * float(step), &p0, &p1, &p2);
         (void)AI_EvalFunc_MATHLocalToWorldPoint_C(self, &local);
         for (const V* control : {&p0, &p1, &p2}) (void)AI_EvalFunc_MATHLocalToWorldPoint_C(self, control);
     }

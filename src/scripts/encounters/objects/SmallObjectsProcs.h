@@ -5,8 +5,6 @@
 // the chance set, the recorder query, the paired animator and the world
 // portal.
 
-#include "sdk/MATHs/MATHvector.h"
-
 struct OBJ_tdst_GameObject;
 
 // ---------------------------------------------------------------- proximity glow
@@ -26,9 +24,6 @@ int IO_CurvePreview_Start();
 /// Row 810: the curve's points at t = 0, 0.05, ... below 1, and the control
 /// points, in world space; the drawing they feed is compiled out.
 int IO_CurvePreview_DrawTrack();
-/// The point of the quadratic curve at t: P0 + 2t (P1 - P0) + t^2 (P0 - 2 P1 + P2).
-MATH_tdst_Vector IO_CurvePreview_CurvePoint(float t, const MATH_tdst_Vector& p0, const MATH_tdst_Vector& p1,
-                                            const MATH_tdst_Vector& p2);
 
 // ---------------------------------------------------------------- tilting post
 /// Row 854 (slot 2): leans to the table's angle for the quarter.
