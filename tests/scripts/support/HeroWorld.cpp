@@ -10,6 +10,7 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
+#include "ai/AIload.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFanim.h"
