@@ -139,7 +139,9 @@ endfunction()
 # shards: how many processes share the isolated run (1: one). An executable
 # whose tests start the game spends most of its time waiting on those
 # children, one at a time: its shards run side by side.
-function(koo_discover_tests target labels cost startsGame shards)
+#
+# wholeShards: how many processes share the whole run (1: one).
+function(koo_discover_tests target labels cost startsGame shards wholeShards)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60)
   set(wholeCost ${cost})
   if(shards GREATER 1)
@@ -161,11 +163,26 @@ function(koo_discover_tests target labels cost startsGame shards)
   # after another one's leftovers fails here, at a fraction of the cost of
   # starting the executable once per test.
   # An isolated shard runs every shards-th test (GoogleTest's sharding
-  # variables). The whole run stays one process: its leak check's
+  # variables). The whole run stays one process, or a few: its leak check's
   # stop-the-world pass, in the games its tests start, faults more often
-  # when several such runs load the machine side by side.
-  add_test(NAME ${target}.whole COMMAND ${target})
-  set(wholes ${target}.whole)
+  # when many such runs load the machine side by side.
+  # An executable whose whole run alone would outlast every other stage's
+  # work splits it into a few processes; each still runs a share of the
+  # tests one after another in one process, with its leak check at the end.
+  if(wholeShards GREATER 1)
+    math(EXPR lastWhole "${wholeShards} - 1")
+    math(EXPR wholeCost "${wholeCost} / ${wholeShards}")
+    set(wholes "")
+    foreach(k RANGE ${lastWhole})
+      add_test(NAME ${target}.whole.${k} COMMAND ${target})
+      set_tests_properties(${target}.whole.${k} PROPERTIES ENVIRONMENT_MODIFICATION
+        "GTEST_TOTAL_SHARDS=set:${wholeShards};GTEST_SHARD_INDEX=set:${k}")
+      list(APPEND wholes ${target}.whole.${k})
+    endforeach()
+  else()
+    add_test(NAME ${target}.whole COMMAND ${target})
+    set(wholes ${target}.whole)
+  endif()
   set(isolateds "")
   if(runs)
     foreach(k IN LISTS runs)
@@ -214,12 +231,13 @@ function(koo_discover_tests target labels cost startsGame shards)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
-# koo_add_tests(<folder> [LIBS libs...] [COST seconds] [STARTS_GAME] [SHARDS n]):
+# koo_add_tests(<folder> [LIBS libs...] [COST seconds] [STARTS_GAME] [SHARDS n]
+#               [WHOLE_SHARDS n]):
 # one GoogleTest executable for the folder's *.cpp files, and a second one for
 # its *_threads.cpp files, which carry the label "threads" and are the ones
 # built under ThreadSanitizer. STARTS_GAME: the tests start the game's
 # programs. SHARDS: the plain executable's isolated run is split into n
-# processes.
+# processes; WHOLE_SHARDS: its whole run likewise.
 # Test executables link as fixed-position programs: each test starts its own
 # process, and a position-independent sanitizer build spends a large part of
 # a short test relocating over a million pointers in the sanitizers' data.
@@ -258,9 +276,12 @@ function(koo_pch_launcher target)
 endfunction()
 
 function(koo_add_tests folder)
-  cmake_parse_arguments(ARG "STARTS_GAME" "COST;SHARDS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "STARTS_GAME" "COST;SHARDS;WHOLE_SHARDS" "LIBS" ${ARGN})
   if(NOT ARG_SHARDS)
     set(ARG_SHARDS 1)
+  endif()
+  if(NOT ARG_WHOLE_SHARDS)
+    set(ARG_WHOLE_SHARDS 1)
   endif()
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   set(plain "")
@@ -282,7 +303,7 @@ function(koo_add_tests folder)
     if(ARG_COST)
       set(cost ${ARG_COST})
     endif()
-    koo_discover_tests(test_${folder} "${folder}" ${cost} "${ARG_STARTS_GAME}" ${ARG_SHARDS})
+    koo_discover_tests(test_${folder} "${folder}" ${cost} "${ARG_STARTS_GAME}" ${ARG_SHARDS} ${ARG_WHOLE_SHARDS})
   endif()
   if(threaded)
     add_executable(test_${folder}_threads ${threaded} ${support})
@@ -290,6 +311,6 @@ function(koo_add_tests folder)
     koo_test_link(test_${folder}_threads)
     koo_unity(test_${folder}_threads)
     list(LENGTH threaded cost)
-    koo_discover_tests(test_${folder}_threads "${folder};threads" ${cost} "${ARG_STARTS_GAME}" 1)
+    koo_discover_tests(test_${folder}_threads "${folder};threads" ${cost} "${ARG_STARTS_GAME}" 1 1)
   endif()
 endfunction()

@@ -111,7 +111,7 @@ print_summary() {
     END { printf "%-14s %8d %8d\n", "total", w, c }' "$summary_dir/stages"
   if [ -s "$summary_dir/tests" ]; then
     echo "=== Test seconds per run (sum of every test's wall time; whole = the .whole tests)"
-    awk -F'\t' '{ s[$2] += $1; if ($3 ~ /\.whole$/) w[$2] += $1 }
+    awk -F'\t' '{ s[$2] += $1; if ($3 ~ /\.whole(\.[0-9]+)?$/) w[$2] += $1 }
       END { for (p in s) printf "%-8s %8.0f  whole %6.0f\n", p, s[p], w[p] }' "$summary_dir/tests"
     echo "=== The 15 slowest tests (seconds)"
     # awk reads to the end: an early "head" would stop sort with SIGPIPE,

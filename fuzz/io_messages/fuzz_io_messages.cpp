@@ -5,11 +5,14 @@
 // zone, a three-hit breakable, a rotating lever, a door, a rotating
 // follower, a pressure plate, a hang trigger, a trapeze trigger, a pull
 // handle and a teleport gate, a volley launcher of twelve projectiles, an
-// actor launcher and a view pool of one group in front of the camera, with
-// kit actors about them and the registry.
+// actor launcher and a view pool of one group in front of the camera, a
+// proximity glow, a curve preview, a tilting post, a motion sound, a glow
+// fade, a pose follower, a message relay, a hover follower, a chance set, a
+// paired animator and a world portal, with kit actors about them and the
+// registry.
 // Each input loads the encounter kit world and reads a list of messages: an
 // id among those the models take (1 the hurt or crush message, 2, 7, 103
-// to 111, 213, 252) or any word; value 3 a hurt descriptor (1 + 16 x
+// to 111, 208 to 213, 252) or any word; value 3 a hurt descriptor (1 + 16 x
 // type + 4096 x (512 + side)), the crush descriptor 20, a known event code or
 // any word; sender and second object among the world's objects or any word;
 // floats and vectors small, zero or any bits. Now and then a box is pushed
@@ -17,6 +20,8 @@
 // a frame runs. The fatal report is an accepted end of an input.
 
 #include <cstdint>
+#include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -24,9 +29,11 @@
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
+#include "engine/OBJects/OBJBoundingvolume.h"
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/LauncherWriter.h"
 #include "contentkit/ReservoirWriter.h"
+#include "contentkit/SmallObjectsWriter.h"
 #include "contentkit/TrapWriter.h"
 #include "scripts/encounters/objects/BoxProcs.h"
 #include "scripts/objects/ActorLauncherVars.h"
@@ -42,8 +49,9 @@ using encountertest::EncounterWorld;
 using encountertest::V;
 
 constexpr size_t kMaxMessages = 64;
-constexpr int32_t kIds[] = {1, 1, 2, 2, 7, 103, 104, 105, 106, 107, 109, 110, 110, 111, 111, 213, 252};
-constexpr int32_t kCodes[] = {1, 20, 202, 206, 207, 253, 350, 351, 352, 0, 2, 3, 5};
+constexpr int32_t kIds[] = {1, 1, 2, 2, 7, 103, 104, 105, 106, 107, 109, 110, 110, 111, 111, 213, 252,
+                            208, 209, 210, 211, 212};
+constexpr int32_t kCodes[] = {1, 20, 202, 206, 207, 253, 350, 351, 352, 0, 2, 3, 5, 239, 240};
 
 struct Scene
 {
@@ -168,6 +176,35 @@ void Build(Scene& s)
         placed.push_back(w.AddMechanism(actors, contentkit::kActorLauncherModelKey, {x + 1, -5, 0}));
         placed.push_back(w.AddMechanism(pool, contentkit::kViewPoolModelKey, {x + 2, -5, 0}));
     }
+    // The small models, tied to the boxes and the animated traps.
+    const uint32_t a = w.e.OtherKey(plainBox), b = w.e.OtherKey(physicsBox);
+    const uint32_t leader = w.e.OtherKey(others[2]), second = w.e.OtherKey(others[3]);
+    const uint32_t pair[2] = {a, b}, members[5] = {a, 0, b, 0, 0};
+    const int32_t values[5] = {-1, 2, 3, -4, 5}, percents[5] = {120, -3, 50, 0, 100};
+    const contentkit::Vec3 p0{0, 0, 0}, p1{1, 2, 0}, p2{2, 0, 1};
+    const float lean[4] = {10, 20, 30, 40};
+    const std::pair<contentkit::EnemyModel, uint32_t> small[] = {
+        {contentkit::ProximityGlowModel(0), contentkit::kProximityGlowModelKey},
+        {contentkit::CurvePreviewModel(p0, p1, p2, true), contentkit::kCurvePreviewModelKey},
+        {contentkit::TiltingPostModel(lean), contentkit::kTiltingPostModelKey},
+        {contentkit::MotionSoundModel(1, 0.5f), contentkit::kMotionSoundModelKey},
+        {contentkit::GlowFadeModel(a), contentkit::kGlowFadeModelKey},
+        {contentkit::PoseFollowerModel({{a, b}, {leader, 0}}), contentkit::kPoseFollowerModelKey},
+        {contentkit::MessageRelayModel(pair, pair), contentkit::kMessageRelayModelKey},
+        {contentkit::HoverFollowerModel(b), contentkit::kHoverFollowerModelKey},
+        {contentkit::ChanceSetModel(members, values, percents, -1), contentkit::kChanceSetModelKey},
+        {contentkit::PairedAnimatorModel(leader, second, true), contentkit::kPairedAnimatorModelKey},
+        {contentkit::WorldPortalModel(0x3d6b0a50u, 0x3d6b0a51u, 0, 0x3d6b0a60), contentkit::kWorldPortalModelKey},
+    };
+    x = -6.0f;
+    for (const auto& [content, key] : small)
+    {
+        placed.push_back(w.AddMechanism(content, key, {x, 5, 0}));
+        x += 1.0f;
+    }
+    // The portal's object carries the sphere a portal needs.
+    const float sphere[6] = {0, 0, 1, 1.5f, 0, std::bit_cast<float>(OBJ_Cul_BVSphereWord)};
+    std::copy(sphere, sphere + 6, w.e.world.plainObjects.back().bv);
     const size_t actors[] = {w.e.AddActor({1, 1, 0}), w.e.AddActor({-2, 0.5f, 0}), w.e.AddActor({2, 0.8f, 0})};
     w.Load();
     for (size_t i : others) s.targets.push_back(w.e.others.at(i));

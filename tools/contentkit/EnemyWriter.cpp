@@ -58,6 +58,7 @@
 #include "scripts/encounters/objects/EventSequenceVars.h"
 #include "scripts/encounters/managers/CombatPostVars.h"
 #include "scripts/encounters/objects/PowerReservoirVars.h"
+#include "scripts/encounters/objects/SmallObjectsVars.h"
 
 namespace contentkit
 {
@@ -125,6 +126,17 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::VolleyLauncher) return objects::volley::kVarTable;
     if (layout == EnemyLayout::ActorLauncher) return objects::actorlauncher::kVarTable;
     if (layout == EnemyLayout::ViewPool) return objects::viewpool::kVarTable;
+    if (layout == EnemyLayout::ProximityGlow) return objects::glow::kVarTable;
+    if (layout == EnemyLayout::CurvePreview) return objects::curve::kVarTable;
+    if (layout == EnemyLayout::TiltingPost) return objects::post::kVarTable;
+    if (layout == EnemyLayout::MotionSound) return objects::motionsound::kVarTable;
+    if (layout == EnemyLayout::GlowFade) return objects::glowfade::kVarTable;
+    if (layout == EnemyLayout::PoseFollower) return objects::posefollow::kVarTable;
+    if (layout == EnemyLayout::MessageRelay) return objects::relay::kVarTable;
+    if (layout == EnemyLayout::HoverFollower) return objects::hover::kVarTable;
+    if (layout == EnemyLayout::ChanceSet) return objects::chance::kVarTable;
+    if (layout == EnemyLayout::PairedAnimator) return objects::paired::kVarTable;
+    if (layout == EnemyLayout::WorldPortal) return objects::portal::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -887,6 +899,17 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::VolleyLauncher: return objects::volley::kBufferSize;
     case EnemyLayout::ActorLauncher: return objects::actorlauncher::kBufferSize;
     case EnemyLayout::ViewPool: return objects::viewpool::kBufferSize;
+    case EnemyLayout::ProximityGlow: return objects::glow::kBufferSize;
+    case EnemyLayout::CurvePreview: return objects::curve::kBufferSize;
+    case EnemyLayout::TiltingPost: return objects::post::kBufferSize;
+    case EnemyLayout::MotionSound: return objects::motionsound::kBufferSize;
+    case EnemyLayout::GlowFade: return objects::glowfade::kBufferSize;
+    case EnemyLayout::PoseFollower: return objects::posefollow::kBufferSize;
+    case EnemyLayout::MessageRelay: return objects::relay::kBufferSize;
+    case EnemyLayout::HoverFollower: return objects::hover::kBufferSize;
+    case EnemyLayout::ChanceSet: return objects::chance::kBufferSize;
+    case EnemyLayout::PairedAnimator: return objects::paired::kBufferSize;
+    case EnemyLayout::WorldPortal: return objects::portal::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }
@@ -941,6 +964,7 @@ std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKe
         HeroAction h{a.number, a.frames};
         h.loops = a.loops;
         h.nextKey = a.nextKey;
+        for (uint16_t frames : a.moreItems) h.moreItems.push_back({frames, 0});
         kit.actions.push_back(h);
     }
     return HeroActionKitFiles(kit);

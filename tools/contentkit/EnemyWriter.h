@@ -90,6 +90,18 @@ enum class EnemyLayout
     VolleyLauncher,
     ActorLauncher,
     ViewPool,
+    // The small interactive models (SmallObjectsWriter.h).
+    ProximityGlow,
+    CurvePreview,
+    TiltingPost,
+    MotionSound,
+    GlowFade,
+    PoseFollower,
+    MessageRelay,
+    HoverFollower,
+    ChanceSet,
+    PairedAnimator,
+    WorldPortal,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
@@ -345,6 +357,8 @@ struct EnemyAction
     uint16_t frames;
     /// The item's key bits (what the next-item key tests read).
     uint16_t nextKey = 0;
+    /// Further items after the first, their lengths in frames.
+    std::vector<uint16_t> moreItems{};
 };
 /// A soldier's action kit: one item of frames per action, its tracks
 /// waiting without moving the soldier.

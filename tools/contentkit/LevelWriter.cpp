@@ -9,6 +9,9 @@
 #include "scripts/levels/LVLcontroller2200.h"
 #include "scripts/levels/LVLcontroller2400.h"
 #include "scripts/levels/LVLcontroller2500.h"
+#include "scripts/levels/LVLmoonRod.h"
+#include "scripts/levels/LVLforges.h"
+#include "scripts/levels/LVLcarrier.h"
 #include "scripts/levels/LevelVars.h"
 #include "scripts/levels/LVLcontrollersLateVars.h"
 #include "scripts/levels/LVLtutorialVars.h"
@@ -309,6 +312,144 @@ constexpr Row kLeverLockRows[] = {
     {"o_Skeleton", 0, 0x28, 0}, {"ao_Lever", 4, 0x28, 2},   {"ai_Bone", 16, 0x21, 2},
     {"o_Turned", 28, 0x28, 0},  {"o_Notified", 32, 0x28, 0}, {"ao_Attached", 36, 0x28, 2},
 };
+constexpr Row kMoonRodRows[] = {
+    {"f_TurnProgress", 0, 0x22, 0},
+    {"i_Reset4", 4, 0x21, 0},
+    {"b_LeverLineSaid", 8, 0x21, 0},
+    {"f_BeamLength", 12, 0x22, 0},
+    {"b_LeverMoving", 16, 0x21, 0},
+    {"ul_ZoneMask", 20, 0x21, 0},
+    {"i_RodsInA", 24, 0x21, 0},
+    {"b_WrongLineSaid", 28, 0x21, 0},
+    {"i_HintCount", 32, 0x21, 0},
+    {"i_Level", 36, 0x21, 0},
+    {"b_HintLatch", 40, 0x21, 0},
+    {"f_Delay", 44, 0x22, 0},
+    {"i_State", 48, 0x21, 0},
+    {"ai_Place", 56, 0x21, kPlainWords | 4},
+    {"i_SpeakerStep", 72, 0x21, 0},
+    {"f_TimeMark", 76, 0x22, 0},
+    {"b_Idle", 80, 0x21, 0},
+    {"b_HintSaid2", 84, 0x21, 0},
+    {"f_Const88", 88, 0x22, 0},
+    {"f_BeamTarget", 92, 0x22, 0},
+    {"b_BeamsShown", 96, 0x21, 0},
+    {"b_HintSaid3", 100, 0x21, 0},
+    {"i_SelectedRod", 104, 0x21, 0},
+    {"b_Line10Said", 112, 0x21, 0},
+    {"b_HintSaid1", 116, 0x21, 0},
+    {"f_Progress", 120, 0x22, 0},
+    {"b_Line28Said", 144, 0x21, 0},
+    {"b_LeverHeld", 148, 0x21, 0},
+    {"i_Step", 152, 0x21, 0},
+    {"af_SinkDepth", 156, 0x22, 4},
+    {"b_Line21Said", 176, 0x21, 0},
+    {"b_HintSaid0", 180, 0x21, 0},
+    {"b_QueryPending", 184, 0x21, 0},
+    {"i_ReceiverGlowStart", 188, 0x21, 0},
+    {"i_GlowOn", 192, 0x21, 0},
+    {"o_OnEnd1", 196, 0x28, 0},
+    {"k_LowerStart", 200, 0x21, 0},
+    {"o_Relay1", 204, 0x28, 0},
+    {"o_Receivers", 208, 0x28, 0},
+    {"o_Zone2a", 212, 0x28, 0},
+    {"k_LowerEnd", 216, 0x21, 0},
+    {"i_Relay1Glow", 220, 0x21, 0},
+    {"o_Carried224", 224, 0x28, 0},
+    {"o_First2", 228, 0x28, 0},
+    {"o_HolderA0", 232, 0x28, 0},
+    {"o_Speaker", 236, 0x28, 0},
+    {"o_Ignored240", 240, 0x28, 0},
+    {"o_Second2", 244, 0x28, 0},
+    {"o_Rod1", 248, 0x28, 0},
+    {"o_First3", 252, 0x28, 0},
+    {"o_HolderB3", 256, 0x28, 0},
+    {"o_Signal", 260, 0x28, 0},
+    {"o_DemoActor", 264, 0x28, 0},
+    {"o_Dust", 272, 0x28, 0},
+    {"k_SlideStart", 276, 0x21, 0},
+    {"o_Relay3", 280, 0x28, 0},
+    {"o_Carried284", 284, 0x28, 0},
+    {"o_GenStart2", 288, 0x28, 0},
+    {"o_Receiver2", 292, 0x28, 0},
+    {"i_SourceGlowStart", 296, 0x21, 0},
+    {"o_OnSolved", 300, 0x28, 0},
+    {"o_OnFinal", 304, 0x28, 0},
+    {"f_EndWait", 308, 0x22, 0},
+    {"o_Indicator", 312, 0x28, 0},
+    {"o_Button2", 316, 0x28, 0},
+    {"o_GenEnd2", 320, 0x28, 0},
+    {"i_SourceGlowFull", 324, 0x21, 0},
+    {"o_LiftedWith", 328, 0x28, 0},
+    {"o_Carried332", 332, 0x28, 0},
+    {"o_Carried336", 336, 0x28, 0},
+    {"o_HolderB2", 340, 0x28, 0},
+    {"o_Zone2b", 344, 0x28, 0},
+    {"f_DustTime", 348, 0x22, 0},
+    {"o_Carried352", 352, 0x28, 0},
+    {"o_Second0", 356, 0x28, 0},
+    {"o_HolderB1", 360, 0x28, 0},
+    {"o_Receiver1", 364, 0x28, 0},
+    {"o_LiftLever", 368, 0x28, 0},
+    {"o_Zone2c", 372, 0x28, 0},
+    {"f_SinkStagger", 376, 0x22, 0},
+    {"i_IndicatorGlowStart", 380, 0x21, 0},
+    {"k_LiftStart", 384, 0x21, 0},
+    {"o_Button1", 388, 0x28, 0},
+    {"o_Carried392", 392, 0x28, 0},
+    {"o_TurnLever", 396, 0x28, 0},
+    {"o_Zone3", 400, 0x28, 0},
+    {"o_Stage", 404, 0x28, 0},
+    {"k_LiftEnd", 408, 0x21, 0},
+    {"k_SlideEnd", 412, 0x21, 0},
+    {"o_GenStart1", 416, 0x28, 0},
+    {"o_HolderB0", 420, 0x28, 0},
+    {"o_Zone1", 424, 0x28, 0},
+    {"o_Chatter", 428, 0x28, 0},
+    {"v_PlatformSight", 432, 0x25, 0},
+    {"i_IndicatorGlowSunk", 444, 0x21, 0},
+    {"k_TurnStart", 448, 0x21, 0},
+    {"k_TurnEnd", 452, 0x21, 0},
+    {"o_Second3", 456, 0x28, 0},
+    {"o_GenEnd1", 460, 0x28, 0},
+    {"o_First1", 464, 0x28, 0},
+    {"o_Receiver0", 468, 0x28, 0},
+    {"o_Zone0", 472, 0x28, 0},
+    {"o_Platform", 548, 0x28, 0},
+    {"i_MotionSound", 552, 0x21, 0},
+    {"k_FinalSound", 556, 0x21, 0},
+    {"o_Button0", 560, 0x28, 0},
+    {"o_Second1", 564, 0x28, 0},
+    {"o_Rod3", 568, 0x28, 0},
+    {"o_Carried572", 572, 0x28, 0},
+    {"o_FinalHint", 576, 0x28, 0},
+    {"k_SaveKey", 580, 0x21, 0},
+    {"k_BeamsEndSound", 584, 0x21, 0},
+    {"o_HolderA3", 588, 0x28, 0},
+    {"f_SourceGlowRate", 592, 0x22, 0},
+    {"ai_Beam", 600, 0x21, kPlainWords | 13},
+    {"k_LandSound", 652, 0x21, 0},
+    {"o_Relay4", 656, 0x28, 0},
+    {"o_GenStart0", 660, 0x28, 0},
+    {"o_GenStart3", 664, 0x28, 0},
+    {"o_Source", 668, 0x28, 0},
+    {"o_OnDemoStart", 672, 0x28, 0},
+    {"f_SinkWait", 676, 0x22, 0},
+    {"o_Hero", 680, 0x28, 0},
+    {"o_Relay2", 684, 0x28, 0},
+    {"i_GlowOff", 688, 0x21, 0},
+    {"o_Carried692", 692, 0x28, 0},
+    {"o_Rod0", 696, 0x28, 0},
+    {"o_Rod2", 700, 0x28, 0},
+    {"o_GenEnd0", 704, 0x28, 0},
+    {"o_GenEnd3", 708, 0x28, 0},
+    {"o_Receiver3", 712, 0x28, 0},
+    {"o_Button3", 716, 0x28, 0},
+    {"o_First0", 720, 0x28, 0},
+    {"o_HolderA1", 724, 0x28, 0},
+    {"o_HolderA2", 728, 0x28, 0},
+    {"o_OnEnd2", 732, 0x28, 0},
+};
 constexpr Row kTeleporterRows[] = {
     {"o_Arrival", 0, 0x28, 0},        {"o_Notify", 4, 0x28, 0},          {"i_HeroValue", 8, 0x21, 0},
     {"f_MessageTime", 12, 0x22, 0},   {"i_EventId", 16, 0x21, 0},        {"o_Switch", 20, 0x28, 0},
@@ -367,6 +508,29 @@ constexpr Row kSectorActorsRows[] = {
     {"ao_ListB", lvl::sector_actors::kListB, 0x28, kPlainWords | lvl::sector_actors::kListBEntries},
 };
 
+constexpr Row kForgeRows[] = {
+    {"o_Pipe3", 0, 0x28, 0},           {"ao_StateEffect", 4, 0x28, 9},    {"f_LastTurnTime", 44, 0x22, 0},
+    {"o_Pipe0", 48, 0x28, 0},          {"o_Pipe1", 52, 0x28, 0},          {"i_State", 56, 0x21, 0},
+    {"o_SolvedReceiver1", 60, 0x28, 0}, {"ai_Position", 64, 0x21, 4},     {"o_Flow0b", 84, 0x28, 0},
+    {"o_Partner0", 88, 0x28, 0},       {"o_Flow1b", 92, 0x28, 0},         {"ai_Solution", 96, 0x21, 4},
+    {"TimedPipes", 116, 0x28, 10},     {"o_Partner1", 160, 0x28, 0},      {"o_Pipe2", 164, 0x28, 0},
+    {"o_Flow2b", 168, 0x28, 0},        {"o_Partner2", 172, 0x28, 0},      {"o_Pipe4", 176, 0x28, 0},
+    {"o_Flow3b", 180, 0x28, 0},        {"o_Partner3", 184, 0x28, 0},      {"o_Pipe6", 188, 0x28, 0},
+    {"o_Pipe8", 192, 0x28, 0},         {"i_PendingFlows", 196, 0x21, 0},  {"o_SolvedReceiver2", 200, 0x28, 0},
+    {"o_Valve0", 204, 0x28, 0},        {"o_Valve1", 208, 0x28, 0},        {"o_Flow3c", 212, 0x28, 0},
+    {"o_Valve2", 216, 0x28, 0},        {"o_Flow2c", 220, 0x28, 0},        {"ai_PrevPosition", 224, 0x21, 4},
+    {"o_Valve3", 244, 0x28, 0},        {"o_Flow1c", 248, 0x28, 0},        {"o_Pipe7", 252, 0x28, 0},
+    {"o_Flow0c", 256, 0x28, 0},        {"o_Pipe5", 260, 0x28, 0},
+};
+// The carriers' table has two dimension words (rows, columns): written as
+// plain words, the test or content giving them.
+constexpr Row kCarrierRows[] = {
+    {"ai_BeamEffect", 0, 0x21, 9},     {"f_BeamTime", 44, 0x22, 0},       {"b_NoMessages", 52, 0x21, 0},
+    {"b_BeamsShown", 60, 0x21, 0},     {"ai_CarrierState", 104, 0x21, 4}, {"l_CarriersDims", 152, 0x21, kPlainWords | 2},
+    {"ao_Carriers", 160, 0x28, kPlainWords | 16}, {"k_OwnerKey", 300, 0x21, 0}, {"i_ActionState", 308, 0x21, 0},
+    {"i_TrackSet", 312, 0x21, 0},      {"o_BeamCentre", 320, 0x28, 0},    {"o_Animated", 324, 0x28, 0},
+};
+
 struct Layout
 {
     const Row* rows;
@@ -396,6 +560,7 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::Repeater: return Of(kRepeaterRows, sizeof(lvl::RepeaterVars));
     case LevelLayout::SpawnerCue: return Of(kCueRows, sizeof(lvl::SpawnerCueVars));
     case LevelLayout::LeverLock: return Of(kLeverLockRows, sizeof(lvl::LeverLockVars));
+    case LevelLayout::MoonRod: return Of(kMoonRodRows, sizeof(lvl::MoonRodVars));
     case LevelLayout::Teleporter: return Of(kTeleporterRows, sizeof(lvl::TeleporterVars));
     case LevelLayout::SoundTrigger: return Of(kSoundTriggerRows, sizeof(lvl::SoundTriggerVars));
     case LevelLayout::PlainController: return {nullptr, 0, 256};
@@ -425,6 +590,8 @@ Layout LayoutOf(LevelLayout layout)
     // The sector's block reaches its anchor word (316) and beyond.
     case LevelLayout::SectorActors: return Of(kSectorActorsRows, 324);
     case LevelLayout::Controller0to34: return Of(k0to34Rows, sizeof(lvl::LC0to34Vars));
+    case LevelLayout::Forge: return Of(kForgeRows, sizeof(lvl::ForgeVars));
+    case LevelLayout::CarrierMechanism: return Of(kCarrierRows, sizeof(lvl::CarrierVars));
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }
 }

@@ -59,6 +59,12 @@ enum class LevelLayout
     /// actors touches: its counters and its three actor lists.
     SectorActors,
     Controller0to34,
+    /// `MoonRod_Puzzle`.
+    MoonRod,
+    /// The forge of four valves (model GP73_Forges).
+    Forge,
+    /// The carrier mechanism (model Carrier_Mechanism).
+    CarrierMechanism,
 };
 
 struct LevelModel

@@ -34,9 +34,12 @@ constexpr uint32_t kCameraModelKey = 0x00D0C001u, kManagerModelKey = 0x00D0C002u
 constexpr uint32_t kVarsOf = 0x00000100u, kInstanceOf = 0x00000200u;
 constexpr uint32_t kZoneADescriptorKey = 0x00D0C310u, kZoneBDescriptorKey = 0x00D0C311u, kZoneASetKey = 0x00D0C312u,
                    kZoneBSetKey = 0x00D0C313u;
-constexpr uint32_t kAI = 0x20, kMsg = 0x8000, kDetectionZones = 0x400;
+constexpr uint32_t kCameraDescriptorKey = 0x00D0C314u, kCameraSetKey = 0x00D0C315u;
+constexpr uint32_t kAI = 0x20, kMsg = 0x8000, kDetectionZones = 0x400, kZoneMover = 0x200, kBroadPhase = 0x80;
 constexpr float kFocale = std::numbers::pi_v<float> / 2.0f;
 constexpr float kTransitionAccel = 5.0f;
+/// The camera's collision radius.
+constexpr float kCameraRadius = 0.3f;
 
 // The Camera's functions: the control track, the behaviours it binds, its
 // look, start-up and message functions and its effects track.
@@ -122,7 +125,9 @@ contentkit::Gao Object(uint32_t identity, float x, float y, float z, uint32_t ai
 /// zone, its first frame would enter the zone and its second leave it.
 contentkit::Gao CameraObject(uint32_t aiKey)
 {
-    contentkit::Gao g = Object(kAI | kMsg, kHeroStart[0], -5.5f, 2.5f, aiKey);
+    contentkit::Gao g = Object(kAI | kMsg | kZoneMover, kHeroStart[0], -5.5f, 2.5f, aiKey);
+    g.controlFlags = kBroadPhase;
+    g.zoneSetKey = kCameraSetKey;
     const float axes[12] = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
     std::copy(axes, axes + 12, g.matrix.axes);
     g.matrix.type = 6;
@@ -137,8 +142,9 @@ Words CameraWords()
         w.I(offset, 20);
     w.I(offsetof(CameraVars, mav_ShotCandidateSight), 4).I(offsetof(CameraVars, mav_ShotCandidatePos), 4);
     w.I(offsetof(CameraVars, mb_SlowMotionStopped), 1).F(offsetof(CameraVars, mf_TransitionT), 1.0f);
-    w.F(offsetof(CameraVars, mf_CollisionRadius), 0.3f).F(offsetof(CameraVars, mf_CurrentCollisionRadius), 0.3f);
-    w.F(offsetof(CameraVars, mf_CollisionRadiusFar), 0.3f);
+    w.F(offsetof(CameraVars, mf_CollisionRadius), kCameraRadius)
+        .F(offsetof(CameraVars, mf_CurrentCollisionRadius), kCameraRadius);
+    w.F(offsetof(CameraVars, mf_CollisionRadiusFar), kCameraRadius);
     w.F(offsetof(CameraVars, mf_DefaultFocale), kFocale).F(offsetof(CameraVars, mf_Focal), kFocale);
     w.F(offsetof(CameraVars, mf_TurnSpeed), 0.2f).F(offsetof(CameraVars, mf_IdleDelay), 1000.0f);
     w.O(offsetof(CameraVars, mo_TrackedActor), kHeroKey);
@@ -185,6 +191,25 @@ void AddDetection(contentkit::ContainerWriter& c, uint32_t descriptorKey, uint32
     c.AddFile(setKey, contentkit::WriteZoneSetFile(z, {}));
 }
 
+/// The camera's collision sphere: zone number 0, the radius the camera's
+/// collision radius variables give it (the camera resizes it as it rises).
+void AddCameraSphere(contentkit::ContainerWriter& c)
+{
+    contentkit::ZoneDescriptorFile d;
+    d.indexTable.fill(0xFF);
+    d.indexTable[0] = 0;
+    const contentkit::ZoneEntry zone{0x01 | 0x04, 2, 0, 0, "camera", {0, 0, 0, kCameraRadius}};
+    d.zones = {zone};
+    contentkit::ZoneSetFile z;
+    z.descriptorKey = kCameraDescriptorKey;
+    z.indices = {0};
+    z.ownZones = {zone};
+    z.ownMask = 1;
+    z.zoneCount = z.ownCount = 1;
+    c.AddFile(kCameraDescriptorKey, contentkit::WriteZoneDescriptorFile(d, {}));
+    c.AddFile(kCameraSetKey, contentkit::WriteZoneSetFile(z, {}));
+}
+
 contentkit::Gao ZoneObject(float x, float y, float z, uint32_t aiKey, uint32_t zoneSetKey)
 {
     contentkit::Gao g = Object(kAI | kMsg | kDetectionZones, x, y, z, aiKey);
@@ -228,6 +253,7 @@ std::vector<uint32_t> AddGameCamera(contentkit::ContainerWriter& c, bool zones)
     const uint32_t cameraAI =
         AddModel(c, written, kCameraModelKey, camera, kCameraFunctions, std::size(kCameraFunctions));
     c.AddFile(cameraAI, contentkit::AiWriter().Instance(kCameraModelKey, 0));
+    AddCameraSphere(c);
     c.AddFile(kGameCameraKey, contentkit::WriteGao(CameraObject(cameraAI), false));
 
     const Words manager = Words()

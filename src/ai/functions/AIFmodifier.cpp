@@ -464,3 +464,15 @@ const AI_tdst_FunctionRow kModifierRows[] = {
 }  // namespace
 
 extern const AI_tdst_FunctionTable AI_gst_ModifierFunctions{"AIFmodifier.cpp", kModifierRows, sizeof kModifierRows / sizeof kModifierRows[0]};
+
+OBJ_tdst_GameObject* AI_EvalFunc_MDFType18GetContact_C(OBJ_tdst_GameObject* object)
+{
+    if (!object || !(object->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtendedObject) || !object->pst_Extended)
+        return nullptr;
+    return MDF_Cloth_GetLastHit(object);
+}
+
+float AI_EvalFunc_MDFType18GetMeanMotion_C(OBJ_tdst_GameObject* object)
+{
+    return MDF18GetMeanMotion(object);
+}

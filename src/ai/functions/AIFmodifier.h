@@ -53,3 +53,8 @@ void AI_EvalFunc_MDF28SetObject_C(OBJ_tdst_GameObject* object, int32_t key, int3
                                   OBJ_tdst_GameObject* reference);
 void AI_EvalFunc_MDF28SetMatrix_C(OBJ_tdst_GameObject* object, int32_t key, int32_t guard, const MATH_tdst_Vector* t,
                                   const MATH_tdst_Vector* i, const MATH_tdst_Vector* j, const MATH_tdst_Vector* k);
+/// Type 18: the object the particle cloth last reported in contact; null
+/// when the object lacks identity flag 0x2000 or has no cloth.
+OBJ_tdst_GameObject* AI_EvalFunc_MDFType18GetContact_C(OBJ_tdst_GameObject* object);
+/// Type 18: the cloth's mean motion (MDF_Type18_GetMeanMotion); 0 without one.
+float AI_EvalFunc_MDFType18GetMeanMotion_C(OBJ_tdst_GameObject* object);

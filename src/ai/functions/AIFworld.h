@@ -31,6 +31,12 @@ OBJ_tdst_GameObject* AI_EvalFunc_WORGetLoadedByKey_C(uint32_t key);
 void AI_EvalFunc_AddPortal_C(OBJ_tdst_GameObject* object, uint32_t worldKey, uint32_t listKey,
                              OBJ_tdst_GameObject* const* listeners, int32_t count, uint32_t loaderFlag);
 void AI_EvalFunc_RemovePortal_C(OBJ_tdst_GameObject* object);
+/// The world-change portal of an interactive object: the object, the
+/// destination world, the world list, the objects told of a crossing, the
+/// loader flag (an object with a portal keeps it).
+inline constexpr auto& AI_EvalFunc_WORAddPortal_C = AI_EvalFunc_AddPortal_C;
+/// Removes the object's portal from its world's list; nothing without one.
+inline constexpr auto& AI_EvalFunc_WORRemovePortal_C = AI_EvalFunc_RemovePortal_C;
 /// Letterbox of the current display (nothing / 0 without one).
 void AI_EvalFunc_WORSetLetterbox_C(float fraction);
 float AI_EvalFunc_WORGetLetterbox_C();

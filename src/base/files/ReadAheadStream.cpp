@@ -40,6 +40,17 @@ void OnBlocksArrived(uintptr_t argument)
 constexpr uint32_t kGroup = 2;
 const FILE_tdpfn_Callback s_Arrived[kGroup] = {&OnBlocksArrived<1>, &OnBlocksArrived<2>};
 
+/// The bytes a stream has arrived and still in flight. An arrival adds to
+/// the bytes available before it takes from those in flight, so reading the
+/// bytes in flight first may count a read arriving meanwhile twice but never
+/// misses it: a stream never asks for more blocks than its target, which
+/// would take cache blocks other files keep.
+int64_t BytesAhead(const ReadAheadStream* stream)
+{
+    int64_t inFlight = stream->m_lInFlight.load();
+    return inFlight + stream->m_lAvailable.load();
+}
+
 }  // namespace
 
 void ReadAheadStream::NotifyArrival()
@@ -123,7 +134,7 @@ uint32_t ReadAheadManager::GroupSize(const ReadAheadStream* stream, uint32_t wan
     uint32_t budget = static_cast<uint32_t>(std::max(m_lBudget, 0)) / m_ulBlockSize;
     if (m_Streams.size() > 1) return std::min(1u, budget);
     uint32_t group = std::min({kGroup, toEnd, budget});
-    int64_t ahead = static_cast<int64_t>(stream->m_lAvailable.load()) + stream->m_lInFlight.load();
+    int64_t ahead = BytesAhead(stream);
     if (wanted < group && ahead >= static_cast<int64_t>(kGroup) * m_ulBlockSize) return 0;
     return group;
 }
@@ -135,7 +146,7 @@ void ReadAheadManager::Fill(ReadAheadStream* stream, float factor)
     // factor x target - ahead in doubles, where every value is exact: in
     // floats the ratio rounds, and a stream one group short of its target
     // would want a hair less than a group and ask for nothing.
-    double ahead = static_cast<double>(stream->m_lAvailable.load()) + stream->m_lInFlight.load();
+    double ahead = static_cast<double>(BytesAhead(stream));
     double target = stream->m_ulTarget;
     if (target == 0 || ahead >= target) return;
     double want = std::min(static_cast<double>(stream->m_ulRemaining), target * factor - ahead);

@@ -68,6 +68,13 @@ void PlayPass(WOR_tdst_World* world)
     ENG_Step("AI_RunWorld");
     AI_RunWorld(world);
     ENG_gb_AIRunning = 0;
+    ENG_CollisionPass(world);
+}
+
+}  // namespace
+
+void ENG_CollisionPass(WOR_tdst_World* world)
+{
     ENG_Step("OBJ_World_ComputeHierarchy");
     OBJ_World_ComputeHierarchy(world);
     ENG_Step("COL_World_PrepareObjects");
@@ -80,6 +87,11 @@ void PlayPass(WOR_tdst_World* world)
     COL_ProcessReports(world, 0);
     ENG_Step("OBJ_World_ComputeHierarchy");
     OBJ_World_ComputeHierarchy(world);
+    ENG_CollisionEvent(world);
+}
+
+void ENG_CollisionEvent(WOR_tdst_World* world)
+{
     ENG_Step("AI_TriggerEventAll");
     if (AI_TriggerEventAll(world, 2) != 0)
     {
@@ -87,6 +99,9 @@ void PlayPass(WOR_tdst_World* world)
         OBJ_World_ComputeHierarchy(world);
     }
 }
+
+namespace
+{
 
 void UpdateViews(WOR_tdst_World* world)
 {

@@ -44,6 +44,12 @@ void ENG_MainLoop();
 void ENG_OneFrame();
 void ENG_EngineCall();
 void ENG_WorldCall(WOR_tdst_World* world);
+/// The part of a world's play pass after its AI: the hierarchy, the
+/// collisions and their responses, then ENG_CollisionEvent.
+void ENG_CollisionPass(WOR_tdst_World* world);
+/// The end of the collision pass: event 2 to every live AI object of the
+/// world while the engine runs, the hierarchy again when one of them acted.
+void ENG_CollisionEvent(WOR_tdst_World* world);
 void ENG_DisplayCallback(uintptr_t windowWord, GDI_tdst_DisplayData* display);
 void ENG_AttachActiveWorld(GDI_tdst_DisplayData* display);
 void ENG_Reset();

@@ -22,7 +22,6 @@
 #include "scripts/flow/GlobalVars.h"
 #include "scripts/flow/UniverseVars.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
-#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroProcs.h"
 
 namespace flow
@@ -94,32 +93,18 @@ void CountDown(int32_t& countdown, void (*action)())
 }
 }  // namespace
 
-namespace
-{
-auto g_UniverseObjectKeys = enemy::Keys(enemy::KeyRef{'(', flow::kUniverseKey});
-
-/// The game flags' universe: the global instance; in a world that carries
-/// the game state as an object of the universe's key instead (the script
-/// test worlds), that object's variables.
-flow::UniverseVars* FlagUniverse()
-{
-    if (flow::UniverseVars* u = flow::Universe()) return u;
-    return flow::UniverseOf(AI_InstanceOfObject(g_UniverseObjectKeys.Object(0)));
-}
-}  // namespace
-
 void Global_fnb_TestGameFlag(OBJ_tdst_GameObject* global, int32_t* out, int32_t bit)
 {
     *out = 0;
     Target t(global);
-    const flow::UniverseVars* u = FlagUniverse();
+    const flow::UniverseVars* u = flow::Universe();
     if (t && u) *out = int32_t((u->ul_GameFlags >> (uint32_t(bit) & 31u)) & 1u);
 }
 
 void Global_fnv_SetGameFlag(OBJ_tdst_GameObject* global, int32_t bit, int32_t set)
 {
     Target t(global);
-    flow::UniverseVars* u = FlagUniverse();
+    flow::UniverseVars* u = flow::Universe();
     if (!t || !u) return;
     const uint32_t mask = 1u << (uint32_t(bit) & 31u);
     u->ul_GameFlags = set ? u->ul_GameFlags | mask : u->ul_GameFlags & ~mask;

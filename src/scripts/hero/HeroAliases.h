@@ -86,3 +86,6 @@ inline constexpr uint32_t kBhvFallKey = kBhvAirKey;
 inline constexpr uint32_t kBhvGroundMovementKey = 0xbb000013u;
 inline constexpr uint32_t kBhvWallRunKey = 0xbb00001cu;
 inline constexpr auto& Kaelor_fnv_DeathReset = Kaelor_fnv_ResetAfterCheckpoint;
+/// The value interactive markers compare with their own: the word of the
+/// chosen second weapon (1852).
+inline constexpr auto& Kaelor_fni_GetMatchValue = Kaelor_fni_GetWeaponIndex;

@@ -739,42 +739,7 @@ void Level_Controller_0to34_fnv_Complete(OBJ_tdst_GameObject* controller, int32_
     kCompletionActions[index](Ctx{controller, *v});
 }
 
-void Level_Controller_0to34_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row(), kBodies0to34, controller);
-}
-
-void Level_Controller_0to34_fnv_LoadState(OBJ_tdst_GameObject* controller)
-{
-    lvl::LoadState(Row(), kBodies0to34, controller);
-}
-
-int Level_Controller_0to34_Main()
-{
-    lvl::RunMain(Row(), kBodies0to34, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_0to34_Update()
-{
-    lvl::RunUpdate(Row(), kBodies0to34, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_0to34_Init()
-{
-    lvl::RunInit(Row(), kBodies0to34, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_0to34_Exit()
-{
-    lvl::RunExit(Row(), kBodies0to34, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_0to34_Save()
-{
-    lvl::SaveState(Row(), kBodies0to34, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_STATE(0to34, Save, Row(), kBodies0to34)
+LVL_CONTROLLER_STATE(0to34, Load, Row(), kBodies0to34)
+LVL_CONTROLLER_TRACKS(0to34, Row(), kBodies0to34)
+LVL_CONTROLLER_TRACK(0to34, Save, SaveState, Row(), kBodies0to34)

@@ -138,39 +138,14 @@ void Level_Controller_0to9_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t
         lvl::kit::Teleport(companion, Spot(*v, 1));
 }
 
-void Level_Controller_0to9_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row0to9(), kBodies0to9, controller);
-}
+LVL_CONTROLLER_STATE(0to9, Save, Row0to9(), kBodies0to9)
 
 void Level_Controller_0to9_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row0to9(), controller);
 }
 
-int Level_Controller_0to9_Main()
-{
-    lvl::RunMain(Row0to9(), kBodies0to9, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_0to9_Update()
-{
-    lvl::RunUpdate(Row0to9(), kBodies0to9, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_0to9_Init()
-{
-    lvl::RunInit(Row0to9(), kBodies0to9, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_0to9_Exit()
-{
-    lvl::RunExit(Row0to9(), kBodies0to9, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACKS(0to9, Row0to9(), kBodies0to9)
 
 const lvl::ControllerBodies& lvl::Bodies0to9()
 {

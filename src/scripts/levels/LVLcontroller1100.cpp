@@ -285,27 +285,15 @@ void Level_Controller_1100_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t
     }
 }
 
-void Level_Controller_1100_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row1100(), kBodies1100, controller);
-}
+LVL_CONTROLLER_STATE(1100, Save, Row1100(), kBodies1100)
 
 void Level_Controller_1100_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row1100(), controller);
 }
 
-int Level_Controller_1100_Main()
-{
-    lvl::RunMain(Row1100(), kBodies1100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1100_Update()
-{
-    lvl::RunUpdate(Row1100(), kBodies1100, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACK(1100, Main, RunMain, Row1100(), kBodies1100)
+LVL_CONTROLLER_TRACK(1100, Update, RunUpdate, Row1100(), kBodies1100)
 
 int Level_Controller_1100_Init()
 {
@@ -316,17 +304,8 @@ int Level_Controller_1100_Init()
     return AI_Cl_CompiledDone;
 }
 
-int Level_Controller_1100_Exit()
-{
-    lvl::RunExit(Row1100(), kBodies1100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1100_Save()
-{
-    lvl::SaveState(Row1100(), kBodies1100, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACK(1100, Exit, RunExit, Row1100(), kBodies1100)
+LVL_CONTROLLER_TRACK(1100, Save, SaveState, Row1100(), kBodies1100)
 
 const lvl::ControllerBodies& lvl::Bodies1100()
 {

@@ -85,45 +85,15 @@ void Level_Controller_1200_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t
     lvl::kit::SetGameFlag(kFlagHint);
 }
 
-void Level_Controller_1200_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row1200(), kBodies1200, controller);
-}
+LVL_CONTROLLER_STATE(1200, Save, Row1200(), kBodies1200)
 
 void Level_Controller_1200_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row1200(), controller);
 }
 
-int Level_Controller_1200_Main()
-{
-    lvl::RunMain(Row1200(), kBodies1200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1200_Update()
-{
-    lvl::RunUpdate(Row1200(), kBodies1200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1200_Init()
-{
-    lvl::RunInit(Row1200(), kBodies1200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1200_Exit()
-{
-    lvl::RunExit(Row1200(), kBodies1200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1200_Save()
-{
-    lvl::SaveState(Row1200(), kBodies1200, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACKS(1200, Row1200(), kBodies1200)
+LVL_CONTROLLER_TRACK(1200, Save, SaveState, Row1200(), kBodies1200)
 
 const lvl::ControllerBodies& lvl::Bodies1200()
 {

@@ -680,42 +680,7 @@ void Level_Controller_2200_fnv_TaskLead(OBJ_tdst_GameObject* controller)
     RunTask(controller, Lead);
 }
 
-void Level_Controller_2200_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row(), kBodies2200, controller);
-}
-
-void Level_Controller_2200_fnv_LoadState(OBJ_tdst_GameObject* controller)
-{
-    lvl::LoadState(Row(), kBodies2200, controller);
-}
-
-int Level_Controller_2200_Main()
-{
-    lvl::RunMain(Row(), kBodies2200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_2200_Update()
-{
-    lvl::RunUpdate(Row(), kBodies2200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_2200_Init()
-{
-    lvl::RunInit(Row(), kBodies2200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_2200_Exit()
-{
-    lvl::RunExit(Row(), kBodies2200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_2200_Save()
-{
-    lvl::SaveState(Row(), kBodies2200, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_STATE(2200, Save, Row(), kBodies2200)
+LVL_CONTROLLER_STATE(2200, Load, Row(), kBodies2200)
+LVL_CONTROLLER_TRACKS(2200, Row(), kBodies2200)
+LVL_CONTROLLER_TRACK(2200, Save, SaveState, Row(), kBodies2200)

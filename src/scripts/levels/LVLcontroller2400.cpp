@@ -737,42 +737,7 @@ void Level_Controller_2400_fni_CountMarks(OBJ_tdst_GameObject* controller, int32
         if (lvl::TestFlagBit(controller, kStates, n)) ++*out;
 }
 
-void Level_Controller_2400_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row(), kBodies2400, controller);
-}
-
-void Level_Controller_2400_fnv_LoadState(OBJ_tdst_GameObject* controller)
-{
-    lvl::LoadState(Row(), kBodies2400, controller);
-}
-
-int Level_Controller_2400_Main()
-{
-    lvl::RunMain(Row(), kBodies2400, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_2400_Update()
-{
-    lvl::RunUpdate(Row(), kBodies2400, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_2400_Init()
-{
-    lvl::RunInit(Row(), kBodies2400, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_2400_Exit()
-{
-    lvl::RunExit(Row(), kBodies2400, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_2400_Save()
-{
-    lvl::SaveState(Row(), kBodies2400, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_STATE(2400, Save, Row(), kBodies2400)
+LVL_CONTROLLER_STATE(2400, Load, Row(), kBodies2400)
+LVL_CONTROLLER_TRACKS(2400, Row(), kBodies2400)
+LVL_CONTROLLER_TRACK(2400, Save, SaveState, Row(), kBodies2400)

@@ -792,15 +792,8 @@ void Level_Controller_2500_fnb_IsReturnPending(OBJ_tdst_GameObject* controller, 
     Level_Controller_2500_fnb_IsState(controller, out, kReturnPending);
 }
 
-void Level_Controller_2500_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row(), kBodies2500, controller);
-}
-
-void Level_Controller_2500_fnv_LoadState(OBJ_tdst_GameObject* controller)
-{
-    lvl::LoadState(Row(), kBodies2500, controller);
-}
+LVL_CONTROLLER_STATE(2500, Save, Row(), kBodies2500)
+LVL_CONTROLLER_STATE(2500, Load, Row(), kBodies2500)
 
 // clang-format off
 void Level_Controller_2500_fnv_SetCompleted(OBJ_tdst_GameObject* o, int32_t n, int32_t f) { SetPair(o, kCompleted, n, f); }
@@ -846,17 +839,8 @@ void Level_Controller_2500_fnv_KeeperGetValueFloat(OBJ_tdst_GameObject* keeper, 
     if (BindKeeper(keeper, false)) *out = AI_EvalFunc_FACTGetValueFloat_C(slot);
 }
 
-int Level_Controller_2500_Main()
-{
-    lvl::RunMain(Row(), kBodies2500, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_2500_Update()
-{
-    lvl::RunUpdate(Row(), kBodies2500, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACK(2500, Main, RunMain, Row(), kBodies2500)
+LVL_CONTROLLER_TRACK(2500, Update, RunUpdate, Row(), kBodies2500)
 
 int Level_Controller_2500_Init()
 {
@@ -879,8 +863,4 @@ int Level_Controller_2500_Exit()
     return result != AI_Cl_CompiledDone ? result : AI_Cl_CompiledDone;
 }
 
-int Level_Controller_2500_Save()
-{
-    lvl::SaveState(Row(), kBodies2500, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACK(2500, Save, SaveState, Row(), kBodies2500)

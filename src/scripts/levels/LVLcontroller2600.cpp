@@ -130,29 +130,7 @@ void Level_Controller_2600_fnb_IsStarted(OBJ_tdst_GameObject* controller, int32_
     *out = lvl::TestIndex(controller, Row2600().started, index) ? 1 : 0;
 }
 
-int Level_Controller_2600_Main()
-{
-    lvl::RunMain(Row2600(), kBodies2600, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_2600_Update()
-{
-    lvl::RunUpdate(Row2600(), kBodies2600, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_2600_Init()
-{
-    lvl::RunInit(Row2600(), kBodies2600, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_2600_Exit()
-{
-    lvl::RunExit(Row2600(), kBodies2600, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACKS(2600, Row2600(), kBodies2600)
 
 const lvl::ControllerBodies& lvl::Bodies2600()
 {

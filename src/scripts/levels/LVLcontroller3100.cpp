@@ -202,45 +202,15 @@ void Level_Controller_3100_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t
     if (index == 0) lvl::PlayLine(controller, Him(controller), kBankDone, 0, 1.0f);
 }
 
-void Level_Controller_3100_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row3100(), kBodies3100, controller);
-}
+LVL_CONTROLLER_STATE(3100, Save, Row3100(), kBodies3100)
 
 void Level_Controller_3100_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row3100(), controller);
 }
 
-int Level_Controller_3100_Main()
-{
-    lvl::RunMain(Row3100(), kBodies3100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_3100_Update()
-{
-    lvl::RunUpdate(Row3100(), kBodies3100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_3100_Init()
-{
-    lvl::RunInit(Row3100(), kBodies3100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_3100_Exit()
-{
-    lvl::RunExit(Row3100(), kBodies3100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_3100_Save()
-{
-    lvl::SaveState(Row3100(), kBodies3100, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACKS(3100, Row3100(), kBodies3100)
+LVL_CONTROLLER_TRACK(3100, Save, SaveState, Row3100(), kBodies3100)
 
 const lvl::ControllerBodies& lvl::Bodies3100()
 {

@@ -418,45 +418,15 @@ void Level_Controller_3500_fnb_IsReturnPending(OBJ_tdst_GameObject* controller, 
     *out = Bit(controller, kStates, 2) ? 1 : 0;
 }
 
-void Level_Controller_3500_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row3500(), kBodies3500, controller);
-}
+LVL_CONTROLLER_STATE(3500, Save, Row3500(), kBodies3500)
 
 void Level_Controller_3500_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row3500(), controller);
 }
 
-int Level_Controller_3500_Main()
-{
-    lvl::RunMain(Row3500(), kBodies3500, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_3500_Update()
-{
-    lvl::RunUpdate(Row3500(), kBodies3500, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_3500_Init()
-{
-    lvl::RunInit(Row3500(), kBodies3500, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_3500_Exit()
-{
-    lvl::RunExit(Row3500(), kBodies3500, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_3500_Save()
-{
-    lvl::SaveState(Row3500(), kBodies3500, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACKS(3500, Row3500(), kBodies3500)
+LVL_CONTROLLER_TRACK(3500, Save, SaveState, Row3500(), kBodies3500)
 
 namespace lvl
 {

@@ -509,45 +509,15 @@ void Level_Controller_5100_fnb_IsReturnPending(OBJ_tdst_GameObject* controller, 
                                                                                                                : 0;
 }
 
-void Level_Controller_5100_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row5100(), kBodies5100, controller);
-}
+LVL_CONTROLLER_STATE(5100, Save, Row5100(), kBodies5100)
 
 void Level_Controller_5100_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row5100(), controller);
 }
 
-int Level_Controller_5100_Main()
-{
-    lvl::RunMain(Row5100(), kBodies5100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_5100_Update()
-{
-    lvl::RunUpdate(Row5100(), kBodies5100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_5100_Init()
-{
-    lvl::RunInit(Row5100(), kBodies5100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_5100_Exit()
-{
-    lvl::RunExit(Row5100(), kBodies5100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_5100_Save()
-{
-    lvl::SaveState(Row5100(), kBodies5100, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACKS(5100, Row5100(), kBodies5100)
+LVL_CONTROLLER_TRACK(5100, Save, SaveState, Row5100(), kBodies5100)
 
 const lvl::ControllerBodies& lvl::Bodies5100()
 {

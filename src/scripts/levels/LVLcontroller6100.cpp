@@ -316,45 +316,15 @@ void Level_Controller_6100_fnb_IsReturnPending(OBJ_tdst_GameObject* controller, 
     *out = Bit(controller, kStates, kReturnPending) ? 1 : 0;
 }
 
-void Level_Controller_6100_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row6100(), kBodies6100, controller);
-}
+LVL_CONTROLLER_STATE(6100, Save, Row6100(), kBodies6100)
 
 void Level_Controller_6100_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row6100(), controller);
 }
 
-int Level_Controller_6100_Main()
-{
-    lvl::RunMain(Row6100(), kBodies6100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_6100_Update()
-{
-    lvl::RunUpdate(Row6100(), kBodies6100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_6100_Init()
-{
-    lvl::RunInit(Row6100(), kBodies6100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_6100_Exit()
-{
-    lvl::RunExit(Row6100(), kBodies6100, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_6100_Save()
-{
-    lvl::SaveState(Row6100(), kBodies6100, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACKS(6100, Row6100(), kBodies6100)
+LVL_CONTROLLER_TRACK(6100, Save, SaveState, Row6100(), kBodies6100)
 
 const lvl::ControllerBodies& lvl::Bodies6100()
 {

@@ -43,21 +43,14 @@ void Level_Controller_6200_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t
         lvl::PlayLine(controller, lvl::kit::Camera(), 620101, 0, 0.0f);
 }
 
-void Level_Controller_6200_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row6200(), kBodies6200, controller);
-}
+LVL_CONTROLLER_STATE(6200, Save, Row6200(), kBodies6200)
 
 void Level_Controller_6200_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row6200(), controller);
 }
 
-int Level_Controller_6200_Main()
-{
-    lvl::RunMain(Row6200(), kBodies6200, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACK(6200, Main, RunMain, Row6200(), kBodies6200)
 
 /// Its task word has no task attached: the update does nothing.
 int Level_Controller_6200_Update()
@@ -65,23 +58,9 @@ int Level_Controller_6200_Update()
     return AI_Cl_CompiledDone;
 }
 
-int Level_Controller_6200_Init()
-{
-    lvl::RunInit(Row6200(), kBodies6200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_6200_Exit()
-{
-    lvl::RunExit(Row6200(), kBodies6200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_6200_Save()
-{
-    lvl::SaveState(Row6200(), kBodies6200, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACK(6200, Init, RunInit, Row6200(), kBodies6200)
+LVL_CONTROLLER_TRACK(6200, Exit, RunExit, Row6200(), kBodies6200)
+LVL_CONTROLLER_TRACK(6200, Save, SaveState, Row6200(), kBodies6200)
 
 const lvl::ControllerBodies& lvl::Bodies6200()
 {

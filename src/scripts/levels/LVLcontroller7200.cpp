@@ -141,39 +141,17 @@ void Level_Controller_7200_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t
     }
 }
 
-void Level_Controller_7200_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row7200(), kBodies7200, controller);
-}
+LVL_CONTROLLER_STATE(7200, Save, Row7200(), kBodies7200)
 
 void Level_Controller_7200_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row7200(), controller);
 }
 
-int Level_Controller_7200_Main()
-{
-    lvl::RunMain(Row7200(), kBodies7200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_7200_Init()
-{
-    lvl::RunInit(Row7200(), kBodies7200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_7200_Exit()
-{
-    lvl::RunExit(Row7200(), kBodies7200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_7200_Save()
-{
-    lvl::SaveState(Row7200(), kBodies7200, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACK(7200, Main, RunMain, Row7200(), kBodies7200)
+LVL_CONTROLLER_TRACK(7200, Init, RunInit, Row7200(), kBodies7200)
+LVL_CONTROLLER_TRACK(7200, Exit, RunExit, Row7200(), kBodies7200)
+LVL_CONTROLLER_TRACK(7200, Save, SaveState, Row7200(), kBodies7200)
 
 const lvl::ControllerBodies& lvl::Bodies7200()
 {

@@ -178,10 +178,7 @@ void Level_Controller_7300_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t
     }
 }
 
-void Level_Controller_7300_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row7300(), kBodies7300, controller);
-}
+LVL_CONTROLLER_STATE(7300, Save, Row7300(), kBodies7300)
 
 void Level_Controller_7300_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
@@ -195,29 +192,10 @@ int Level_Controller_7300_Main()
     return AI_Cl_CompiledDone;
 }
 
-int Level_Controller_7300_Update()
-{
-    lvl::RunUpdate(Row7300(), kBodies7300, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_7300_Init()
-{
-    lvl::RunInit(Row7300(), kBodies7300, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_7300_Exit()
-{
-    lvl::RunExit(Row7300(), kBodies7300, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_7300_Save()
-{
-    lvl::SaveState(Row7300(), kBodies7300, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACK(7300, Update, RunUpdate, Row7300(), kBodies7300)
+LVL_CONTROLLER_TRACK(7300, Init, RunInit, Row7300(), kBodies7300)
+LVL_CONTROLLER_TRACK(7300, Exit, RunExit, Row7300(), kBodies7300)
+LVL_CONTROLLER_TRACK(7300, Save, SaveState, Row7300(), kBodies7300)
 
 const lvl::ControllerBodies& lvl::Bodies7300()
 {

@@ -119,45 +119,15 @@ void Level_Controller_7400_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t
     if (index == 0) Line(controller, lvl::CompanionOf(Row7400(), controller), 0, 0.1f);
 }
 
-void Level_Controller_7400_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row7400(), kBodies7400, controller);
-}
+LVL_CONTROLLER_STATE(7400, Save, Row7400(), kBodies7400)
 
 void Level_Controller_7400_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row7400(), controller);
 }
 
-int Level_Controller_7400_Main()
-{
-    lvl::RunMain(Row7400(), kBodies7400, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_7400_Update()
-{
-    lvl::RunUpdate(Row7400(), kBodies7400, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_7400_Init()
-{
-    lvl::RunInit(Row7400(), kBodies7400, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_7400_Exit()
-{
-    lvl::RunExit(Row7400(), kBodies7400, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_7400_Save()
-{
-    lvl::SaveState(Row7400(), kBodies7400, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACKS(7400, Row7400(), kBodies7400)
+LVL_CONTROLLER_TRACK(7400, Save, SaveState, Row7400(), kBodies7400)
 
 const lvl::ControllerBodies& lvl::Bodies7400()
 {

@@ -101,45 +101,15 @@ void Level_Controller_0to4_fnv_Activate(OBJ_tdst_GameObject* controller, int32_t
     }
 }
 
-void Level_Controller_0to4_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row0to4(), kBodies0to4, controller);
-}
+LVL_CONTROLLER_STATE(0to4, Save, Row0to4(), kBodies0to4)
 
 void Level_Controller_0to4_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row0to4(), controller);
 }
 
-int Level_Controller_0to4_Main()
-{
-    lvl::RunMain(Row0to4(), kBodies0to4, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_0to4_Update()
-{
-    lvl::RunUpdate(Row0to4(), kBodies0to4, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_0to4_Init()
-{
-    lvl::RunInit(Row0to4(), kBodies0to4, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_0to4_Exit()
-{
-    lvl::RunExit(Row0to4(), kBodies0to4, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_0to4_Save()
-{
-    lvl::SaveState(Row0to4(), kBodies0to4, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACKS(0to4, Row0to4(), kBodies0to4)
+LVL_CONTROLLER_TRACK(0to4, Save, SaveState, Row0to4(), kBodies0to4)
 
 // ---------------------------------------------------------------- 1400
 
@@ -168,39 +138,17 @@ void Level_Controller_1400_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t
     if (choice == 0 || choice == 1) lvl::PlayLine(controller, lvl::HeroOf(Row1400(), controller), 450101, choice + 1, 0.1f);
 }
 
-void Level_Controller_1400_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row1400(), kBodies1400, controller);
-}
+LVL_CONTROLLER_STATE(1400, Save, Row1400(), kBodies1400)
 
 void Level_Controller_1400_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row1400(), controller);
 }
 
-int Level_Controller_1400_Main()
-{
-    lvl::RunMain(Row1400(), kBodies1400, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1400_Init()
-{
-    lvl::RunInit(Row1400(), kBodies1400, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1400_Exit()
-{
-    lvl::RunExit(Row1400(), kBodies1400, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1400_Save()
-{
-    lvl::SaveState(Row1400(), kBodies1400, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACK(1400, Main, RunMain, Row1400(), kBodies1400)
+LVL_CONTROLLER_TRACK(1400, Init, RunInit, Row1400(), kBodies1400)
+LVL_CONTROLLER_TRACK(1400, Exit, RunExit, Row1400(), kBodies1400)
+LVL_CONTROLLER_TRACK(1400, Save, SaveState, Row1400(), kBodies1400)
 
 namespace lvl
 {

@@ -94,39 +94,17 @@ void Level_Controller_1500_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t
     Talwe_fnv_GoToHero(companion);
 }
 
-void Level_Controller_1500_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row1500(), kBodies1500, controller);
-}
+LVL_CONTROLLER_STATE(1500, Save, Row1500(), kBodies1500)
 
 void Level_Controller_1500_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row1500(), controller);
 }
 
-int Level_Controller_1500_Main()
-{
-    lvl::RunMain(Row1500(), kBodies1500, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1500_Init()
-{
-    lvl::RunInit(Row1500(), kBodies1500, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1500_Exit()
-{
-    lvl::RunExit(Row1500(), kBodies1500, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1500_Save()
-{
-    lvl::SaveState(Row1500(), kBodies1500, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACK(1500, Main, RunMain, Row1500(), kBodies1500)
+LVL_CONTROLLER_TRACK(1500, Init, RunInit, Row1500(), kBodies1500)
+LVL_CONTROLLER_TRACK(1500, Exit, RunExit, Row1500(), kBodies1500)
+LVL_CONTROLLER_TRACK(1500, Save, SaveState, Row1500(), kBodies1500)
 
 // ---------------------------------------------------------------- 1300
 
@@ -136,39 +114,14 @@ void Level_Controller_1300_fnv_Activate(OBJ_tdst_GameObject* controller, int32_t
         lvl::SetFlagBit(controller, offsetof(lvl::LC1300Vars, ul_Pending), 0, 1);
 }
 
-void Level_Controller_1300_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row1300(), kBodies1300, controller);
-}
+LVL_CONTROLLER_STATE(1300, Save, Row1300(), kBodies1300)
 
 void Level_Controller_1300_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row1300(), controller);
 }
 
-int Level_Controller_1300_Main()
-{
-    lvl::RunMain(Row1300(), kBodies1300, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1300_Update()
-{
-    lvl::RunUpdate(Row1300(), kBodies1300, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1300_Init()
-{
-    lvl::RunInit(Row1300(), kBodies1300, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_1300_Exit()
-{
-    lvl::RunExit(Row1300(), kBodies1300, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACKS(1300, Row1300(), kBodies1300)
 
 // ---------------------------------------------------------------- 4000
 
@@ -196,23 +149,9 @@ void Level_Controller_4000_fnv_Activate(OBJ_tdst_GameObject* controller, int32_t
         lvl::PlayLine(controller, hero, kBank4000, kFirstVisit[index - 1].line, kFirstVisit[index - 1].delay);
 }
 
-int Level_Controller_4000_Main()
-{
-    lvl::RunMain(Row4000(), kBodies4000, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_4000_Init()
-{
-    lvl::RunInit(Row4000(), kBodies4000, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_4000_Exit()
-{
-    lvl::RunExit(Row4000(), kBodies4000, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACK(4000, Main, RunMain, Row4000(), kBodies4000)
+LVL_CONTROLLER_TRACK(4000, Init, RunInit, Row4000(), kBodies4000)
+LVL_CONTROLLER_TRACK(4000, Exit, RunExit, Row4000(), kBodies4000)
 
 // ---------------------------------------------------------------- 200
 
@@ -231,39 +170,17 @@ void Level_Controller_200_fnv_Complete(OBJ_tdst_GameObject* controller, int32_t 
     if (index == 0) Level_Controller_200_fnv_CameraLine(controller);
 }
 
-void Level_Controller_200_fnv_SaveState(OBJ_tdst_GameObject* controller)
-{
-    lvl::SaveState(Row200(), kBodies200, controller);
-}
+LVL_CONTROLLER_STATE(200, Save, Row200(), kBodies200)
 
 void Level_Controller_200_fnv_LoadState(OBJ_tdst_GameObject* controller)
 {
     lvl::LoadState(Row200(), controller);
 }
 
-int Level_Controller_200_Main()
-{
-    lvl::RunMain(Row200(), kBodies200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_200_Init()
-{
-    lvl::RunInit(Row200(), kBodies200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_200_Exit()
-{
-    lvl::RunExit(Row200(), kBodies200, nullptr);
-    return AI_Cl_CompiledDone;
-}
-
-int Level_Controller_200_Save()
-{
-    lvl::SaveState(Row200(), kBodies200, nullptr);
-    return AI_Cl_CompiledDone;
-}
+LVL_CONTROLLER_TRACK(200, Main, RunMain, Row200(), kBodies200)
+LVL_CONTROLLER_TRACK(200, Init, RunInit, Row200(), kBodies200)
+LVL_CONTROLLER_TRACK(200, Exit, RunExit, Row200(), kBodies200)
+LVL_CONTROLLER_TRACK(200, Save, SaveState, Row200(), kBodies200)
 
 namespace lvl
 {

@@ -154,3 +154,25 @@ void TraceLevel(OBJ_tdst_GameObject* object, int32_t state, int32_t action);
 void TraceVoice(int32_t bank, int32_t line);
 extern bool g_LevelTrace;
 }  // namespace lvl
+
+/// A controller's track that runs one protocol step for the current object
+/// (Level_Controller_<name>_<track>), and one state procedure other models
+/// call (Level_Controller_<name>_fnv_SaveState / _fnv_LoadState). A
+/// controller with a step of its own writes that entry point out instead.
+#define LVL_CONTROLLER_TRACK(name, track, step, row, bodies) \
+    int Level_Controller_##name##_##track()                  \
+    {                                                        \
+        lvl::step(row, bodies, nullptr);                     \
+        return AI_Cl_CompiledDone;                           \
+    }
+#define LVL_CONTROLLER_STATE(name, which, row, bodies)                                 \
+    void Level_Controller_##name##_fnv_##which##State(OBJ_tdst_GameObject* controller) \
+    {                                                                                  \
+        lvl::which##State(row, bodies, controller);                                    \
+    }
+/// Main, Update, Init and Exit as the protocol runs them.
+#define LVL_CONTROLLER_TRACKS(name, row, bodies)                \
+    LVL_CONTROLLER_TRACK(name, Main, RunMain, row, bodies)      \
+    LVL_CONTROLLER_TRACK(name, Update, RunUpdate, row, bodies)  \
+    LVL_CONTROLLER_TRACK(name, Init, RunInit, row, bodies)      \
+    LVL_CONTROLLER_TRACK(name, Exit, RunExit, row, bodies)

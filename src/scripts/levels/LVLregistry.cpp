@@ -5,11 +5,14 @@
 #include "scripts/levels/LVLcontroller2200.h"
 #include "scripts/levels/LVLcontroller2400.h"
 #include "scripts/levels/LVLcontroller2500.h"
+#include "scripts/levels/LVLcarrier.h"
 #include "scripts/levels/LVLcontrollers.h"
 #include "scripts/levels/LVLcontrollersCompanion.h"
 #include "scripts/levels/LVLcontrollersLate.h"
 #include "scripts/levels/LVLflags.h"
+#include "scripts/levels/LVLforges.h"
 #include "scripts/levels/LVLmodels.h"
+#include "scripts/levels/LVLmoonRod.h"
 #include "scripts/levels/LVLprops.h"
 #include "scripts/levels/LVLpulse.h"
 #include "scripts/levels/LVLtutorial.h"
@@ -211,6 +214,19 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x330008b1u, &Fade_Object_Init},
     {0x330008b3u, &Fade_Object_Grow},
     {0x330008b7u, &Fade_Object_Fade},
+    // MoonRod_Puzzle
+    {0x700001e0u, &MoonRod_Puzzle_Init},
+    {0x700001e7u, &MoonRod_Puzzle_Main},
+    {0x700001ebu, &MoonRod_Puzzle_Demonstration},
+    {0x700001fdu, &MoonRod_Puzzle_SinkRods},
+    {0x700001feu, &MoonRod_Puzzle_SolvedSequence},
+    {0x7000020cu, &MoonRod_Puzzle_Mechanism},
+    {0x70000439u, &MoonRod_Puzzle_SpeakerActions},
+    {0x70000507u, &MoonRod_Puzzle_InitLinks},
+    {0x70000509u, &MoonRod_Puzzle_SkipWatch},
+    {0x70005013u, &MoonRod_Puzzle_HintVoices},
+    {0x70005daau, &MoonRod_Puzzle_StopMotionSound},
+    {0x70005dadu, &MoonRod_Puzzle_DeleteBeams},
     // Lever_Lock_Switch
     {0x700000dbu, &Lever_Lock_Switch_Init},
     {0x700000d9u, &Lever_Lock_Switch_Messages},
@@ -224,6 +240,15 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x64000b26u, &Level_Controller_1400_Exit},
     {0x64000b27u, &Level_Controller_1400_Init},
     {0x64008e89u, &Level_Controller_1400_Save},
+    // GP73_Forges
+    {0x70000176u, &GP73_Forges_Init},
+    {0x70000177u, &GP73_Forges_Main},
+    {0x700001d9u, &GP73_Forges_PipeTimer},
+    // Carrier_Mechanism
+    {0x32002a6cu, &Carrier_Mechanism_Messages},
+    {0x32002a6du, &Carrier_Mechanism_Init},
+    {0x32002a6eu, &Carrier_Mechanism_Start},
+    {0x32002a6fu, &Carrier_Mechanism_Sequence},
     // Tutorials: the manager on the display object, then the zones.
     {0x0b004612u, &Tutorial_Manager_SetPriorities},
     {0x0b004618u, &Tutorial_Manager_Init},

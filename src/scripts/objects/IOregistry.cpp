@@ -12,6 +12,7 @@
 #include "scripts/encounters/objects/MoverProcs.h"
 #include "scripts/encounters/objects/EventSequenceProcs.h"
 #include "scripts/encounters/objects/PowerReservoirProcs.h"
+#include "scripts/encounters/objects/SmallObjectsProcs.h"
 #include "scripts/encounters/objects/ThreeHitBreakableProcs.h"
 #include "scripts/encounters/objects/SwingPoleProcs.h"
 #include "scripts/encounters/objects/TrapProcs.h"
@@ -122,6 +123,38 @@ constexpr CompiledEntry kObjectsCompiled[] = {
     {0x70000151u, &IO_ViewPool_MessageTrack},
     {0x70000152u, &IO_ViewPool_Init},
     {0x70000153u, &IO_ViewPool_Update},
+    // Proximity glows, curve previews, tilting posts, motion sounds.
+    {0x33000ffau, &IO_ProximityGlow_GlowTrack},
+    {0x33001003u, &IO_ProximityGlow_Init},
+    {0x33000ffdu, &IO_ProximityGlow_IdleTrack},
+    {0x0a000443u, &IO_CurvePreview_Start},
+    {0x0a000447u, &IO_CurvePreview_DrawTrack},
+    {0x057cca7eu, &IO_TiltingPost_LeanTrack},
+    {0x057cca7fu, &IO_TiltingPost_StraightenTrack},
+    {0x057cca80u, &IO_TiltingPost_Init},
+    {0x057cca81u, &IO_TiltingPost_TurnTrack},
+    {0x057cca82u, &IO_TiltingPost_MessageTrack},
+    {0x057cca9fu, &IO_TiltingPost_WobbleTrack},
+    {0x060015dcu, &IO_MotionSound_FrameTrack},
+    {0x060015ddu, &IO_MotionSound_Setup},
+    // Glow fades, pose followers, relays, the recorder query, hover
+    // followers, chance sets.
+    {0x330057eeu, &IO_GlowFade_MessageTrack},
+    {0x330057f1u, &IO_GlowFade_Init},
+    {0x330011f3u, &IO_PoseFollower_Update},
+    {0x700003d7u, &IO_MessageRelay_MessageTrack},
+    {0x320702f1u, &IO_RecorderQuery},
+    {0x700000f9u, &IO_HoverFollower_MessageTrack},
+    {0x700000fau, &IO_ChanceSet_Init},
+    {0x700000fbu, &IO_HoverFollower_Update},
+    // Paired animators (their row 901 is the shared message enabler) and
+    // world portals.
+    {0x32002b5au, &IO_PairedAnimator_MessageTrack},
+    {0x32002b55u, &IO_PairedAnimator_Init},
+    {0x32002b5cu, &IO_PairedAnimator_Run},
+    {0x03001e43u, &IO_WorldPortal_Init},
+    {0x2b014dc3u, &IO_WorldPortal_MessageTrack},
+    {0x32014ba7u, &IO_WorldPortal_SaveTrack},
 };
 }  // namespace
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <memory>
@@ -55,6 +56,8 @@ struct AheadObject
 {
     uint32_t modelKey = 0x0d00f103u;
     std::optional<contentkit::EnemyModel> content{};
+    /// The length of the edge facing the hero (centred on his sight).
+    float edgeLength = 1.0f;
 };
 
 /// A movable box (its grab lengths 1 and 2).
@@ -132,8 +135,9 @@ struct Room
         // An edge 1 m long facing him along its top, 1 m up: his place 0.1 m
         // behind the origin facing it (the grab point 0.6 m off its middle).
         b.box = {-0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 0.6f};
-        b.lineEvents = {herotest::Segment({-0.5f, 0.5f, 1}, {0.5f, 0.5f, 1}, 0x100100, {0, 1, 0})};
-        b.volume = {-0.5f, -0.5f, 0.0f, 0.5f, 0.6f, 1.1f};
+        const float half = ahead.edgeLength / 2.0f, side = std::max(half, 0.5f);
+        b.lineEvents = {herotest::Segment({-half, 0.5f, 1}, {half, 0.5f, 1}, 0x100100, {0, 1, 0})};
+        b.volume = {-side, -0.5f, 0.0f, side, 0.6f, 1.1f};
         w->wordObjects.push_back(b);
         w->wordObjects.push_back(leveltest::PulseManager(false));
         w->Load();
@@ -293,10 +297,10 @@ TEST(HeroPushPull, TheBoxIsApproachedThenPushedWhereItMovesAndLetGoWithInput5)
     Room r(1, {}, 0, {{288, 2}}, BoxAhead());
     SightCamera camera;
     r.Offer(r.box, 1);
-    // The registry's grab search in front of him finds the box's edge (1 m,
-    // the box's first grab length).
-    ASSERT_EQ(IO_Manager_fno_FindGrabObject(r.w->Other(kObjectManager), r.w->hero, 0.6f), r.box);
     r.Use();
+    // His use button's search in front of him found the box's edge (1 m,
+    // the box's first grab length).
+    EXPECT_FLOAT_EQ(IO_Manager_fnf_GetGrabLength(r.w->Other(kObjectManager)), 1.0f);
     Vars v = r.V();
     ASSERT_EQ(v.Get(mi_BhvState), 25);
     EXPECT_EQ(v.Get(mi_BhvSubState), 2501);
@@ -321,6 +325,33 @@ TEST(HeroPushPull, TheBoxIsApproachedThenPushedWhereItMovesAndLetGoWithInput5)
     EXPECT_EQ(v.Get(i_LeverDir), -1);
     EXPECT_NE(v.Get(mi_BhvState), 25);
     EXPECT_EQ(encountertest::EncounterWorld::SlotKey(r.box, 2), 0u) << "the box let go rests";
+}
+
+TEST(HeroPushPull, HisOwnSearchMatchesTheEdgeHeTakesToOneOfTheBoxsGrabLengths)
+{
+    // The box's grab lengths are 1 and 2: each edge is matched to its own,
+    // another length is refused with the box's report.
+    const struct
+    {
+        float edge;
+        int32_t param;
+        bool reported;
+    } cases[] = {{1.0f, 1, false}, {2.0f, 2, false}, {1.5f, 0, true}};
+    for (const auto& c : cases)
+    {
+        AheadObject ahead = BoxAhead();
+        ahead.edgeLength = c.edge;
+        Room r(1, {}, 0, {}, ahead);
+        SightCamera camera;
+        enemytest::LogCapture log;
+        r.Offer(r.box, 1);
+        r.Use();
+        Vars v = r.V();
+        EXPECT_EQ(v.Object(mo_HeldObject), r.box) << c.edge;
+        EXPECT_FLOAT_EQ(IO_Manager_fnf_GetGrabLength(r.w->Other(kObjectManager)), c.edge) << c.edge;
+        EXPECT_EQ(v.Get(i_PushPullParam), c.param) << c.edge;
+        EXPECT_EQ(log.Count("Bad event object length") > 0, c.reported) << c.edge;
+    }
 }
 
 TEST(HeroPushPull, TheRumbleFadesWhileMovingAndIsFullAgainAfterHalfASecondStill)

@@ -8,6 +8,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "collision/GRIload.h"
+#include "contentkit/FlowWriter.h"
 #include "contentkit/GridWriter.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/LinkWriter.h"
@@ -27,6 +28,7 @@ namespace
 constexpr uint32_t kModelVarsKey = 0x3d17fffeu;
 constexpr uint32_t kGridGroupKey = 0x3d1a0000u, kGridKey = 0x3d1a0001u, kGridCellsKey = 0x3d1a0002u;
 constexpr uint32_t kActorVarsKey = 0x3d1b0002u, kMarkerKey = 0x3d1d0000u;
+constexpr uint32_t kUniverseModelKey = 0x3d1c0003u, kUniverseVarsKey = 0x3d1c0004u;
 constexpr uint32_t kLinks = 0x40000;
 constexpr uint8_t kGroupSize = 8;
 
@@ -343,10 +345,21 @@ void EnemyWorld::Load()
         }
     herotest::HeroWorld::WordObject fm = FightManagerWordObject(0x3d1c0001u, fightManagerModel);
     herotest::HeroWorld::WordObject glob = flowtest::GlobalWordObject();
-    herotest::HeroWorld::WordObject gs{kGameStateKey, 0x3d1c0003u, gameStateWords};
-    gs.wordCount = 128;
+    if (!leaveOut.count(kGameStateKey))
+    {
+        // The game state is the universe, the global AI instance, as in the
+        // game: its model's variables with the words given, no tracks (the
+        // kit world runs no engine call).
+        contentkit::FlowModel universe;
+        universe.initWords = gameStateWords;
+        const contentkit::AiWriter ai;
+        world.extraFiles.push_back({kGameStateKey, ai.Instance(kUniverseModelKey, 0)});
+        world.extraFiles.push_back({kUniverseModelKey, ai.Model({{kUniverseVarsKey, ".ova"}})});
+        world.extraFiles.push_back({kUniverseVarsKey, ai.Vars(contentkit::FlowVariables(universe))});
+        world.globalAIKey = kGameStateKey;
+    }
     world.withGlobal = !leaveOut.count(kGlobalKey);
-    for (auto* o : {&am, &fm, &glob, &gs})
+    for (auto* o : {&am, &fm, &glob})
         if (!leaveOut.count(o->key)) world.wordObjects.push_back(*o);
     if (m_Grid) LOA_AddPendingRef(kGridGroupKey, &world.world.pst_AllGrids, GRID_ul_CallbackLoadGroup, 17);
     // The link sets load before the nodes' tables name them.
@@ -356,7 +369,7 @@ void EnemyWorld::Load()
     actorManagerObject = world.Other(kActorManagerKey);
     fightManager = world.Other(kFightManagerKey);
     global = world.Other(kGlobalKey);
-    gameState = world.Other(kGameStateKey);
+    gameState = AI_GlobalObject();
     size_t s = 0, a = 0, o = 0;
     for (const Placed& p : m_Placed) (p.other ? others[o++] : p.soldier ? soldiers[s++] : actors[a++]) = world.plain.at(p.key);
     std::vector<OBJ_tdst_GameObject*> started{actorManagerObject};

@@ -4,8 +4,9 @@
 // model's), kit actors (plain AI objects of a box of collision and the actor
 // zone), the actor manager (model Actor_Manager, started by the start-up
 // events 5 and 4 as a loaded world starts it) and the neighbours the
-// soldiers read as plain word objects (the fight manager, the Global, the
-// game state), the fight manager with its layout variables and four slot
+// soldiers read as plain word objects (the fight manager, the Global), the
+// game state as the game has it (the universe, loaded first as the global
+// AI instance), the fight manager with its layout variables and four slot
 // markers a layout, a navigation grid drawn as text and navigation networks
 // of node objects and their links, all written with the content kit and
 // read back through the object and link readers. Start() runs the soldiers'
@@ -145,7 +146,7 @@ public:
     /// Word objects (by key) that Load starts with the managers, before the
     /// soldiers and the other objects.
     std::vector<uint32_t> startedWordObjects;
-    /// The game state's initial words by byte offset.
+    /// The game state's (the universe's) initial words by byte offset.
     std::map<uint32_t, uint32_t> gameStateWords;
     /// Writes, loads and starts the managers (events 5 and 4).
     void Load();

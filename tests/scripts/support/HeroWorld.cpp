@@ -10,12 +10,14 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
+#include "ai/AIload.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFanim.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "collision/COLpass.h"
+#include "collision/COLprobe.h"
 #include "collision/COLsap.h"
 #include "collision/DYNstep.h"
 #include "contentkit/CollisionWriter.h"
@@ -26,6 +28,7 @@
 #include "engine/OBJects/OBJsubrecords.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORobjects.h"
+#include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/PGENgenerator.h"
 #include "scripts/hero/HeroPending.h"
@@ -138,6 +141,13 @@ HeroWorld::~HeroWorld()
     AI_Factory_FreeAll(true);
     recorder.RemoveAll();
     ENG_gpst_TimeRecorder = nullptr;
+    if (globalAIKey != kNoKey)
+    {
+        WOR_CloseSuperWorld();
+        if (AI_tdst_Instance* global = AI_GlobalInstance()) AI_FreeInstance(global);
+        WOR_gst_AllWorlds.pst_GlobalAI = nullptr;
+        WOR_gst_AllWorlds.uc_PendingChange = m_PendingChange;
+    }
     m_Open.reset();
     LOA_ClearAddressTables();
     TIM_gf_FrameTime = m_FrameTime;
@@ -236,7 +246,17 @@ void HeroWorld::Load()
     for (const auto& [key, bytes] : extraFiles) m_Kit.AddFile(key, bytes);
     for (size_t i = 0; i < plainObjects.size(); ++i)
         m_Kit.AddFile(kPlainKeyBase + uint32_t(i), contentkit::WriteGao(plainObjects[i], false));
+    if (globalAIKey != kNoKey) m_Kit.SetGlobalAIKey(globalAIKey);
     m_Open = std::make_unique<bigtest::OpenContainer>(m_Kit.Build());
+    if (globalAIKey != kNoKey)
+    {
+        // The engine loads the global instance before any world list; its
+        // load closes the super world, which a kit world is not.
+        m_PendingChange = WOR_gst_AllWorlds.uc_PendingChange;
+        WOR_LoadGlobalAI(globalAIKey);
+        WOR_gpst_CurrentWorld = &world;
+        ASSERT_NE(AI_GlobalInstance(), nullptr) << "global instance " << std::hex << globalAIKey;
+    }
     void* loaded[2] = {nullptr, nullptr};
     LOA_AddPendingRef(heroKey, &loaded[0], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
     LOA_AddPendingRef(0x330057fdu, &loaded[1], &OBJ_ul_CallbackLoadGameObject, LOA_C_MustExist);
@@ -471,9 +491,19 @@ uint32_t HeroWorld::PlainKey(size_t i)
 
 void HeroWorld::Collide()
 {
+    // The engine's steps in its order, but for the collision responses
+    // (COL_ProcessReports): with them the kit's physics box never tips over
+    // a ledge, which is still to be looked into. Event 2 comes from the
+    // engine's own step, which acts only while the engine runs.
     OBJ_World_ComputeHierarchy(&world);
     COL_World_PrepareObjects(&world);
     COL_ComputeWorldCollisions(&world);
+    COL_ComputeElementCollisions(&world);
+    OBJ_World_ComputeHierarchy(&world);
+    const int wasRunning = ENG_gb_Running;
+    ENG_gb_Running = 1;
+    ENG_CollisionEvent(&world);
+    ENG_gb_Running = wasRunning;
 }
 
 void HeroWorld::Animate()

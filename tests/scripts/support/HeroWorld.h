@@ -132,6 +132,10 @@ public:
     /// game-flow model (scripts/support/FlowGlobal.h), which keeps the input
     /// the scripts read; false leaves the world without one.
     bool withGlobal = true;
+    /// Not none: the key of the global AI instance (an instance file of
+    /// extraFiles), which Load loads before the world's objects as the
+    /// engine loads a container's (WOR_LoadGlobalAI); freed with the world.
+    uint32_t globalAIKey = kNoKey;
     /// The loaded object of the key among wordObjects; null when none.
     OBJ_tdst_GameObject* Other(uint32_t key) const;
     /// The room: still objects of one collision box each (min then max,
@@ -189,8 +193,9 @@ public:
         std::optional<contentkit::ParticleGenerator> particles{};
     };
     std::vector<Marker> markers;
-    /// The collision steps of a frame after its AI pass: the hierarchy, the
-    /// objects prepared, the world's collisions written to the reports.
+    /// The collision steps of a frame after its AI pass, the engine's: the
+    /// hierarchy, the collisions and their responses, then event 2 to every
+    /// live AI object.
     void Collide();
     /// The animation steps of a frame before its AI pass, as the engine runs
     /// them: the event tracks, then the action players (an action's end
@@ -226,6 +231,7 @@ private:
     contentkit::ContainerWriter m_Kit;
     float m_FrameTime = 0.0f;  ///< the frame time before, put back at the end
     float m_Time = 0.0f;       ///< the game clock before, put back at the end
+    uint8_t m_PendingChange = 255;  ///< the world set's change mark before the global load
     std::unique_ptr<bigtest::OpenContainer> m_Open;
 };
 

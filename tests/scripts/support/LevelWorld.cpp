@@ -320,7 +320,7 @@ OBJ_tdst_GameObject* LevelWorld::SectorManager() const
 
 uint32_t LevelWorld::GameStateWord(uint32_t offset) const
 {
-    const AI_tdst_Instance* instance = AI_InstanceOfObject(c.Object(enemytest::kGameStateKey));
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(c.e.gameState);
     uint32_t w = 0;
     if (instance && offset + 4 <= instance->ul_VariableSize) std::memcpy(&w, instance->puc_Variables + offset, 4);
     return w;

@@ -25,8 +25,8 @@
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/objects/RotatingLeverVars.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/levels/LVLmoonRod.h"
 #include "scripts/objects/IOManagerProcs.h"
-#include "scripts/pending/SCRpendingLevels.h"
 
 using namespace encounters::mechanisms;
 

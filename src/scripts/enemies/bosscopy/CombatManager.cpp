@@ -158,15 +158,20 @@ void Morcad_Combat_Manager_fnv_GetDronePosition(OBJ_tdst_GameObject* manager, MA
     if (!m) return;
     Vars& v = m.V();
     const Vec target = v.Get(v_HeroPos);
+    const bool stored = v.Get(b_PlacementValid) && Sq(target, v.Get(v_HeroAtPlacement)) < 2.0f;
+    if (!stored)
+    {
+        v.Set(b_PlacementValid, 1);
+        v.Set(v_HeroAtPlacement, target);
+    }
     int32_t index = -1;
     Morcad_Combat_Manager_fni_Find_Drone_Index(manager, &index, drone);
-    // A drone that is not listed gets the zero vector: it chooses its own destination.
-    if (v.Get(b_PlacementValid) && Sq(target, v.Get(v_HeroAtPlacement)) < 2.0f)
-    {
-        if (index >= 0 && index < m.Count()) *out = v.Get(av_DroneSpots, index);
-        return;
-    }
-    v.Set(v_HeroAtPlacement, target);
-    v.Set(b_PlacementValid, 1);
-    if (index >= 0) Morcad_Combat_Manager_fnv_ComputeSlots(manager, out, index, drone);
+    // Every drone's place is computed again even when the asking drone is not
+    // listed, so that the places marked valid are those of this target.
+    if (!stored) Morcad_Combat_Manager_fnv_PlaceDrones(manager, out, index);
+    // A drone that is not listed has no place of its own: it gets the target.
+    if (index < 0 || index >= m.Count())
+        *out = target;
+    else if (stored)
+        *out = v.Get(av_DroneSpots, index);
 }

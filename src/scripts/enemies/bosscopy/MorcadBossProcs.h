@@ -127,7 +127,8 @@ void Morcad_Combat_Manager_fni_Find_Drone_Index(OBJ_tdst_GameObject* manager, in
 void Morcad_Combat_Manager_fni_GetDroneCount(OBJ_tdst_GameObject* manager, int32_t* out);
 /// The drone's place around the target: the stored one while the target
 /// moved less than the square root of 2 since the places were computed,
-/// else all places computed again; the zero vector for an unlisted drone.
+/// else all places computed again (also when the asking drone is not
+/// listed); a drone that is not listed gets the target itself.
 void Morcad_Combat_Manager_fnv_GetDronePosition(OBJ_tdst_GameObject* manager, MATH_tdst_Vector* out,
                                                 OBJ_tdst_GameObject* drone);
 /// Every drone's place around the target (the anchor's direction, spread

@@ -74,9 +74,6 @@ TEST(PingPongMover, ItTurnsOnTheFirstFramePastTheLegsLengthFromItsStart)
     {
         const V before = v.Get(pp::v_PointA);
         r.w.Frame();
-        // The engine's frame ends with event 2 to every live object, after
-        // the collisions; the kit world's frame stops at the collisions.
-        AI_TriggerEvent(r.object, 2);
         V at{};
         AI_EvalFunc_OBJGetPos_C(r.object, &at);
         const float fromLegStart =
