@@ -55,6 +55,9 @@
 #include "scripts/encounters/objects/EventSequenceVars.h"
 #include "scripts/encounters/managers/CombatPostVars.h"
 #include "scripts/encounters/objects/PowerReservoirVars.h"
+#include "scripts/objects/ParticleBurstVars.h"
+#include "scripts/objects/RailRiderVars.h"
+#include "scripts/objects/RisingPlatformVars.h"
 
 namespace contentkit
 {
@@ -119,6 +122,10 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Mover) return objects::mover::kVarTable;
     if (layout == EnemyLayout::EventSequence) return objects::sequence::kVarTable;
     if (layout == EnemyLayout::CombatPost) return encounters::post::kVarTable;
+    if (layout == EnemyLayout::ParticleBurst) return objects::particleburst::kVarTable;
+    if (layout == EnemyLayout::EffectCycle) return objects::effectcycle::kVarTable;
+    if (layout == EnemyLayout::RailRider) return objects::railrider::kVarTable;
+    if (layout == EnemyLayout::RisingPlatform) return objects::risingplatform::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -878,6 +885,10 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Mover: return objects::mover::kBufferSize;
     case EnemyLayout::EventSequence: return objects::sequence::kBufferSize;
     case EnemyLayout::CombatPost: return encounters::post::kBufferSize;
+    case EnemyLayout::ParticleBurst: return objects::particleburst::kBufferSize;
+    case EnemyLayout::EffectCycle: return objects::effectcycle::kBufferSize;
+    case EnemyLayout::RailRider: return objects::railrider::kBufferSize;
+    case EnemyLayout::RisingPlatform: return objects::risingplatform::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }
