@@ -8,8 +8,8 @@
 // actor launcher and a view pool of one group in front of the camera, a
 // proximity glow, a curve preview, a tilting post, a motion sound, a glow
 // fade, a pose follower, a message relay, a hover follower, a chance set, a
-// paired animator and a world portal, with kit actors about them and the
-// registry.
+// paired animator, a world portal, a particle burst, an effect cycle, a rail
+// rider and a rising platform, with kit actors about them and the registry.
 // Each input loads the encounter kit world and reads a list of messages: an
 // id among those the models take (1 the hurt or crush message, 2, 7, 103
 // to 111, 208 to 213, 252) or any word; value 3 a hurt descriptor (1 + 16 x
@@ -29,6 +29,7 @@
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
+#include "contentkit/BurstRailWriter.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/LauncherWriter.h"
@@ -39,6 +40,9 @@
 #include "scripts/objects/ActorLauncherVars.h"
 #include "scripts/objects/ViewPoolVars.h"
 #include "scripts/objects/VolleyLauncherVars.h"
+#include "scripts/objects/ParticleBurstVars.h"
+#include "scripts/objects/RailRiderVars.h"
+#include "scripts/objects/RisingPlatformVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EncounterWorld.h"
@@ -109,11 +113,101 @@ AI_tdst_Message Message(FuzzReader& in, const Scene& s)
     return m;
 }
 
+/// Placed word objects of a plain model: generators, a platform and its loop
+/// and switched objects.
+constexpr uint32_t kPlainModel = 0x3d6b0b22u, kGenerator = 0x3d6c2b00u, kPlatform = 0x3d6c2b10u;
+
+void AddPlain(EncounterWorld& w, uint32_t key, V at)
+{
+    herotest::HeroWorld::WordObject o{key, kPlainModel, {}};
+    o.position = at;
+    w.e.world.wordObjects.push_back(o);
+}
+
+/// A burst of two generators (delays 0 and 0.2 s) with shake and pulse,
+/// taking triggers again.
+contentkit::EnemyModel BurstContent()
+{
+    namespace pb = objects::particleburst;
+    contentkit::EnemyModel m = contentkit::ParticleBurstModel();
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        m.SetKey(pb::mao_Particle, i, kGenerator + uint32_t(i));
+        m.Set(pb::maf_Delay, i, 0.2f * float(i));
+    }
+    m.Set(pb::mf_ShakeDuration, 0.3f);
+    m.Set(pb::mi_PulseValue, 200);
+    m.Set(pb::mb_Retrigger, 1);
+    return m;
+}
+
+/// A cycle of short phases with every switch on, a fade without fade-out
+/// time, a lifetime and a start delay.
+contentkit::EnemyModel CycleContent()
+{
+    namespace ec = objects::effectcycle;
+    contentkit::EnemyModel m = contentkit::EffectCycleModel();
+    m.SetKey(ec::mao_Particle, 0, kGenerator + 2);
+    m.Set(ec::mf_OnLengthMin, 0.0f);
+    m.Set(ec::mf_OnLengthMax, 0.3f);
+    m.Set(ec::mf_OffLengthMin, 0.1f);
+    m.Set(ec::mf_OffLengthMax, -1.0f);
+    m.Set(ec::mb_UseLifetime, 1);
+    m.Set(ec::mf_LifetimeMin, 2.0f);
+    m.Set(ec::mf_LifetimeMax, 3.0f);
+    m.Set(ec::mb_UseStartDelay, 1);
+    m.Set(ec::mf_StartDelayMax, 0.2f);
+    for (const auto on : {ec::mb_Particles, ec::mb_Shake, ec::mb_Fade, ec::mb_Sounds}) m.Set(on, 1);
+    m.Set(ec::mi_PeakLevel, 80);
+    m.Set(ec::mf_FadeIn, 0.1f);
+    return m;
+}
+
+/// A rider on a network whose first segment has no length, moving.
+contentkit::EnemyModel RiderContent(EncounterWorld& w)
+{
+    namespace rr = objects::railrider;
+    using Link = enemytest::EnemyWorld::Link;
+    const size_t net = w.e.Network({{6, 6, 0}, {8, 6, 0}, {6, 6, 0}, {6, 9, 0}, {3, 9, 0}},
+                                   {Link{0, 1, 1}, Link{1, 2, 1}, Link{2, 3, 1}, Link{3, 4, 1}});
+    contentkit::EnemyModel m = contentkit::RailRiderModel();
+    m.SetKey(rr::mk_Network, w.e.NetworkKey(net));
+    m.Set(rr::mb_Moving, 1);
+    m.Set(rr::mi_NotifyKind, 1);
+    m.SetKey(rr::mo_Notify1, kPlatform);
+    return m;
+}
+
+/// A platform with its loop objects and the two switched ones.
+contentkit::EnemyModel PlatformContent(EncounterWorld& w)
+{
+    namespace rp = objects::risingplatform;
+    contentkit::EnemyModel m = contentkit::RisingPlatformModel();
+    AddPlain(w, kPlatform, {-6, 6, 0});
+    m.SetKey(rp::mo_Platform, kPlatform);
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        AddPlain(w, kPlatform + 1 + i, {-6, 6, -60.0f + 30.0f * float(i)});
+        m.SetKey(rp::mao_Loop, int32_t(i), kPlatform + 1 + i);
+    }
+    AddPlain(w, kPlatform + 4, {-8, 6, 0});
+    AddPlain(w, kPlatform + 5, {-8, 8, 0});
+    m.SetKey(rp::mo_SwitchOn, kPlatform + 4);
+    m.SetKey(rp::mo_SwitchOff, kPlatform + 5);
+    return m;
+}
+
 void Build(Scene& s)
 {
     EncounterWorld& w = s.w;
     w.objectManagers = true;
     w.AddReservoirEffects();
+    for (uint32_t i = 0; i < 3; ++i)
+    {
+        herotest::HeroWorld::Marker g{kGenerator + i};
+        g.particles = contentkit::ParticleGenerator{};
+        w.e.world.markers.push_back(g);
+    }
     std::vector<size_t> others;
     const size_t plainBox = w.AddBox(contentkit::BoxModel(), {2, 0, 0});
     const size_t physicsBox = w.AddBox(contentkit::BoxModel(true), {2, 2, 0});
@@ -143,6 +237,10 @@ void Build(Scene& s)
         {contentkit::TrapezeTriggerModel(), contentkit::kTrapezeTriggerModelKey},
         {contentkit::PullHandleModel(), contentkit::kPullHandleModelKey},
         {contentkit::TeleportGateModel(), contentkit::kTeleportGateModelKey},
+        {BurstContent(), contentkit::kParticleBurstModelKey},
+        {CycleContent(), contentkit::kEffectCycleModelKey},
+        {RiderContent(w), contentkit::kRailRiderModelKey},
+        {PlatformContent(w), contentkit::kRisingPlatformModelKey},
     };
     std::vector<size_t> placed;
     float x = -6.0f;

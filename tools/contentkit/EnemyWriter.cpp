@@ -59,6 +59,9 @@
 #include "scripts/encounters/managers/CombatPostVars.h"
 #include "scripts/encounters/objects/PowerReservoirVars.h"
 #include "scripts/encounters/objects/SmallObjectsVars.h"
+#include "scripts/objects/ParticleBurstVars.h"
+#include "scripts/objects/RailRiderVars.h"
+#include "scripts/objects/RisingPlatformVars.h"
 
 namespace contentkit
 {
@@ -137,6 +140,10 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::ChanceSet) return objects::chance::kVarTable;
     if (layout == EnemyLayout::PairedAnimator) return objects::paired::kVarTable;
     if (layout == EnemyLayout::WorldPortal) return objects::portal::kVarTable;
+    if (layout == EnemyLayout::ParticleBurst) return objects::particleburst::kVarTable;
+    if (layout == EnemyLayout::EffectCycle) return objects::effectcycle::kVarTable;
+    if (layout == EnemyLayout::RailRider) return objects::railrider::kVarTable;
+    if (layout == EnemyLayout::RisingPlatform) return objects::risingplatform::kVarTable;
     return enemy::soldier::kVarTable;
 }
 
@@ -910,6 +917,10 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::ChanceSet: return objects::chance::kBufferSize;
     case EnemyLayout::PairedAnimator: return objects::paired::kBufferSize;
     case EnemyLayout::WorldPortal: return objects::portal::kBufferSize;
+    case EnemyLayout::ParticleBurst: return objects::particleburst::kBufferSize;
+    case EnemyLayout::EffectCycle: return objects::effectcycle::kBufferSize;
+    case EnemyLayout::RailRider: return objects::railrider::kBufferSize;
+    case EnemyLayout::RisingPlatform: return objects::risingplatform::kBufferSize;
     default: return enemy::soldier::kBufferSize;
     }
 }

@@ -102,6 +102,11 @@ enum class EnemyLayout
     ChanceSet,
     PairedAnimator,
     WorldPortal,
+    // Particle bursts, effect cycles, rail riders, rising platforms (BurstRailWriter.h).
+    ParticleBurst,
+    EffectCycle,
+    RailRider,
+    RisingPlatform,
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)

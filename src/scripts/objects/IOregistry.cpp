@@ -20,6 +20,9 @@
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/objects/ViewPoolProcs.h"
 #include "scripts/objects/VolleyLauncherProcs.h"
+#include "scripts/objects/ParticleBurstProcs.h"
+#include "scripts/objects/RailRiderProcs.h"
+#include "scripts/objects/RisingPlatformProcs.h"
 
 namespace
 {
@@ -155,6 +158,24 @@ constexpr CompiledEntry kObjectsCompiled[] = {
     {0x03001e43u, &IO_WorldPortal_Init},
     {0x2b014dc3u, &IO_WorldPortal_MessageTrack},
     {0x32014ba7u, &IO_WorldPortal_SaveTrack},
+    // Particle bursts, effect cycles, rail riders and rising platforms.
+    {0x700000b8u, &IO_ParticleBurst_MessageTrack},
+    {0x700000bbu, &IO_ParticleBurst_Init},
+    {0x700000bcu, &IO_ParticleBurst_FireTrack},
+    {0x32035abbu, &IO_ParticleBurst_SaveTrack},
+    {0x70000119u, &IO_EffectCycle_MessageTrack},
+    {0x7000011au, &IO_EffectCycle_Init},
+    {0x7000011du, &IO_EffectCycle_Cycle},
+    {0x32035abdu, &IO_EffectCycle_SaveTrack},
+    {0x320702efu, &IO_EffectCycle_RewindEndTrack},
+    {0x320028efu, &IO_RailRider_Reset},
+    {0x320028f0u, &IO_RailRider_Init},
+    {0x320028f1u, &IO_RailRider_Update},
+    {0x32002bdfu, &IO_RailRider_Remainder},
+    {0x700001a3u, &IO_RisingPlatform_MessageTrack},
+    {0x700001a4u, &IO_RisingPlatform_Init},
+    {0x700001a5u, &IO_RisingPlatform_Run},
+    {0x700001d7u, &IO_RisingPlatform_Stop},
 };
 }  // namespace
 
