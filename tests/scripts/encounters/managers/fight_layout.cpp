@@ -10,7 +10,7 @@
 #include "ai/AIcompiled.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
-#include "scripts/support/DataTable.h"
+#include "scripts/support/VarLayouts.h"
 #include "scripts/support/EnemyWorld.h"
 #include "support/AIAssembler.h"
 
@@ -25,18 +25,6 @@ std::vector<std::vector<std::string>> ReadTable(const char* name)
     return kootest::ReadDataTable(__FILE__, name, 1);
 }
 
-/// The table's words for a row: its type, then "array" and the dimensions
-/// its dimension words give (outermost first), or "plain" and the count.
-std::string Words(const enemy::VarRow& r)
-{
-    static const char* const names[] = {"int", "float", "vector", "object", "message", "track"};
-    std::string t = names[int(r.type)];
-    if (r.dims == 0) return r.count > 1 ? t + " plain [" + std::to_string(r.count) + "]" : t;
-    t += " array ";
-    for (int d = 0; d < r.dims; ++d) t += "[" + std::to_string(enemy::DimensionWord(r, d)) + "]";
-    return t;
-}
-
 TEST(FightManagerLayout, EveryVariableAtItsPositionWithItsShape)
 {
     const auto table = ReadTable("layouts.tsv");
@@ -46,7 +34,7 @@ TEST(FightManagerLayout, EveryVariableAtItsPositionWithItsShape)
         const enemy::VarRow& r = kVarTable[i];
         ASSERT_EQ(table[i].size(), 3u) << i;
         EXPECT_EQ(table[i][0], std::to_string(r.offset)) << r.name;
-        EXPECT_EQ(table[i][1], Words(r)) << r.name;
+        EXPECT_EQ(table[i][1], kootest::VarShape(r)) << r.name;
         EXPECT_EQ(table[i][2], r.name);
     }
     EXPECT_EQ(enemy::RowEnd(kVarTable[std::size(kVarTable) - 1]), 1808u);
