@@ -1,5 +1,5 @@
-// Random messages and valve turns into a kit forge and a kit carrier
-// mechanism. Each input loads the level tests' kit world with a forge of
+// Random messages and valve turns into a kit forge, a kit carrier
+// mechanism, a kit mirror puzzle and a kit teleport puzzle. Each input loads the level tests' kit world with a forge of
 // four valves (rotating levers that tell it their turns) and its seventeen
 // effect objects, and a carrier mechanism of four carriers, then reads a
 // list of steps: a message to the forge or the mechanism (id 2 with a
@@ -7,9 +7,12 @@
 // one of the valves, another object or any word), a turn of a valve by a
 // small angle, or a frame of 0 to 1 s. After every step the forge's state
 // is one of its nine, its positions are 1 to 4, its timed pipes stay packed
-// within their ten entries and the words after them are untouched. The
-// fatal report is an accepted end of an input.
+// within their ten entries and the words after them are untouched; the
+// mirror puzzle's targets name emitters or none, its flags are 0 or 1 and
+// its fades one of their states; the teleport puzzle's step stays between
+// -1 and 8. The fatal report is an accepted end of an input.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +26,8 @@
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/levels/LVLcarrier.h"
 #include "scripts/levels/LVLforges.h"
+#include "scripts/levels/LVLmirrors.h"
+#include "scripts/levels/LVLteleportPuzzle.h"
 #include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/LevelWorld.h"
@@ -35,6 +40,7 @@ using leveltest::LevelWorld;
 constexpr size_t kMaxSteps = 96;
 constexpr uint32_t kForgeKey = 0x3d7e0001u, kForgeModel = 0x3d7e0002u, kEffectKeys = 0x3d7f0000u;
 constexpr uint32_t kMechanismModel = 0x3d7e0101u, kOwnerKey = 0x3d7e0180u;
+constexpr uint32_t kMirrorModel = 0x3d7e0201u, kMirrorSaveKey = 0x3d7e0280u, kTeleportModel = 0x3d7e0301u;
 
 [[noreturn]] void Fail(const char* what, int32_t value)
 {
@@ -45,7 +51,9 @@ constexpr uint32_t kMechanismModel = 0x3d7e0101u, kOwnerKey = 0x3d7e0180u;
 struct Scene
 {
     LevelWorld w;
-    size_t forge = 0, mechanism = 0, valves[4] = {};
+    size_t forge = 0, mechanism = 0, mirror = 0, teleport = 0, valves[4] = {};
+    /// The teleport puzzle's triggers and the mirror puzzle's emitters.
+    uint32_t triggers[5] = {}, emitters[3] = {};
 
     Scene()
     {
@@ -90,6 +98,56 @@ struct Scene
         carrierKeys.start = lvl::kCarrierStartKey;
         carrierKeys.others = {lvl::kCarrierMessagesKey, lvl::kCarrierSequenceKey};
         mechanism = w.AddModel(LevelLayout::CarrierMechanism, kMechanismModel, carrierKeys, contentkit::CarrierWords(c));
+
+        // A source and two mirrors passing the beam to a receiver, 3 m up.
+        contentkit::MirrorObjects m;
+        const float tilts[3] = {1.5707963f, -2.3561945f, -0.7853982f};
+        const float at[3][2] = {{20, 20}, {30, 20}, {30, 30}};
+        for (int i = 0; i < 3; ++i)
+        {
+            emitters[i] = w.AddMark({at[i][0], at[i][1], 3});
+            auto& e = w.c.e.world.wordObjects.back();
+            e.box = {-0.25f, -0.25f, -0.25f, 0.25f, 0.25f, 0.25f};
+            e.boxMaterialFlags = lvl::kMirrorReflectingFilter;
+            m.emitters[i] = emitters[i];
+            m.tilts[i] = tilts[i];
+        }
+        m.beamOffsets[0][0] = 0.5f, m.beamOffsets[1][1] = 0.5f, m.beamOffsets[2][0] = -0.5f;
+        m.source = emitters[0];
+        m.receivers[1] = w.AddMark({20, 30, 3});
+        w.c.e.world.wordObjects.back().box = {-0.25f, -0.25f, -0.25f, 0.25f, 0.25f, 0.25f};
+        m.targets[1][0] = m.receivers[1];
+        m.autoOff[1] = 1;
+        m.saveKey = int32_t(kMirrorSaveKey);
+        leveltest::ModelKeys mirrorKeys;
+        mirrorKeys.init = lvl::kMirrorSetupKey;
+        mirrorKeys.start = lvl::kMirrorInitKey;
+        mirrorKeys.others = {lvl::kMirrorMessagesKey, lvl::kMirrorUpdateKey, lvl::kMirrorRefreshKey,
+                             lvl::kMirrorSaveKey};
+        mirror = w.AddModel(LevelLayout::MirrorPuzzle, kMirrorModel, mirrorKeys, contentkit::MirrorWords(m));
+
+        // Five stations in reach of the hero's start.
+        contentkit::TeleportObjects t;
+        for (int k = 0; k < 5; ++k)
+        {
+            triggers[k] = w.AddMark({float(k), -3, 0});
+            w.c.e.world.wordObjects.back().identity = OBJ_C_IdentityFlag_Msg;
+            t.stations[k][lvl::kTeleportTrigger] = triggers[k];
+            for (int role = 1; role < 4; ++role)
+                t.stations[k][role] = w.AddMark({0.05f * float(k), 0.05f * float(role), 0});
+            t.stationOfStep[k] = k;
+            t.destinationOfStep[k] = k < 4 ? k + 1 : -1;
+        }
+        t.firstPoint = w.AddMark({0, -0.1f, 0});
+        t.firstLook = w.AddMark({0, -0.12f, 0});
+        t.restartStep = 2;
+        leveltest::ModelKeys teleportKeys;
+        teleportKeys.init = lvl::kTeleportInitKey;
+        teleportKeys.start = lvl::kTeleportLinkHeroKey;
+        teleportKeys.others = {lvl::kTeleportMainKey,   lvl::kTeleportTransferKey, lvl::kTeleportChantKey,
+                               lvl::kTeleportScenesKey, lvl::kTeleportCallLoopKey, lvl::kTeleportLoopSoundKey};
+        teleport = w.AddModel(LevelLayout::TeleportPuzzle, kTeleportModel, teleportKeys, contentkit::TeleportWords(t));
+        w.c.e.world.wordObjects.back().vars->initTracks[3] = lvl::kTeleportMainKey;
         w.Load();
     }
     OBJ_tdst_GameObject* Valve(int k) const { return w.c.e.others.at(valves[k]); }
@@ -127,6 +185,21 @@ void Check(const Scene& s, uint32_t partner1, uint32_t pipe2)
     }
     if (s.w.Word(s.forge, 160) != partner1) Fail("o_Partner1 overwritten", word(160));
     if (s.w.Word(s.forge, 164) != pipe2) Fail("o_Pipe2 overwritten", word(164));
+    const auto mirror = [&s](uint32_t offset) { return int32_t(s.w.Word(s.mirror, offset)); };
+    for (uint32_t i = 0; i < 14; ++i)
+    {
+        const int32_t target = mirror(uint32_t(offsetof(lvl::MirrorVars, ai_Target)) + 4 * i);
+        if (target < -1 || target > 13) Fail("mirror target", target);
+        const int32_t lit = mirror(uint32_t(offsetof(lvl::MirrorVars, ab_Lit)) + 4 * i);
+        if (lit != 0 && lit != 1) Fail("mirror lit flag", lit);
+    }
+    for (uint32_t j = 0; j < 4; ++j)
+    {
+        const int32_t fade = mirror(uint32_t(offsetof(lvl::MirrorVars, ai_FadeState)) + 4 * j);
+        if (fade < 0 || fade > 5) Fail("mirror fade state", fade);
+    }
+    const int32_t step = int32_t(s.w.Word(s.teleport, 0));
+    if (step < -1 || step > 8) Fail("teleport step", step);
 }
 
 int OneInput(const uint8_t* data, size_t size)
@@ -142,7 +215,12 @@ int OneInput(const uint8_t* data, size_t size)
             if (kind < 3)
             {
                 AI_tdst_Message m = Message(in, s);
-                AI_EvalFunc_MSGSend_C(s.w.Model(kind == 0 ? s.mechanism : s.forge), &m);
+                const size_t to[] = {s.mechanism, s.forge, s.forge, s.mirror, s.teleport, s.teleport};
+                const uint8_t pick = in.Byte() % 6;
+                // The teleport puzzle's touches come from its triggers.
+                if (to[pick] == s.teleport && (pick == 4 || !m.ul_Sender))
+                    m.ul_Sender = AI_ObjectToValue(s.w.Mark(s.triggers[in.Byte() % 5]));
+                AI_EvalFunc_MSGSend_C(s.w.Model(to[pick]), &m);
             }
             else if (kind < 6)
             {

@@ -101,6 +101,15 @@ void Rebase(OBJ_tdst_GameObject* target)
     if (h && h->pst_Father) current = &h->st_LocalMatrix;
     MATH_tdst_Matrix copy;
     MATH_CopyMatrix(&copy, current);
+    // An action fading out plays through its player's own reference and
+    // re-bases that one: re-basing the object's would move the action
+    // fading in beside it.
+    MATH_tdst_Matrix* own = EVE_gb_FadingOut && target == EVE_gpst_Target ? EVE_gpst_CurrentRefMatrix : nullptr;
+    if (own && own != OBJ_GetExtraMatrix(target))
+    {
+        *own = copy;
+        return;
+    }
     EVE_StoreReferenceMatrix(target, &copy);
     if (target == EVE_gpst_Target) EVE_gpst_CurrentRefMatrix = OBJ_GetExtraMatrix(target);
 }

@@ -433,6 +433,26 @@ TEST_F(AniAction, AnActionFadingOutGoesOnFromWhereTheObjectStands)
     }
 }
 
+// The action fading out starts its next item during the cross-fade: the
+// item's first key re-bases the reference that action plays in, not the
+// object's, which the action fading in moves the object through.
+TEST_F(AniAction, AnItemStartingWhileItsActionFadesOutLeavesTheNewActionsReference)
+{
+    ACT_Action_Set(m_Object, 4, false, nullptr);
+    for (int frame = 0; frame < 25; ++frame) Step(1.0f / 60.0f);
+    ACT_Action_Set(m_Object, 0, false, nullptr);
+    ASSERT_TRUE(m_Anim->uc_Players & 0x02) << "blending out";
+    for (int frame = 0; frame < 12; ++frame)
+    {
+        const float before = m_Object->pst_Matrices->T.x;
+        Step(1.0f / 60.0f);
+        EXPECT_NEAR(m_Object->pst_Matrices->T.x - before, 1.0f, 0.01f)
+            << "frame " << frame << ": both actions move 60 units a second, across the old one's next item";
+    }
+    ASSERT_NE(m_Anim->apst_Players[1], nullptr);
+    EXPECT_EQ(m_Anim->apst_Players[1]->uc_Item, 1) << "the old action went on to its next item";
+}
+
 // An action that has ended holds the object where it stands while the next
 // one fades in: the cross-fade starts from there, not from where the ended
 // action's cycle began.

@@ -34,8 +34,8 @@ constexpr float kWallFace = 5.75f, kWallTop = 3.0f;
 /// Where the hero stops against a wall (his centre).
 constexpr float kHeroAtWall = 5.155f;
 
-/// The keys the walk presses beside InputScript.h's.
-constexpr uint32_t kKeyS = 31, kKeyD = 32;
+/// The key the walk presses beside InputScript.h's.
+constexpr uint32_t kKeyS = 31;
 
 /// The directions are the camera's, which looks north behind the hero at
 /// the start.
@@ -47,11 +47,11 @@ std::string Walk()
         s += std::to_string(frame) + " key " + std::to_string(key) + " " + std::to_string(down) + "\n";
     };
     line(40, kKeyW, 1), line(150, kKeySpace, 1), line(152, kKeySpace, 0), line(175, kKeyW, 0);
-    line(180, kKeyA, 1), line(190, kKeySpace, 1), line(192, kKeySpace, 0), line(380, kKeyA, 0);
-    line(382, kKeyS, 1), line(420, kKeyS, 0);
-    line(425, kKeyD, 1), line(470, kKeyD, 0);
-    line(475, kKeyW, 1), line(620, kKeyW, 0);
-    line(625, kKeyA, 1), line(690, kKeyA, 0);
+    line(180, kKeyA, 1), line(190, kKeySpace, 1), line(192, kKeySpace, 0), line(215, kKeyA, 0);
+    line(215, kKeyW, 1), line(345, kKeyW, 0);
+    line(350, kKeyA, 1), line(385, kKeyA, 0);
+    line(385, kKeyW, 1), line(450, kKeyW, 0);
+    line(455, kKeyS, 1), line(545, kKeyS, 0);
     return s;
 }
 
@@ -112,8 +112,10 @@ protected:
 };
 
 // The walk goes where the test means it to: the hero stops at the north
-// wall, then at the west wall, and ends in the north-west quarter by the
-// west wall; he leaves the ground for each jump and lands again.
+// wall, turns left and runs along it into the north-west corner, turns left
+// again and runs down the west wall, turns about and runs back, and ends at
+// the north wall in the north-west quarter; he leaves the ground for each
+// jump and lands again.
 TEST_F(DemoCameraWalls, TheWalkTakesTheHeroAlongTheNorthAndWestWalls)
 {
     const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(s_Played->log);
@@ -121,10 +123,11 @@ TEST_F(DemoCameraWalls, TheWalkTakesTheHeroAlongTheNorthAndWestWalls)
     EXPECT_NEAR(trace.at(175).y, kHeroAtWall, 1e-3f) << "at the north wall";
     EXPECT_NEAR(trace.at(370).x, -kHeroAtWall, 1e-3f) << "at the west wall";
     EXPECT_NEAR(trace.at(370).y, kHeroAtWall, 1e-3f) << "in the corner";
-    EXPECT_NEAR(trace.at(400).x, -kHeroAtWall, 1e-3f) << "down the west wall";
-    EXPECT_LT(trace.at(400).y, 4.5f);
-    EXPECT_NEAR(trace.at(600).x, -kHeroAtWall, 1e-3f) << "back in the corner";
-    EXPECT_NEAR(trace.at(600).y, kHeroAtWall, 1e-3f);
+    EXPECT_NEAR(trace.at(410).x, -kHeroAtWall, 1e-3f) << "down the west wall";
+    EXPECT_LT(trace.at(410).y, 4.5f);
+    EXPECT_LT(trace.at(450).y, 2.0f);
+    EXPECT_LT(trace.at(600).x, -3.0f) << "back in the north-west";
+    EXPECT_NEAR(trace.at(600).y, kHeroAtWall, 1e-3f) << "at the north wall";
     int jumps = 0;
     for (uint32_t f = 1; f < kFrames; ++f) jumps += trace.at(f - 1).z == 0.0f && trace.at(f).z > 0.0f ? 1 : 0;
     EXPECT_EQ(jumps, 2);

@@ -251,12 +251,12 @@ TEST_F(DemoHero, TheHeroStandsWalksRunsAndJumpsWhereHisFigureIsDrawn)
 /// - north: a run straight into the north wall, pressed on, a jump beside
 ///   it while pressing; then a walk to the right along it into the
 ///   north-east corner and a jump there;
-/// - box: a walk to the left into the box's south face at an angle and a
-///   jump beside it, a run from there across the room and a jump on the
-///   run, into the east wall at an angle and along it into the corner;
-/// - west: a walk, then a run to the left into the north wall at an angle,
-///   along it into the north-west corner; a walk turning left down the west
-///   wall and a jump beside it.
+/// - box: a run north beside the box, a walk to the left into its side at an
+///   angle and along it, a jump beside it, a run on across the room and a
+///   jump on the run, into the west wall at an angle and along it;
+/// - west: a walk forward bending left, a run on into the north wall at an
+///   angle, along it into the north-west corner; a walk turning left down
+///   the west wall and a jump beside it.
 class DemoHeroWalls : public testing::Test
 {
 protected:
@@ -273,10 +273,10 @@ protected:
         "10 key 17 1\n150 key 57 1\n152 key 57 0\n200 key 17 0\n230 key 42 1\n230 key 17 1\n230 key 32 1\n"
         "420 key 57 1\n422 key 57 0\n480 key 17 0\n480 key 32 0\n480 key 42 0\n";
     static constexpr const char* kBoxRoad =
-        "10 key 42 1\n10 key 17 1\n10 key 30 1\n250 key 30 0\n260 key 57 1\n262 key 57 0\n300 key 42 0\n"
-        "340 key 57 1\n342 key 57 0\n560 key 17 0\n";
+        "10 key 17 1\n75 key 17 0\n90 key 42 1\n90 key 30 1\n260 key 57 1\n262 key 57 0\n300 key 30 0\n"
+        "300 key 42 0\n300 key 17 1\n340 key 57 1\n342 key 57 0\n420 key 17 0\n420 key 30 1\n460 key 30 0\n";
     static constexpr const char* kWest =
-        "10 key 42 1\n10 key 30 1\n70 key 30 0\n70 key 17 1\n140 key 42 0\n330 key 17 0\n350 key 42 1\n"
+        "10 key 42 1\n10 key 17 1\n40 key 30 1\n140 key 42 0\n330 key 17 0\n330 key 30 0\n350 key 42 1\n"
         "350 key 30 1\n480 key 57 1\n482 key 57 0\n560 key 30 0\n560 key 42 0\n";
 
     static void SetUpTestSuite()
@@ -360,8 +360,8 @@ TEST_F(DemoHeroWalls, RunIntoTheNorthWallJumpBesideItSlideIntoTheCorner)
 
 // Walking into the box at an angle he stops at its face and slides along
 // it; a jump beside it clears it; a run across the room and a jump on the
-// run, then the east wall at an angle and along it into the corner.
-TEST_F(DemoHeroWalls, WalkIntoTheBoxAndRunIntoTheEastWallAtAnAngle)
+// run, then the west wall at an angle and sliding south along it.
+TEST_F(DemoHeroWalls, WalkIntoTheBoxAndRunIntoTheWestWallAtAnAngle)
 {
     const Game& g = Played(1);
     const std::map<uint32_t, TracePoint>& t = g.trace;
@@ -376,12 +376,15 @@ TEST_F(DemoHeroWalls, WalkIntoTheBoxAndRunIntoTheEastWallAtAnAngle)
     EXPECT_GE(runTop, 0.5f);
     EXPECT_GT(runDown, 340u);
     uint32_t atWall = 0;
-    for (uint32_t f = 340; f < 600 && !atWall; ++f)
-        if (t.at(f).x > kRoomReach - 0.01f) atWall = f;
-    ASSERT_GT(atWall, 0u) << "he reached the east wall";
-    EXPECT_LT(t.at(atWall).y, kRoomReach - 1.0f) << "away from the corner";
-    EXPECT_NEAR(t.at(599).x, kRoomReach, 0.01f);
-    EXPECT_NEAR(t.at(599).y, kRoomReach, 0.01f) << "slid into the north-east corner";
+    for (uint32_t f = 380; f < 600 && !atWall; ++f)
+        if (t.at(f).x < -kRoomReach + 0.01f) atWall = f;
+    ASSERT_GT(atWall, 0u) << "he reached the west wall";
+    EXPECT_LT(std::fabs(t.at(atWall).y), kRoomReach - 1.0f) << "away from the corners";
+    for (uint32_t f = atWall + 1; f < atWall + 25; ++f)
+    {
+        EXPECT_NEAR(t.at(f).x, -kRoomReach, 0.01f) << f << ": along the west wall";
+        EXPECT_LT(t.at(f).y, t.at(f - 1).y - 0.01f) << f << ": sliding south";
+    }
 }
 
 // Running into the north wall at an angle he slides west into the corner;
@@ -397,13 +400,31 @@ TEST_F(DemoHeroWalls, RunIntoTheNorthWallAtAnAngleAndWalkDownTheWestWall)
         if (t.at(f).y > kRoomReach - 0.01f) atWall = f;
     ASSERT_GT(atWall, 0u) << "he reached the north wall";
     EXPECT_GT(t.at(atWall).x, -kRoomReach + 1.0f) << "away from the corner";
-    EXPECT_NEAR(t.at(329).x, -kRoomReach, 0.01f);
-    EXPECT_NEAR(t.at(329).y, kRoomReach, 0.01f) << "slid into the north-west corner";
+    EXPECT_NEAR(t.at(320).x, -kRoomReach, 0.01f);
+    EXPECT_NEAR(t.at(320).y, kRoomReach, 0.01f) << "slid into the north-west corner";
     EXPECT_LT(t.at(470).y, kRoomReach - 0.5f) << "walking down the west wall";
-    for (uint32_t f = 420; f < 560; ++f) EXPECT_NEAR(t.at(f).x, -kRoomReach, 0.01f) << f << ": along the west wall";
+    for (uint32_t f = 340; f < 500; ++f) EXPECT_NEAR(t.at(f).x, -kRoomReach, 0.01f) << f << ": along the west wall";
     const auto [top, down] = Jump(t, 480, 520);
     EXPECT_GE(top, 0.5f);
     EXPECT_GT(down, 480u);
+}
+
+// Running north, the player turns the stick left (A): the hero turns and
+// within a stride of his turn his run follows his sight west, rather than
+// carrying on north until his run's whole cycle has played.
+TEST_F(DemoHero, TurningWhileRunningTakesHisRunAlongHisNewSight)
+{
+    const std::string log = Run("40 key 17 1\n100 key 17 0\n100 key 30 1\n160 key 30 0\n", 160);
+    const std::map<uint32_t, TracePoint> t = ReadTrace(log);
+    for (uint32_t f = 0; f < 160; ++f) ASSERT_TRUE(t.count(f)) << "frame " << f << " traced\n" << log;
+    ASSERT_NEAR(t.at(99).x, demo::kHeroStart[0], 0.01f) << "straight north before the turn";
+    ASSERT_GT(t.at(99).y, t.at(70).y + 1.5f) << "running";
+    // 45 frames after the turn (his sight has come round in a third of a
+    // second; a stride of the run lasts at most 0.75 s), over 15 frames:
+    // more west than north, and still running.
+    const float west = t.at(145).x - t.at(160 - 1).x, north = t.at(160 - 1).y - t.at(145).y;
+    EXPECT_GT(west, 0.8f) << "x " << t.at(145).x << " -> " << t.at(159).x;
+    EXPECT_GT(west, north) << "y " << t.at(145).y << " -> " << t.at(159).y;
 }
 
 // A missing script is logged and the game runs on without input: the hero

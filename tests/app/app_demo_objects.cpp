@@ -36,7 +36,7 @@ using apptest::TracePoint;
 
 constexpr uint32_t kFrames = 600, kFrameUs = 16667;
 /// The frame the screenshot shows: the hero at the open doorway.
-constexpr uint32_t kShotFrame = 505;
+constexpr uint32_t kShotFrame = 420;
 
 /// A line of the interactive-object trace: the object's model, then either
 /// a word's change or a message sent, with the frame of the hero line
@@ -128,13 +128,16 @@ const char* const kLeverAndDoor =
     "165 mouse 1 1\n"                            // take the bar
     "200 key 17 1\n245 key 32 1\n290 key 17 0\n"  // push, the stick turning with him
     "330 key 32 0\n335 mouse 1 0\n"              // at the limit: let go
-    "345 key 30 1\n440 key 30 0\n"               // west along the wall
-    "440 key 32 1\n560 key 32 0\n";              // round the jamb and through
+    "345 key 30 1\n365 key 30 0\n"               // turn about
+    "365 key 17 1\n410 key 17 0\n"               // west along the wall
+    "410 key 32 1\n440 key 32 0\n"               // turn right at the doorway
+    "440 key 17 1\n475 key 17 0\n";              // and through
 /// The same walk without the use button.
 const char* const kNoUse =
     "60 key 17 1\n146 key 17 0\n"
     "200 key 17 1\n245 key 32 1\n290 key 17 0\n330 key 32 0\n"
-    "345 key 30 1\n440 key 30 0\n440 key 32 1\n560 key 32 0\n";
+    "345 key 30 1\n365 key 30 0\n365 key 17 1\n410 key 17 0\n410 key 32 1\n440 key 32 0\n440 key 17 1\n"
+    "475 key 17 0\n";
 
 struct Scenario
 {

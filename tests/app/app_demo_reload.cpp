@@ -34,18 +34,18 @@ constexpr uint32_t kFrameUs = 16667, kFrames = 800;
 
 /// Keys: W 17, A 30, D 32; the use button is the right mouse button. The
 /// lever and door walk (north to the bar, take it, push it to its limit,
-/// let go, west along the wall, round the jamb and through the doorway; it
-/// ends in the north room, east of the checkpoint)...
+/// let go, turn about and run west along the wall, turn right through the
+/// doorway and stop in the north room, east of the checkpoint)...
 const char* const kThroughTheDoorway =
     "60 key 17 1\n146 key 17 0\n"
     "165 mouse 1 1\n"
     "200 key 17 1\n245 key 32 1\n290 key 17 0\n"
     "330 key 32 0\n335 mouse 1 0\n"
-    "345 key 30 1\n440 key 30 0\n"
-    "440 key 32 1\n560 key 32 0\n";
-/// ... then west across the room into the checkpoint; A is let go while
+    "345 key 30 1\n365 key 30 0\n365 key 17 1\n410 key 17 0\n"
+    "410 key 32 1\n440 key 32 0\n440 key 17 1\n475 key 17 0\n";
+/// ... then left across the room into the checkpoint; A is let go while
 /// the world stands frozen behind the fade.
-constexpr uint32_t kWestFrom = 600, kWestUntil = 690;
+constexpr uint32_t kWestFrom = 600, kWestUntil = 700;
 /// Frames saved every kShotStep frames over the walk west and the fade.
 constexpr uint32_t kShotFrom = 630, kShotStep = 3, kShotUntil = 735;
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <string>
 
+#include "scripts/flow/FLWmenusVars.h"
+#include "scripts/flow/FLWmainmenu.h"
 #include "scripts/flow/GlobalVars.h"
 #include "scripts/flow/UniverseVars.h"
 
@@ -26,6 +29,7 @@ constexpr Row kUniverseRows[] = {
     {"i_SpawnId", 0, 0x21, {0, 0}, kMinusOne},          {"ul_GameFlags", 37, 0x21, {0, 0}, 0},
     {"i_ChangeMarker", 41, 0x21, {0, 0}, 0},            {"b_DebugKeys", 54, 0x21, {0, 0}, 0},
     {"b_ScriptMode", 55, 0x21, {0, 0}, 0},              {"ul_RequestedWOL", 60, 0x21, {0, 0}, 0},
+    {"ul_Settings", 63, 0x21, {0, 0}, 0},
     {"i_ChangeDelay", 64, 0x21, {0, 0}, 0},             {"i_ChangeMovie", 66, 0x21, {0, 0}, kMinusOne},
     {"ul_CheckpointWOL", 68, 0x21, {0, 0}, kMinusOne},  {"b_ReinitRequest", 69, 0x21, {0, 0}, 0},
     {"i_CameraInsertFrequency", 71, 0x21, {0, 0}, 0},   {"ul_CurrentWOL", 74, 0x21, {0, 0}, 0},
@@ -56,6 +60,50 @@ constexpr Row kGlobalRows[] = {
     {"i_WhiteFadeId", 195, 0x21, {0, 0}, kMinusOne},    {"b_Signal", 196, 0x21, {0, 0}, 0},
 };
 
+// The Menus object: floats -1.0 while closed, the saved time scale 1.0.
+constexpr uint32_t kFloatOne = 0x3F800000u;
+constexpr Row kMenusRows[] = {
+    {"f_OpenTime", 1, 0x22, {0, 0}, kFloatMinusOne},    {"b_BackdropShown", 7, 0x21, {0, 0}, 0},
+    {"i_BackdropEffect", 34, 0x21, {0, 0}, 0},          {"i_ToggleCount", 36, 0x21, {0, 0}, 0},
+    {"f_PadHoldTime", 39, 0x22, {0, 0}, 0},             {"b_SavePossible", 51, 0x21, {0, 0}, 0},
+    {"i_NarrationLine", 59, 0x21, {0, 0}, 0},           {"f_HintSeconds", 60, 0x22, {0, 0}, kFloatMinusOne},
+    {"b_OpenedByScript", 78, 0x21, {0, 0}, 0},          {"i_FadeEffect", 87, 0x21, {0, 0}, 0},
+    {"i_SliderSound", 96, 0x21, {0, 0}, 0},             {"i_SaveStep", 98, 0x21, {0, 0}, 0},
+    {"i_SoundPage", 111, 0x21, {0, 0}, 0},              {"b_PadRequest", 116, 0x21, {0, 0}, 0},
+    {"b_EventPlayerPaused", 117, 0x21, {0, 0}, 0},      {"i_ScriptedPage", 138, 0x21, {0, 0}, 0},
+    {"b_PadPermission", 151, 0x21, {0, 0}, 0},          {"b_MenuOn", 191, 0x21, {0, 0}, 0},
+    {"i_PauseIgnore", 192, 0x21, {0, 0}, 0},            {"f_SavedTimeScale", 193, 0x22, {0, 0}, kFloatOne},
+    {"i_PausePage", 194, 0x21, {0, 0}, 0},              {"i_SaveValue", 206, 0x21, {0, 0}, 0},
+    {"i_SaveBox", 207, 0x21, {0, 0}, 0},
+};
+
+// Boot, credits and main menu.
+constexpr Row kBootRows[] = {{"i_MovieStep", 12, 0x21, {0, 0}, 0}};
+constexpr Row kCreditsRows[] = {
+    {"f_StepStart", 0, 0x22, {0, 0}, kFloatMinusOne}, {"i_Lines", 1, 0x21, {0, 0}, 0},
+    {"b_EndRequest", 2, 0x21, {0, 0}, 0},             {"ul_TextKey", 3, 0x21, {0, 0}, 0},
+    {"ul_TextIndex", 4, 0x21, {0, 0}, 0},
+};
+constexpr Row kMainMenuRows[] = {
+    {"i_MainPage", 4, 0x21, {0, 0}, kMinusOne},       {"i_LoadItem", 5, 0x21, {0, 0}, kMinusOne},
+    {"f_EnterStart", 6, 0x22, {0, 0}, kFloatMinusOne}, {"i_Cinematic", 9, 0x21, {0, 0}, 0},
+    {"aul_Names", 10, 0x21, {126, 0}, 0},             {"f_SequenceTime", 137, 0x22, {0, 0}, 0},
+    {"al_Sequence0", 140, 0x21, {0, 0}, 0},           {"al_Sequence1", 141, 0x21, {0, 0}, 0},
+    {"al_Sequence2", 142, 0x21, {0, 0}, 0},           {"al_Sequence3", 143, 0x21, {0, 0}, 0},
+    {"al_Sequence4", 144, 0x21, {0, 0}, 0},           {"al_Sequence5", 145, 0x21, {0, 0}, 0},
+    {"al_Sequence6", 146, 0x21, {0, 0}, 0},           {"al_Sequence7", 147, 0x21, {0, 0}, 0},
+    {"i_SequenceCount", 148, 0x21, {0, 0}, 0},        {"o_NewGameTarget149", 149, 0x28, {0, 0}, 0},
+    {"o_CameraSpot", 150, 0x28, {0, 0}, 0},           {"f_LastInput", 151, 0x22, {0, 0}, kFloatMinusOne},
+    {"i_FirstLevelPage", 154, 0x21, {0, 0}, kMinusOne}, {"al_Spawn", 155, 0x21, {126, 0}, kMinusOne},
+    {"i_LoadPage", 283, 0x21, {0, 0}, kMinusOne},
+    {"i_LoadLabel", 284, 0x21, {0, 0}, kMinusOne},    {"i_SelectedSlot", 286, 0x21, {0, 0}, 0},
+    {"i_MoviePage", 301, 0x21, {0, 0}, kMinusOne},    {"aul_List", 302, 0x21, {126, 0}, kMinusOne},
+    {"i_Effect", 429, 0x21, {0, 0}, kMinusOne},
+    {"b_Input", 430, 0x21, {0, 0}, 0},                {"ul_TextKey", 433, 0x21, {0, 0}, 0},
+    {"ul_TextIndex", 434, 0x21, {0, 0}, 0},           {"o_NewGameTarget435", 435, 0x28, {0, 0}, 0},
+    {"al_LevelItem", 438, 0x21, {126, 0}, kMinusOne}, {"i_TitlePage", 566, 0x21, {0, 0}, kMinusOne},
+};
+
 uint32_t Word(const FlowModel& model, uint32_t offset, uint32_t fallback)
 {
     auto it = model.initWords.find(offset);
@@ -81,10 +129,24 @@ uint32_t WordsOf(uint16_t type)
 
 AiVars FlowVariables(const FlowModel& model)
 {
-    const bool universe = model.layout == FlowLayout::Universe;
-    const Row* rows = universe ? kUniverseRows : kGlobalRows;
-    const size_t n = universe ? std::size(kUniverseRows) : std::size(kGlobalRows);
-    const uint32_t end = universe ? sizeof(flow::UniverseVars) : sizeof(flow::GlobalVars);
+    const Row* rows = kUniverseRows;
+    size_t n = std::size(kUniverseRows);
+    uint32_t end = sizeof(flow::UniverseVars);
+    switch (model.layout)
+    {
+    case FlowLayout::Universe: break;
+    case FlowLayout::Global:
+        rows = kGlobalRows, n = std::size(kGlobalRows), end = sizeof(flow::GlobalVars);
+        break;
+    case FlowLayout::Menus: rows = kMenusRows, n = std::size(kMenusRows), end = sizeof(flow::MenusVars); break;
+    case FlowLayout::Boot: rows = kBootRows, n = std::size(kBootRows), end = sizeof(flow::BootVars); break;
+    case FlowLayout::Credits:
+        rows = kCreditsRows, n = std::size(kCreditsRows), end = sizeof(flow::CreditsVars);
+        break;
+    case FlowLayout::MainMenu:
+        rows = kMainMenuRows, n = std::size(kMainMenuRows), end = sizeof(flow::MainMenuVars);
+        break;
+    }
     AiVars vars;
     uint32_t at = 0;
     for (size_t i = 0; i < n; ++i)
@@ -114,5 +176,29 @@ AiVars FlowVariables(const FlowModel& model)
     vars.events = !model.eventProcs.empty();
     vars.eventProcs = model.eventProcs;
     return vars;
+}
+
+std::string TrackStrings(const std::vector<std::string>& strings)
+{
+    std::string out;
+    for (const std::string& s : strings)
+    {
+        out += s;
+        out += '\0';
+    }
+    return out;
+}
+
+std::string MainMenuLevelData(const std::vector<std::string>& names, const std::vector<LevelRow>& contentRows)
+{
+    std::vector<std::string> strings(names.begin(), names.end());
+    strings.resize(flow::kLevelRows);
+    for (const LevelRow& row : contentRows)
+    {
+        char text[24];
+        std::snprintf(text, sizeof text, "%08X %08X", row.list, uint32_t(row.spawn));
+        strings.emplace_back(text);
+    }
+    return TrackStrings(strings);
 }
 }  // namespace contentkit

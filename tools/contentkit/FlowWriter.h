@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "contentkit/AiWriter.h"
@@ -16,6 +17,12 @@ enum class FlowLayout
 {
     Universe,
     Global,
+    /// The Menus object's words (scripts/flow/FLWmenusVars.h).
+    Menus,
+    // Boot, credits and main menu.
+    Boot,
+    Credits,
+    MainMenu,
 };
 
 struct FlowModel
@@ -33,4 +40,18 @@ struct FlowModel
 
 /// The variables of the model.
 AiVars FlowVariables(const FlowModel& model);
+
+// Boot, credits and main menu.
+/// A track's local data: the strings one after the other, each ended by a
+/// zero byte (movie names, item texts, level rows).
+std::string TrackStrings(const std::vector<std::string>& strings);
+/// One content row of the main menu's level table (rows 3 to 124).
+struct LevelRow
+{
+    uint32_t list;
+    int32_t spawn;
+};
+/// MainMenu_trk_Init's data: the 126 level names (missing ones empty), then
+/// the content rows as "LLLLLLLL SSSSSSSS" (hexadecimal).
+std::string MainMenuLevelData(const std::vector<std::string>& names, const std::vector<LevelRow>& contentRows);
 }  // namespace contentkit

@@ -12,6 +12,10 @@
 #include "scripts/levels/LVLmoonRod.h"
 #include "scripts/levels/LVLforges.h"
 #include "scripts/levels/LVLcarrier.h"
+#include "scripts/levels/LVLmirrors.h"
+#include "scripts/levels/LVLteleportPuzzle.h"
+#include "scripts/levels/LVLchoicePrompt.h"
+#include "scripts/levels/LVLplacementTool.h"
 #include "scripts/levels/LevelVars.h"
 #include "scripts/levels/LVLcontrollersLateVars.h"
 #include "scripts/levels/LVLtutorialVars.h"
@@ -530,6 +534,51 @@ constexpr Row kCarrierRows[] = {
     {"ao_Carriers", 160, 0x28, kPlainWords | 16}, {"k_OwnerKey", 300, 0x21, 0}, {"i_ActionState", 308, 0x21, 0},
     {"i_TrackSet", 312, 0x21, 0},      {"o_BeamCentre", 320, 0x28, 0},    {"o_Animated", 324, 0x28, 0},
 };
+constexpr Row kChoicePromptRows[] = {
+    {"o_TargetYes", 4, 0x28, 0},       {"o_Watched", 8, 0x28, 0},         {"o_Receiver1", 12, 0x28, 0},
+    {"o_Receiver2", 16, 0x28, 0},      {"o_Receiver3", 20, 0x28, 0},      {"f_Countdown", 24, 0x22, 0},
+    {"i_PressCount", 28, 0x21, 0},     {"o_Dial", 32, 0x28, 0},           {"o_TargetNo", 36, 0x28, 0},
+    {"o_NoticeSource", 40, 0x28, 0},   {"i_MessageBox", 44, 0x21, 0},     {"o_NoticeReceiver", 48, 0x28, 0},
+    {"f_NoticeDelay", 52, 0x22, 0},    {"b_WatchedReady", 60, 0x21, 0},
+};
+// The places and their next objects alternate, two words a selection.
+constexpr Row kPlacementToolRows[] = {
+    {"o_Interact3", 4, 0x28, 0},       {"o_Interact4", 8, 0x28, 0},       {"o_Interact5", 12, 0x28, 0},
+    {"o_Interact6", 16, 0x28, 0},      {"b_Enabled", 20, 0x21, 0},        {"i_Selection", 24, 0x21, 0},
+    {"ao_Place", 32, 0x28, kPlainWords | 18}, {"o_Hero", 104, 0x28, 0},   {"o_Companion", 108, 0x28, 0},
+};
+
+// The 2-D arrays' dimension words are written as plain words, the test or
+// content giving them.
+constexpr Row kMirrorRows[] = {
+    {"ab_Lit", 0, 0x21, 14},           {"ab_ReceiverOn", 60, 0x21, 4},    {"av_Incoming", 80, 0x25, 14},
+    {"b_Running", 252, 0x21, 0},       {"av_Normal", 256, 0x25, 14},      {"b_Stopped", 428, 0x21, 0},
+    {"af_LastHit", 432, 0x22, 4},      {"af_FadeStart", 452, 0x22, 4},    {"ab_ReceiverHit", 472, 0x21, 4},
+    {"ai_FadeState", 492, 0x21, 4},    {"ai_Target", 512, 0x21, 14},
+    {"l_MessageDelayDims", 572, 0x21, kPlainWords | 2}, {"af_MessageDelay", 580, 0x22, kPlainWords | 32},
+    {"ao_Emitter", 708, 0x28, 14},
+    {"l_TargetDims", 768, 0x21, kPlainWords | 2},       {"ao_Target", 776, 0x28, kPlainWords | 32},
+    {"ab_AutoOff", 904, 0x21, 4},
+    {"l_MessageKindDims", 924, 0x21, kPlainWords | 2},  {"ai_MessageKind", 932, 0x21, kPlainWords | 32},
+    {"ai_LitMaterial", 1060, 0x21, 14}, {"ai_EventId", 1120, 0x21, 4},   {"ab_SendOn", 1140, 0x21, 4},
+    {"b_StartRunning", 1160, 0x21, 0}, {"ab_TiltAboutX", 1164, 0x21, 14}, {"af_Tilt", 1224, 0x22, 14},
+    {"f_BeamWidth", 1284, 0x22, 0},    {"o_Source", 1288, 0x28, 0},       {"k_SaveKey", 1292, 0x21, 0},
+    {"ao_Receiver", 1296, 0x28, 4},
+    {"l_ReceiverMaterialDims", 1316, 0x21, kPlainWords | 2}, {"ai_ReceiverMaterial", 1324, 0x21, kPlainWords | 8},
+    {"ai_BeamId", 1356, 0x21, 14},     {"av_BeamOffset", 1416, 0x25, 14},
+};
+
+constexpr Row kTeleportPuzzleRows[] = {
+    {"i_StepIndex", 0, 0x21, 0},       {"b_Arrived", 4, 0x21, 0},         {"b_Finished", 8, 0x21, 0},
+    {"i_SceneIndex", 12, 0x21, 0},     {"b_FirstRound", 16, 0x21, 0},     {"i_ChantIndex", 20, 0x21, 0},
+    {"f_ChantMark", 24, 0x22, 0},      {"l_StationsDims", 28, 0x21, kPlainWords | 2},
+    {"ao_Stations", 36, 0x28, kPlainWords | 85},                          {"ai_StationOfStep", 376, 0x21, 9},
+    {"k_LoopSound", 416, 0x21, 0},     {"o_RestartLook", 420, 0x28, 0},   {"b_LoopSoundOn", 424, 0x21, 0},
+    {"k_TransferSound", 428, 0x21, 0}, {"i_RestartStep", 432, 0x21, 0},   {"k_DoneSound", 440, 0x21, 0},
+    {"o_FirstPoint", 444, 0x28, 0},    {"o_ExitTarget", 448, 0x28, 0},    {"ai_DestinationOfStep", 452, 0x21, 8},
+    {"o_ExitTrigger", 492, 0x28, 0},   {"i_LoopSoundHandle", 496, 0x21, 0}, {"o_RestartPoint", 500, 0x28, 0},
+    {"o_StartTrigger", 504, 0x28, 0},  {"o_FirstLook", 508, 0x28, 0},     {"o_Hero", 512, 0x28, 0},
+};
 
 struct Layout
 {
@@ -592,6 +641,10 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::Controller0to34: return Of(k0to34Rows, sizeof(lvl::LC0to34Vars));
     case LevelLayout::Forge: return Of(kForgeRows, sizeof(lvl::ForgeVars));
     case LevelLayout::CarrierMechanism: return Of(kCarrierRows, sizeof(lvl::CarrierVars));
+    case LevelLayout::MirrorPuzzle: return Of(kMirrorRows, sizeof(lvl::MirrorVars));
+    case LevelLayout::TeleportPuzzle: return Of(kTeleportPuzzleRows, sizeof(lvl::TeleportPuzzleVars));
+    case LevelLayout::ChoicePrompt: return Of(kChoicePromptRows, sizeof(lvl::ChoicePromptVars));
+    case LevelLayout::PlacementTool: return Of(kPlacementToolRows, sizeof(lvl::PlacementToolVars));
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }
 }

@@ -65,6 +65,14 @@ enum class LevelLayout
     Forge,
     /// The carrier mechanism (model Carrier_Mechanism).
     CarrierMechanism,
+    /// The mirror puzzle (model Mirror_Puzzle).
+    MirrorPuzzle,
+    /// The teleport sequence puzzle (model Teleport_Puzzle).
+    TeleportPuzzle,
+    /// The dial selector and choice prompt (model Choice_Prompt).
+    ChoicePrompt,
+    /// The companion placement tool (model Companion_Placement_Tool).
+    PlacementTool,
 };
 
 struct LevelModel

@@ -8,6 +8,8 @@
 #include "scripts/encounters/objects/RotatingLeverVars.h"
 #include "scripts/levels/LVLcarrier.h"
 #include "scripts/levels/LVLforges.h"
+#include "scripts/levels/LVLmirrors.h"
+#include "scripts/levels/LVLteleportPuzzle.h"
 
 namespace contentkit
 {
@@ -75,6 +77,92 @@ std::map<uint32_t, uint32_t> CarrierWords(const CarrierObjects& o)
     uint32_t time = 0;
     std::memcpy(&time, &o.beamTime, 4);
     w[offsetof(CarrierVars, f_BeamTime)] = time;
+    return w;
+}
+
+std::map<uint32_t, uint32_t> MirrorWords(const MirrorObjects& o)
+{
+    using lvl::MirrorVars;
+    std::map<uint32_t, uint32_t> w;
+    const auto bits = [](float f) {
+        uint32_t u = 0;
+        std::memcpy(&u, &f, 4);
+        return u;
+    };
+    const auto at = [](size_t offset, int32_t index, uint32_t size = 4) { return uint32_t(offset) + size * uint32_t(index); };
+    const auto key = [&w](uint32_t offset, uint32_t k) {
+        if (k) w[offset] = k;
+    };
+    for (const auto& [rows, columns] :
+         {std::pair{offsetof(MirrorVars, l_MessageDelayRows), 8u}, std::pair{offsetof(MirrorVars, l_TargetRows), 8u},
+          std::pair{offsetof(MirrorVars, l_MessageKindRows), 8u},
+          std::pair{offsetof(MirrorVars, l_ReceiverMaterialRows), 2u}})
+    {
+        w[uint32_t(rows)] = 4;
+        w[uint32_t(rows) + 4] = columns;
+    }
+    for (int32_t i = 0; i < lvl::kMirrorEmitters; ++i)
+    {
+        key(at(offsetof(MirrorVars, ao_Emitter), i), o.emitters[i]);
+        w[at(offsetof(MirrorVars, ai_LitMaterial), i)] = uint32_t(o.litMaterials[i]);
+        w[at(offsetof(MirrorVars, ab_TiltAboutX), i)] = uint32_t(o.tiltAboutX[i]);
+        w[at(offsetof(MirrorVars, af_Tilt), i)] = bits(o.tilts[i]);
+        w[at(offsetof(MirrorVars, ai_Target), i)] = uint32_t(-1);
+        w[at(offsetof(MirrorVars, ai_BeamId), i)] = uint32_t(-1);
+        for (int32_t c = 0; c < 3; ++c)
+            w[at(offsetof(MirrorVars, av_BeamOffset), 3 * i + c)] = bits(o.beamOffsets[i][c]);
+    }
+    for (int32_t j = 0; j < lvl::kMirrorReceivers; ++j)
+    {
+        key(at(offsetof(MirrorVars, ao_Receiver), j), o.receivers[j]);
+        w[at(offsetof(MirrorVars, ab_AutoOff), j)] = uint32_t(o.autoOff[j]);
+        w[at(offsetof(MirrorVars, ab_SendOn), j)] = uint32_t(o.sendOn[j]);
+        w[at(offsetof(MirrorVars, ai_EventId), j)] = uint32_t(o.eventIds[j]);
+        for (int32_t m = 0; m < 2; ++m)
+            w[at(offsetof(MirrorVars, ai_ReceiverMaterial), m + 2 * j)] = uint32_t(o.receiverMaterials[j][m]);
+        for (int32_t k = 0; k < lvl::kMirrorTargets; ++k)
+        {
+            key(at(offsetof(MirrorVars, ao_Target), k + 8 * j), o.targets[j][k]);
+            w[at(offsetof(MirrorVars, ai_MessageKind), k + 8 * j)] = uint32_t(o.messageKinds[j][k]);
+            w[at(offsetof(MirrorVars, af_MessageDelay), k + 8 * j)] = bits(o.messageDelays[j][k]);
+        }
+    }
+    key(offsetof(MirrorVars, o_Source), o.source);
+    w[offsetof(MirrorVars, f_BeamWidth)] = bits(o.beamWidth);
+    w[offsetof(MirrorVars, k_SaveKey)] = uint32_t(o.saveKey);
+    w[offsetof(MirrorVars, b_StartRunning)] = uint32_t(o.startRunning);
+    return w;
+}
+
+std::map<uint32_t, uint32_t> TeleportWords(const TeleportObjects& o)
+{
+    using lvl::TeleportPuzzleVars;
+    std::map<uint32_t, uint32_t> w;
+    const auto key = [&w](size_t offset, uint32_t k) {
+        if (k) w[uint32_t(offset)] = k;
+    };
+    w[offsetof(TeleportPuzzleVars, l_StationsRows)] = o.stationRows;
+    w[offsetof(TeleportPuzzleVars, l_StationsColumns)] = o.stationColumns;
+    for (uint32_t s = 0; s < 17; ++s)
+        for (uint32_t r = 0; r < 5; ++r)
+            key(offsetof(TeleportPuzzleVars, ao_Stations) + 4 * (r + 5 * s), o.stations[s][r]);
+    for (uint32_t k = 0; k < 9; ++k)
+        w[uint32_t(offsetof(TeleportPuzzleVars, ai_StationOfStep)) + 4 * k] = uint32_t(o.stationOfStep[k]);
+    for (uint32_t k = 0; k < 8; ++k)
+        w[uint32_t(offsetof(TeleportPuzzleVars, ai_DestinationOfStep)) + 4 * k] = uint32_t(o.destinationOfStep[k]);
+    key(offsetof(TeleportPuzzleVars, o_FirstPoint), o.firstPoint);
+    key(offsetof(TeleportPuzzleVars, o_FirstLook), o.firstLook);
+    key(offsetof(TeleportPuzzleVars, o_RestartPoint), o.restartPoint);
+    key(offsetof(TeleportPuzzleVars, o_RestartLook), o.restartLook);
+    key(offsetof(TeleportPuzzleVars, o_ExitTrigger), o.exitTrigger);
+    key(offsetof(TeleportPuzzleVars, o_ExitTarget), o.exitTarget);
+    key(offsetof(TeleportPuzzleVars, o_StartTrigger), o.startTrigger);
+    w[offsetof(TeleportPuzzleVars, i_RestartStep)] = uint32_t(o.restartStep);
+    w[offsetof(TeleportPuzzleVars, k_LoopSound)] = uint32_t(o.loopSound);
+    w[offsetof(TeleportPuzzleVars, b_LoopSoundOn)] = uint32_t(o.loopSoundOn);
+    w[offsetof(TeleportPuzzleVars, k_TransferSound)] = uint32_t(o.transferSound);
+    w[offsetof(TeleportPuzzleVars, k_DoneSound)] = uint32_t(o.doneSound);
+    w[offsetof(TeleportPuzzleVars, i_LoopSoundHandle)] = uint32_t(-1);
     return w;
 }
 

@@ -45,18 +45,21 @@ using contentkit::FigureClip;
 using contentkit::FigureMotion;
 constexpr FigureClip kStand{FigureMotion::Stand}, kTurn{FigureMotion::Turn}, kStop{FigureMotion::Stop},
     kJump{FigureMotion::Jump}, kFall{FigureMotion::Fall}, kLand{FigureMotion::Land};
-// Stand 1 (and 0, 2; a breath every 3 s), walk 3 at 1.5 m/s, run 4 at about
-// 5 m/s (the ground movement plays the run at 12 to 16 frames a second: 20 m
-// over its 60 frames, seven strides; it starts at 12, as the ground movement
-// starts it), U-turns 7, 11, 14 (half a turn on the spot), stops 17, 18, jumps 48 and 42 (on the run he
-// keeps the run's speed), fall 59, landings 60, 61, falls 69, 70, and the
-// attacks 523, 524 the combat start plays.
+// Stand 1 (and 0, 2; a breath every 3 s), walk 3 at 1.5 m/s (a stride of
+// 1.5 m over 60 frames), run 4 at about 5 m/s (the ground movement plays
+// the run at 12 to 16 frames a second: a stride of 3 m over its 9 frames; it
+// starts at 12, as the ground movement starts it), U-turns 7, 11, 14 (half a
+// turn on the spot), stops 17, 18, jumps 48 and 42 (on the run he keeps the
+// run's speed), fall 59, landings 60, 61, falls 69, 70, and the attacks 523,
+// 524 the combat start plays. A move's root goes along his sight as each of
+// its cycles starts (the first key re-bases it): the walk and the run are a
+// stride long, so that he follows his turning sight from his next stride.
 const FigureMove kMoves[] = {
     {0, 60, 0, true, kStand, 0, 20},
     {1, 60, 0, true, kStand, 0, 20},
     {2, 60, 0, true, kStand, 0, 20},
     {3, 60, 1.5f, true, {FigureMotion::Walk, 1, 1.5f}},
-    {4, 60, 20.0f, true, {FigureMotion::Run, 7, 20.0f / 7.0f}, 0.0f, 12.0f},
+    {4, 9, 3.0f, true, {FigureMotion::Run, 1, 3.0f}, 0.0f, 12.0f},
     {7, 20, 0, false, kTurn, 0, 60, 0, 0, true},
     {11, 20, 0, false, kTurn, 0, 60, 0, 0, true},
     {14, 20, 0, false, kTurn, 0, 60, 0, 0, true},

@@ -416,6 +416,22 @@ int32_t GetMessageBoxResult(int32_t)
     return PC_GetScriptMessageBoxResult();
 }
 
+}  // namespace
+
+int32_t AI_EvalFunc_MENUOpenMessageBox_C(const char* title, int32_t mode, int32_t defaultButton, const char* t0,
+                                         const char* t1, const char* t2)
+{
+    return OpenMessageBox(title, mode, defaultButton, t0, t1, t2);
+}
+
+int32_t AI_EvalFunc_MENUGetMessageBoxResult_C(int32_t box)
+{
+    if (const int32_t r = GetMessageBoxResult(box)) return r;
+    return Mgr() ? Mgr()->GetMessageBoxAnswer() : 0;
+}
+
+namespace
+{
 void OpenPage(int32_t page, int32_t a, int32_t b)
 {
     AI_EvalFunc_MENUOpenPage_C(page, a, b);

@@ -29,3 +29,10 @@ void AI_EvalFunc_MENUAppendText_C(const char* s);
 /// Appends a copy of s to a list page's entries; an empty s takes the
 /// accumulated text (nothing when that is empty too) and empties the accumulator.
 void AI_EvalFunc_MENUListAddEntry_C(int32_t page, const char* s);
+/// Opens a message box of the mode with the title, the default button and
+/// three texts; answers its id (-1 without the engine).
+int32_t AI_EvalFunc_MENUOpenMessageBox_C(const char* title, int32_t mode, int32_t defaultButton, const char* t0,
+                                         const char* t1, const char* t2);
+/// The answer to the box (0 while none): the front end's, else the one the
+/// engine's box took from the player.
+int32_t AI_EvalFunc_MENUGetMessageBoxResult_C(int32_t box);

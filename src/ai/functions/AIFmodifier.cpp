@@ -476,3 +476,15 @@ float AI_EvalFunc_MDFType18GetMeanMotion_C(OBJ_tdst_GameObject* object)
 {
     return MDF18GetMeanMotion(object);
 }
+
+void AI_EvalFunc_MDF18SetForces_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* low,
+                                  const MATH_tdst_Vector* high)
+{
+    if (object && (object->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtendedObject)) MDF18SetForceRange(object, low, high);
+}
+
+void AI_EvalFunc_MDF18Reset_C(OBJ_tdst_GameObject* object)
+{
+    if (object && (object->ul_IdentityFlags & OBJ_C_IdentityFlag_ExtendedObject) && object->pst_Extended)
+        MDF18Reinit(object);
+}

@@ -58,3 +58,10 @@ void AI_EvalFunc_MDF28SetMatrix_C(OBJ_tdst_GameObject* object, int32_t key, int3
 OBJ_tdst_GameObject* AI_EvalFunc_MDFType18GetContact_C(OBJ_tdst_GameObject* object);
 /// Type 18: the cloth's mean motion (MDF_Type18_GetMeanMotion); 0 without one.
 float AI_EvalFunc_MDFType18GetMeanMotion_C(OBJ_tdst_GameObject* object);
+/// Type 18: with identity flag 0x2000 and extended data, the two vectors
+/// become the first cloth's force range; otherwise nothing.
+void AI_EvalFunc_MDF18SetForces_C(OBJ_tdst_GameObject* object, const MATH_tdst_Vector* low,
+                                  const MATH_tdst_Vector* high);
+/// Type 18: with identity flag 0x2000 and extended data, every cloth of
+/// the object is reset (its reinit operation); otherwise nothing.
+void AI_EvalFunc_MDF18Reset_C(OBJ_tdst_GameObject* object);

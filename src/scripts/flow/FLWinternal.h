@@ -30,6 +30,17 @@ void CreateScreenFade(OBJ_tdst_GameObject* owner, int32_t id, uint32_t colour, f
 constexpr int32_t kGlobalSlot = 2;
 /// Effect ids of the black and the white fade.
 constexpr int32_t kBlackFadeId = 13, kWhiteFadeId = 14;
+
+/// Word n of the object's AI variables; null when they are not that long.
+uint8_t* WordOf(OBJ_tdst_GameObject* object, uint32_t n);
+/// Word n of the object's variables, 0 without it.
+int32_t Get(OBJ_tdst_GameObject* object, uint32_t n);
+/// Sets word n of the object's variables when it has it.
+void Set(OBJ_tdst_GameObject* object, uint32_t n, int32_t value);
+/// Word n of the universe's variables; null without one that long.
+int32_t* UWord(uint32_t n);
+int32_t UGet(uint32_t n);
+void USet(uint32_t n, int32_t value);
 }  // namespace flow
 
 namespace flow

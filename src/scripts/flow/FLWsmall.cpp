@@ -14,19 +14,12 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFsound.h"
+#include "scripts/flow/FLWinternal.h"
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/hero/HeroMessageSound.h"
 
-namespace
+namespace flow
 {
-/// The sound switch's words (the message-sound model's variables).
-constexpr uint32_t kState = 0, kOnSound = 2, kSoundKind = 4, kFactoryKey = 5;
-/// The factory record flag that says the record holds the switch.
-constexpr int32_t kStoredFlag = 32;
-/// The ambience's words.
-constexpr uint32_t kAPlaying = 1, kDisabled = 2, kBPlaying = 3, kStopB = 4, kStopA = 5, kStartB = 6, kStartA = 7;
-constexpr int32_t kAmbienceId = 2, kPlayA = 220, kPlayB = 221, kStopBoth = 222, kDisableId = 111;
-
 uint8_t* WordOf(OBJ_tdst_GameObject* object, uint32_t n)
 {
     AI_tdst_Instance* i = AI_InstanceOfObject(object);
@@ -43,6 +36,39 @@ void Set(OBJ_tdst_GameObject* object, uint32_t n, int32_t value)
 {
     if (uint8_t* p = WordOf(object, n)) std::memcpy(p, &value, 4);
 }
+
+int32_t* UWord(uint32_t n)
+{
+    AI_tdst_Instance* g = AI_GlobalInstance();
+    if (!g || !g->puc_Variables || (uint64_t(n) + 1) * 4 > g->ul_VariableSize) return nullptr;
+    return reinterpret_cast<int32_t*>(g->puc_Variables + 4 * n);
+}
+
+int32_t UGet(uint32_t n)
+{
+    const int32_t* p = UWord(n);
+    return p ? *p : 0;
+}
+
+void USet(uint32_t n, int32_t value)
+{
+    if (int32_t* p = UWord(n)) *p = value;
+}
+}  // namespace flow
+
+namespace
+{
+using flow::Get;
+using flow::Set;
+using flow::WordOf;
+/// The sound switch's words (the message-sound model's variables).
+constexpr uint32_t kState = 0, kOnSound = 2, kSoundKind = 4, kFactoryKey = 5;
+/// The factory record flag that says the record holds the switch.
+constexpr int32_t kStoredFlag = 32;
+/// The ambience's words.
+constexpr uint32_t kAPlaying = 1, kDisabled = 2, kBPlaying = 3, kStopB = 4, kStopA = 5, kStartB = 6, kStartA = 7;
+constexpr int32_t kAmbienceId = 2, kPlayA = 220, kPlayB = 221, kStopBoth = 222, kDisableId = 111;
+
 
 /// Plays the event (0 none) on the object as a global sound.
 void Play(OBJ_tdst_GameObject* object, uint32_t eventWord)

@@ -30,7 +30,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/levels/LVLpulse.h"
 #include "scripts/encounters/objects/ObjectAliases.h"
-#include "scripts/pending/SCRpendingObjects.h"
+#include "scripts/objects/IOManagerProcs.h"
 
 using namespace hero;
 

@@ -34,7 +34,7 @@
 #include "scripts/flow/FLWaliases.h"
 #include "scripts/pending/SCRpendingGameFlow.h"
 #include "scripts/encounters/objects/ObjectAliases.h"
-#include "scripts/pending/SCRpendingObjects.h"
+#include "scripts/objects/IOManagerProcs.h"
 
 using namespace hero;
 

@@ -23,10 +23,10 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/encounters/managers/CombatPostProcs.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/pending/SCRpendingEncounters.h"
-#include "scripts/pending/SCRpendingObjects.h"
 
 namespace
 {

@@ -20,7 +20,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingObjects.h"
+#include "scripts/objects/IOManagerProcs.h"
 
 using namespace hero;
 

@@ -19,7 +19,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/encounters/objects/PowerReservoirProcs.h"
-#include "scripts/pending/SCRpendingObjects.h"
+#include "scripts/objects/IOManagerProcs.h"
 
 using namespace hero;
 

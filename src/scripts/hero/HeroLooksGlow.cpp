@@ -19,7 +19,7 @@
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingObjects.h"
+#include "scripts/objects/IOManagerProcs.h"
 
 using namespace hero;
 

@@ -574,6 +574,11 @@ void Kaelor_fnv_ForgetEnemy(OBJ_tdst_GameObject* obj, OBJ_tdst_GameObject* actor
 /// The move the hero plays while he holds a pole or bar (behaviour state 9):
 /// his current action; 0 in any other state.
 void Kaelor_fni_CombatMove(OBJ_tdst_GameObject* obj, int32_t* out);
+/// out = 1 when the game interface should show itself for the hero (his
+/// word 913 set), else 0.
+void Kaelor_fnb_HudProbe(OBJ_tdst_GameObject* obj, int32_t* out);
+/// out = the hero's narration state (his word 902).
+void Kaelor_fni_GetNarrationState(OBJ_tdst_GameObject* obj, int32_t* out);
 /// The point enemies aim at on the hero: his position.
 void Kaelor_fnv_AimPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out);
 /// Knock-backs: at a ledge edge (the action set directly, no fall) and on a

@@ -20,6 +20,7 @@
 #include "ai/functions/AIFobjectarray.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFraycast.h"
+#include "scripts/encounters/objects/ThreeHitBreakableProcs.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroFight.h"

@@ -725,10 +725,11 @@ void MoonRod_Puzzle_fnv_LoadState(OBJ_tdst_GameObject* puzzle)
     const int32_t stored = AI_EvalFunc_FACTGetInteger_C();
     switch (stored)
     {
-    case kWaiting:
-    case kPlaying: v->i_State = stored; break;
+    case kWaiting: v->i_State = stored; break;
     case kDemonstration:
-        // The demonstration cannot be taken up halfway: its end placement.
+    case kPlaying:
+        // The demonstration cannot be taken up halfway, and play starts from
+        // its end placement (the levers unlocked, the rods in holders B).
         v->i_State = kDemonstration;
         SkipDemonstration(*v, false);
         EndDemonstration(*v);

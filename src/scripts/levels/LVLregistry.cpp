@@ -6,15 +6,19 @@
 #include "scripts/levels/LVLcontroller2400.h"
 #include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/levels/LVLcarrier.h"
+#include "scripts/levels/LVLchoicePrompt.h"
 #include "scripts/levels/LVLcontrollers.h"
 #include "scripts/levels/LVLcontrollersCompanion.h"
 #include "scripts/levels/LVLcontrollersLate.h"
 #include "scripts/levels/LVLflags.h"
 #include "scripts/levels/LVLforges.h"
+#include "scripts/levels/LVLmirrors.h"
 #include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LVLmoonRod.h"
+#include "scripts/levels/LVLplacementTool.h"
 #include "scripts/levels/LVLprops.h"
 #include "scripts/levels/LVLpulse.h"
+#include "scripts/levels/LVLteleportPuzzle.h"
 #include "scripts/levels/LVLtutorial.h"
 
 namespace
@@ -249,6 +253,36 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x32002a6du, &Carrier_Mechanism_Init},
     {0x32002a6eu, &Carrier_Mechanism_Start},
     {0x32002a6fu, &Carrier_Mechanism_Sequence},
+    // Mirror_Puzzle
+    {0x32002b82u, &Mirror_Puzzle_Setup},
+    {0x32002b83u, &Mirror_Puzzle_Init},
+    {0x32002b84u, &Mirror_Puzzle_Exit},
+    {0x32002b88u, &Mirror_Puzzle_Messages},
+    {0x32002b89u, &Mirror_Puzzle_Update},
+    {0x32016862u, &Mirror_Puzzle_Refresh},
+    {0x32040aa0u, &Mirror_Puzzle_Save},
+    // Teleport_Puzzle
+    {0x70000315u, &Teleport_Puzzle_Main},
+    {0x70001f6bu, &Teleport_Puzzle_RestoreEffects},
+    {0x70000318u, &Teleport_Puzzle_Init},
+    {0x7000031du, &Teleport_Puzzle_Transfer},
+    {0x700004d1u, &Teleport_Puzzle_Chant},
+    {0x700004d3u, &Teleport_Puzzle_LinkHero},
+    {0x700004d5u, &Teleport_Puzzle_Scenes},
+    {0x700004dau, &Teleport_Puzzle_CallLoop},
+    {0x700023aeu, &Teleport_Puzzle_LoopSound},
+    // Choice_Prompt (its message enabler 0x33002802 is the shared row above)
+    {0x330027ffu, &Choice_Prompt_Dial},
+    {0x33002803u, &Choice_Prompt_StartWatch},
+    {0x7b01fa85u, &Choice_Prompt_Watch},
+    {0x7b01fa8du, &Choice_Prompt_Answer},
+    {0x7b01fa8au, &Choice_Prompt_AfterYes},
+    {0x7b01fa8bu, &Choice_Prompt_AfterNo},
+    {0x7b02196cu, &Choice_Prompt_WatchObject},
+    {0x7b023edcu, &Choice_Prompt_Notice},
+    // Companion_Placement_Tool
+    {0x64001db5u, &Companion_Placement_Tool_Update},
+    {0x64001db8u, &Companion_Placement_Tool_Init},
     // Tutorials: the manager on the display object, then the zones.
     {0x0b004612u, &Tutorial_Manager_SetPriorities},
     {0x0b004618u, &Tutorial_Manager_Init},

@@ -112,11 +112,6 @@ int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls
 
 
 
-int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object)
-{
-    const double a = AskAbout("Breakable_fni_GetHardness", object, {Ref(object)});
-    return object ? int32_t(a) : 0;
-}
 
 
 

@@ -54,8 +54,6 @@ int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_Ga
 /// The flag the fight manager keeps for its layout target (recorded until
 /// the manager's layout targets carry it).
 void Fight_Manager_fnv_SetTargetFlag(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor, int32_t value);
-/// The hardness of a breakable object (0 without one).
-int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object);
 /// The attacker's engaged word in the target's layout row (flag 0 releases it).
 void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                           OBJ_tdst_GameObject* target, int32_t engaged);

@@ -1,9 +1,12 @@
 #pragma once
-// Procedures of the game-flow scripts (the Global instance, in-game menus)
-// that other scripts call, until those scripts land (recorded stand-ins, see
-// SCRpending.h).
+// Procedures of the game-flow scripts (the Global instance, in-game menus,
+// the game interface) that other scripts call. Most have their bodies in
+// scripts/flow/; the rest are recorded stand-ins (SCRpendingGameFlow.cpp,
+// see SCRpending.h) until their scripts land.
 
 #include <cstdint>
+
+#include "scripts/flow/FLWmenus.h"
 
 struct OBJ_tdst_GameObject;
 
@@ -30,6 +33,8 @@ void GameInterfaceManager_fnv_SetPowerState(OBJ_tdst_GameObject* interface, int3
 /// out := 1 while the game interface is on: its deactivation count (word
 /// 4) is 0; also 1 when there is no interface object.
 void GameInterfaceManager_fnb_IsActive(OBJ_tdst_GameObject* interface, int32_t* out);
+/// One reason less to keep the game interface off.
+void GameInterfaceManager_fnv_Activate(OBJ_tdst_GameObject* interface);
 /// One more reason to keep the game interface off (balanced by an activation).
 void GameInterfaceManager_fnv_Deactivate(OBJ_tdst_GameObject* interface);
 void GameInterfaceManager_fnv_SetDisplayState(OBJ_tdst_GameObject* interface, int32_t on);
@@ -43,3 +48,14 @@ void GameInterfaceManager_fnv_ShowEvent(OBJ_tdst_GameObject* interface, int32_t 
 void Global_fnv_EmptyHook(OBJ_tdst_GameObject* global);
 /// The save-game message box on the menu object, with the chapter and the vision's number.
 void SaveGameMessageBox(OBJ_tdst_GameObject* menu, int32_t chapter, int32_t index);
+
+/// The Menus model's steps the save road calls: the game paused for the
+/// menu, the close to the game of the front-end commands, the backdrop
+/// shown or hidden (immediate: without its fade), the settings stored into
+/// the settings word, the music paused and resumed.
+void Menus_fnv_PauseGame(OBJ_tdst_GameObject* menu);
+void Menus_fnv_CloseToGame(OBJ_tdst_GameObject* menu);
+void Menus_fnv_UpdateBackdrop(OBJ_tdst_GameObject* menu, int32_t immediate);
+void Menus_fnv_StoreSettings(OBJ_tdst_GameObject* menu);
+void Menus_fnv_PauseMusic(OBJ_tdst_GameObject* menu);
+void Menus_fnv_ResumeMusic(OBJ_tdst_GameObject* menu);

@@ -150,6 +150,54 @@ TEST(CameraSequence, ATriggerForcesTheZoneAndTheEndSpendsOneRun)
     EXPECT_EQ(s.S().mi_UseCount, 0);
 }
 
+TEST(CameraSequence, TheArmStartsTheMainTrackOnlyWithRunsLeftAndAnObjectToShow)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t uses;
+        bool target;
+        bool armed;
+    };
+    const Case cases[] = {
+        {"runs left and a target", 2, true, true},
+        {"a negative count is runs left", -1, true, true},
+        {"no runs left", 0, true, false},
+        {"no target", 2, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        Words w = SequenceWords();
+        w.I(offsetof(SequenceVars, mi_UseCount), c.uses);
+        if (!c.target) w.O(offsetof(SequenceVars, mo_Target), 0);
+        SequenceScene s(w);
+        EXPECT_EQ(s.Runs(kMain), c.armed) << c.what;
+        EXPECT_FALSE(s.Runs(kArm)) << c.what << ": the arm runs once";
+        if (!c.armed)
+        {
+            EXPECT_EQ(AI_InstanceOfObject(s.seq)->aul_TrackFunctions[0], 0u) << c.what << ": slot emptied";
+        }
+    }
+}
+
+TEST(CameraSequence, ArmingAgainEmptiesTheBoxAndStampsTheTime)
+{
+    SequenceScene s;
+    s.Send(kStart);
+    s.host->Frame();
+    s.Send(kEnd);
+    ASSERT_TRUE(s.Runs(kArm)) << "a run is left: the end arms it again";
+    // A stray message waiting when the arm runs next.
+    AI_EvalFunc_MSGSendId_C(s.seq, 2, 999);
+    ASSERT_EQ(AI_EvalFunc_MSGCount_C(s.seq), 1);
+    const float before = AI_EvalFunc_TIMEGet_C();
+    s.host->Frame();
+    EXPECT_TRUE(s.Runs(kMain));
+    EXPECT_EQ(AI_EvalFunc_MSGCount_C(s.seq), 0) << "the box is emptied";
+    EXPECT_GT(s.S().mf_Time, before);
+    EXPECT_FLOAT_EQ(s.S().mf_Time, AI_EvalFunc_TIMEGet_C()) << "the arm's time";
+}
+
 TEST(CameraSequence, TheTriggerMessages)
 {
     enum Sender

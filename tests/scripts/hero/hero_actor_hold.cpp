@@ -17,6 +17,7 @@
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/support/InterfaceLog.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
 #include "hero_tone_bank.h"
@@ -51,13 +52,34 @@ std::vector<int32_t> Interactions(OBJ_tdst_GameObject* actor)
     return ids;
 }
 
+/// The interface's log of the arena that runs.
+flowtest::InterfaceLog* g_Told = nullptr;
+
+/// The kinds the game interface was told of since the last ClearCalls.
 std::vector<int32_t> InterfaceEvents()
 {
-    std::vector<int32_t> events;
-    for (const pending::Call& c : pending::Calls())
-        if (c.name == "GameInterfaceManager_fnv_ShowEvent") events.push_back(int32_t(c.args[1]));
-    return events;
+    return g_Told ? g_Told->notices : std::vector<int32_t>{};
 }
+
+void ClearCalls()
+{
+    pending::Clear();
+    if (g_Told) g_Told->Clear();
+}
+
+/// The game interface in the arena's world.
+void WithInterface(HeroWorld& w)
+{
+    w.wordObjects.push_back(flowtest::InterfaceWordObject());
+}
+
+/// What the interface is told while the arena lives.
+struct Told
+{
+    Told() { g_Told = &log; }
+    ~Told() { g_Told = nullptr; }
+    flowtest::InterfaceLog log;
+};
 
 constexpr int32_t kGauges[4] = {1, 3, 2, 4};  ///< tanks, their maximum, points, their maximum
 
@@ -72,13 +94,13 @@ std::vector<contentkit::HeroAction> HoldActions()
 /// The hero with the gauges of a saved state, its opponent 2 m ahead
 /// answering every interaction with `answer`, the opponent's strike
 /// countered after an attack: the hold starts.
-struct HoldArena : Arena
+struct HoldArena : Told, Arena
 {
-    explicit HoldArena(double answer) : Arena({Ahead(2.0f)}, {}, kGauges, HoldActions())
+    explicit HoldArena(double answer) : Arena({Ahead(2.0f)}, {}, kGauges, HoldActions(), {}, WithInterface)
     {
         EnterCombat(enemies[0]);
         Press(2);
-        pending::Clear();
+        ClearCalls();
         pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", enemies[0], answer);
         AI_tdst_Message m{};
         m.ul_Sender = AI_ObjectToValue(enemies[0]);
@@ -158,7 +180,7 @@ TEST(HeroActorHold, TheHoldBreaksWhenTheActorIsBeyondFourMetresOrOneMetreUp)
         HoldArena a(1);
         for (int i = 0; i < 150 && a.V().Get(i_SubState) != 1144; ++i) ActorHoldPlay(a, 1);
         ASSERT_EQ(a.V().Get(i_SubState), 1144);
-        pending::Clear();
+        ClearCalls();
         a.MoveActor(c.at);
         ActorHoldPlay(a, 1);
         const bool broken = a.TrackKey(2) == kCombatKey;
@@ -211,9 +233,9 @@ TEST_F(HeroActorHoldSounds, TheHoldPlaysItsSoundOnceAndItsBreakTheBrokenOffSound
 
 /// The hero of a saved state with these gauges and pickup count (loaded
 /// again as the set-up loads it).
-struct PickupArena : Arena
+struct PickupArena : Told, Arena
 {
-    PickupArena(const int32_t gauges[4], int32_t count) : Arena({}, {}, gauges)
+    PickupArena(const int32_t gauges[4], int32_t count) : Arena({}, {}, gauges, {}, {}, WithInterface)
     {
         {
             AI2C_ScopedTarget scope(w->hero);
@@ -225,7 +247,7 @@ struct PickupArena : Arena
             AI_EvalFunc_FACTSetValue_C(3, 0);
         }
         Kaelor_fn_LoadSavedValues(w->hero);
-        pending::Clear();
+        ClearCalls();
     }
 };
 
@@ -271,7 +293,7 @@ TEST(HeroPowerPickup, TheSixteenthCountedPickupRaisesThePointsMaximumAndRefills)
     EXPECT_EQ(v.Get(i_PowerPoints), 6);
     EXPECT_EQ(InterfaceEvents().back(), 6);
     // Twice the tanks: pickups no longer count.
-    pending::Clear();
+    ClearCalls();
     Kaelor_fnv_AddPowerPickup(a.w->hero);
     EXPECT_EQ(v.Get(i_PickupCount), 0);
     EXPECT_EQ(v.Get(i_PowerPointsMax), 6);

@@ -27,6 +27,7 @@
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
+#include "scripts/support/InterfaceLog.h"
 
 using namespace hero;
 using herotest::HeroWorld;
@@ -50,6 +51,8 @@ std::unique_ptr<HeroWorld> Hero(const std::map<uint32_t, uint32_t>& words = {},
         w->markers.push_back({kFootZoneKey});
     }
     if (other) w->wordObjects.push_back(*other);
+    // The game interface the events tell.
+    w->wordObjects.push_back(flowtest::InterfaceWordObject());
     // On a floor (top at z = 0): the hero does not fall, which would close its hit windows.
     w->room = {{{0, 0, 0}, {-5, -5, -0.5f, 5, 5, 0}}};
     w->model.initWords[mb_Active.offset] = 1;
@@ -120,6 +123,7 @@ TEST(HeroEvent, ClosingAWindowThatHitNothingClearsTheHitMark)
 TEST(HeroEvent, EightPiecesMakeANewChargeAndEveryChargeIsFilled)
 {
     auto w = Hero({{mi_PickupKind.offset, 2}, {mi_ChargePieces.offset, 7}});
+    flowtest::InterfaceLog told;
     Vars v = w->Vars();
     ASSERT_EQ(v.Get(mi_MaxRewindCharges), 4);
     ASSERT_EQ(v.Get(mi_ChargePieces), 7);
@@ -128,14 +132,16 @@ TEST(HeroEvent, EightPiecesMakeANewChargeAndEveryChargeIsFilled)
     EXPECT_EQ(v.Get(mi_RewindCharges), 5);
     EXPECT_EQ(v.Get(mi_ChargePieces), 0);
     EXPECT_EQ(v.Get(mi_PowerUnits), v.Get(mi_MaxPowerUnits));
-    const pending::Call* told = pending::LastOf("GameInterfaceManager_fnv_Update");
-    ASSERT_NE(told, nullptr);
-    EXPECT_EQ(told->args[1], 2.0);
+    ASSERT_FALSE(told.notices.empty());
+    EXPECT_EQ(told.notices.back(), 2);
+    const std::vector<int32_t> slots = told.Slots();
+    EXPECT_NE(std::find(slots.begin(), slots.end(), 4 + 4), slots.end()) << "the fifth charge's frame flashes";
     // A piece more only fills.
     Event(*w, 217);
     EXPECT_EQ(v.Get(mi_MaxRewindCharges), 5);
     EXPECT_EQ(v.Get(mi_ChargePieces), 1);
-    EXPECT_EQ(pending::LastOf("GameInterfaceManager_fnv_Update")->args[1], 1.0);
+    EXPECT_EQ(told.notices.back(), 1);
+    EXPECT_EQ(told.Slots().back(), 3) << "the marker flashes";
 }
 
 TEST(HeroEvent, LifeUpgradesStopAt250AndFillTheLife)
@@ -198,7 +204,10 @@ TEST(HeroEvent, TheLifeGainRaisesTheMaximumBy15OnceFillingTheLifeAtBothSteps)
     w->Frame(0.5f);
     EXPECT_EQ(v.Get(i_SubState), 2402);
     EXPECT_EQ(v.Get(mi_Life), 100);
-    EXPECT_EQ(pending::CountOf("GameInterfaceManager_fnv_ShowFor"), 1u);
+    const flow::InterfaceVars* ui = flow::InterfaceOf(w->Other(flow::kInterfaceKey));
+    ASSERT_NE(ui, nullptr);
+    EXPECT_FLOAT_EQ(ui->f_ShowStart, AI_EvalFunc_TIMEGet_C()) << "a show period from the full life";
+    EXPECT_FLOAT_EQ(ui->f_ShowTime, 0.5f);
     w->Frame(2.0f);
     EXPECT_EQ(v.Get(i_SubState), 2403);
     EXPECT_EQ(v.Get(mi_MaxLife), 115);

@@ -1,9 +1,10 @@
 // The fight manager's attacker spreading and order messages on a kit world:
 // the manager object with its layout arrays, soldiers as kit actors, and a
 // kit navigation grid of 1 m cells from (-8, -8) read and registered as a
-// world's grids are. The manager's own scripts (which fill its layout) and
-// its navigation answers are bridges: the layout is written into its
-// variables after loading, the answers scripted.
+// world's grids are. The manager is a plain-word object: its layout is
+// written into its variables after loading. The orders that go along a
+// network or to a listed actor are tested on the real manager
+// (tests/scripts/encounters/managers/fight_network.cpp).
 
 #include <gtest/gtest.h>
 
@@ -249,32 +250,6 @@ TEST(FightManagerOrder, KindsWithoutADestinationAndRefusalsAnswerTheEmptyOrder)
     }
 }
 
-TEST(FightManagerOrder, GoingToAnActorFallsBackToTheNextNodeWhichMayBeTheNodeItself)
-{
-    // Nodes: a plain one, and another at (4, 5, 0).
-    Field f({{1, 0, 0}, {-2, 0, 0}}, {}, false, {{0x0d00f020u, 0}, {0x0d00f020u, 0}});
-    OBJ_tdst_GameObject *soldier = f.soldiers[0], *node = f.nodes[0];
-    AI_tdst_Message m{};
-    pending::Script("Fight_Manager_fno_GetNearestListedActor", pending::Ref(f.soldiers[1]));
-    Fight_Manager_fnv_MakeOrder(f.manager, &m, soldier, node, 2, 3, 5.0f);
-    EXPECT_EQ(m.l_Id, 2048);
-    EXPECT_EQ(m.l_Int1, 3);
-    EXPECT_EQ(AI_ValueToObject(m.ul_Object2), f.soldiers[1]);
-    const pending::Call* asked = pending::LastOf("Fight_Manager_fno_GetNearestListedActor");
-    ASSERT_NE(asked, nullptr);
-    EXPECT_EQ(asked->args[2], 2.0);
-    EXPECT_EQ(asked->args[3], 5.0);
-    // Nobody within the radius: a navigate order, here to the node itself.
-    pending::Script("Fight_Manager_fno_GetNearestListedActor", 0);
-    pending::Script("Fight_Manager_fno_GetNextNavNode", pending::Ref(node));
-    Fight_Manager_fnv_MakeOrder(f.manager, &m, soldier, node, 2, 3, 5.0f);
-    EXPECT_EQ(m.l_Id, 2048);
-    EXPECT_EQ(m.l_Int1, 1);
-    EXPECT_EQ(AI_ValueToObject(m.ul_Sender), node);
-    EXPECT_EQ(m.af_Vector2[0], 1.0f);
-    EXPECT_EQ(m.af_Vector2[1], 0.0f);
-}
-
 TEST(FightManagerOrder, ARadiusNodeSendsTheSoldierToAPlaceInItsRadius)
 {
     // A kit combat post of kind 2 at the origin, and a node of another model
@@ -288,9 +263,7 @@ TEST(FightManagerOrder, ARadiusNodeSendsTheSoldierToAPlaceInItsRadius)
     EXPECT_EQ(AI_ValueToObject(m.ul_Sender), f.nodes[0]);
     EXPECT_FLOAT_EQ(m.af_Vector1[0], 2.5f);
     EXPECT_FLOAT_EQ(m.af_Vector1[1], 0.0f);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fno_GetNextNavNode"), 0u);
     Fight_Manager_fnv_MakeOrder(f.manager, &m, f.soldiers[0], f.nodes[1], 1, 1, 5.0f);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fno_GetNextNavNode"), 1u) << "another model: along the network";
-    EXPECT_TRUE(Empty(m)) << "no next node";
+    EXPECT_TRUE(Empty(m)) << "another model: along the network, and this node is in none";
 }
 }  // namespace

@@ -1,7 +1,7 @@
 // The hero's weapons sweeping kit fighters' target zones: the hit window
 // opened by the action's event message, the sword carried across the
 // targets between two collision steps, the fight manager answering as each
-// test scripts it.
+// test scripts it; breakables are real three-hit breakables of a hardness.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "contentkit/ReservoirWriter.h"
+#include "scripts/encounters/objects/ThreeHitBreakableVars.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "hero_fight_arena.h"
 #include "hero_tone_bank.h"
@@ -83,8 +85,9 @@ void Swing(Arena& a, float x0, float x1, float y, float z = 1.0f)
 struct StrikeFight : Arena
 {
     explicit StrikeFight(std::vector<MATH_tdst_Vector> at, int32_t weaponKind = 0, const std::vector<uint32_t>& models = {},
-                   std::vector<HeroWorld::RoomBox> walls = {}, bool attack = true)
-        : Arena(std::move(at), std::move(walls), kNoGauges, Blows(), models)
+                   std::vector<HeroWorld::RoomBox> walls = {}, bool attack = true,
+                   const std::function<void(HeroWorld&)>& dress = {})
+        : Arena(std::move(at), std::move(walls), kNoGauges, Blows(), models, dress)
     {
         LoadGauges(kNoGauges, weaponKind);
         EnterCombat(enemies[0]);
@@ -93,6 +96,39 @@ struct StrikeFight : Arena
         Window(*this, true);
     }
 };
+
+/// The three-hit breakable's content with the least weapon kind that cuts it.
+contentkit::EnemyModel BreakableOfHardness(int32_t hardness)
+{
+    contentkit::EnemyModel m = contentkit::ThreeHitBreakableModel();
+    m.Set(objects::threehit::mi_HeroLimit, hardness);
+    return m;
+}
+
+/// Enemy i of the arena as a real three-hit breakable of the hardness.
+std::function<void(HeroWorld&)> BreakableEnemy(size_t i, int32_t hardness)
+{
+    return [=](HeroWorld& w) {
+        const contentkit::EnemyModel m = BreakableOfHardness(hardness);
+        for (HeroWorld::WordObject& o : w.wordObjects)
+            if (o.key == kEnemyKeys[i])
+            {
+                o.vars = contentkit::EnemyVariables(m);
+                o.functionKeys = m.functionKeys;
+            }
+    };
+}
+
+/// A breakable wall of the hardness ahead of the hero.
+HeroWorld::RoomBox BreakableWall(int32_t hardness)
+{
+    HeroWorld::RoomBox wall{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
+    wall.modelKey = kBreakableModel;
+    const contentkit::EnemyModel m = BreakableOfHardness(hardness);
+    wall.vars = contentkit::EnemyVariables(m);
+    wall.functionKeys = m.functionKeys;
+    return wall;
+}
 
 /// The hit messages the fight manager delivered to the actor, in order.
 std::vector<pending::Call> HitsOn(OBJ_tdst_GameObject* actor)
@@ -226,9 +262,9 @@ TEST(HeroStrikes, ASwordTooSoftForABreakableStopsThereAndOneHardEnoughCutsOn)
     {
         // The opponent beyond the blade's reach, the breakable then a
         // fighter under it.
-        StrikeFight f({Ahead(3.0f), {-0.6f, -1.5f, 0}, {0.6f, -1.5f, 0}}, 2, {0, kBreakableModel});
+        StrikeFight f({Ahead(3.0f), {-0.6f, -1.5f, 0}, {0.6f, -1.5f, 0}}, 2, {0, kBreakableModel}, {}, true,
+                      BreakableEnemy(1, hardness));
         pending::Clear();
-        pending::ScriptForActor("Breakable_fni_GetHardness", f.enemies[1], hardness);
         Swing(f, -1.5f, 1.5f, -1.0f);
         const size_t cut = hardness <= 2 ? 1u : 0u;
         EXPECT_EQ(HitsOn(f.enemies[1]).size(), cut) << hardness;
@@ -241,11 +277,8 @@ TEST(HeroStrikes, TheSwordReboundsOffABreakableWallOnlyWhenItCannotCutIt)
 {
     for (const int32_t hardness : {3, 2})
     {
-        HeroWorld::RoomBox wall{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
-        wall.modelKey = kBreakableModel;
         // The foe aside, beyond 4 m: the rebound ray is cast.
-        StrikeFight f({{5.0f, 0, 0}}, 2, {}, {wall}, false);
-        pending::ScriptForActor("Breakable_fni_GetHardness", f.w->room[1].object, hardness);
+        StrikeFight f({{5.0f, 0, 0}}, 2, {}, {BreakableWall(hardness)}, false);
         // The blade held level at chest height, pointing at the wall.
         Place(f, {0, -0.2f, 1.0f});
         f.Frames(1);
@@ -315,8 +348,8 @@ TEST_F(HeroStrikeSounds, ACutThroughABreakablePlaysTheCutsSoundAndAReboundOffIt)
     {
         // The sword swung through a breakable and a fighter under it: a
         // soft one cuts through (the sound), a hard one stops the sword.
-        StrikeFight f({Ahead(3.0f), {-0.6f, -1.5f, 0}, {0.6f, -1.5f, 0}}, 2, {0, kBreakableModel});
-        pending::ScriptForActor("Breakable_fni_GetHardness", f.enemies[1], hardness);
+        StrikeFight f({Ahead(3.0f), {-0.6f, -1.5f, 0}, {0.6f, -1.5f, 0}}, 2, {0, kBreakableModel}, {}, true,
+                      BreakableEnemy(1, hardness));
         const herotest::Started swing;
         Swing(f, -1.5f, 1.5f, -1.0f);
         EXPECT_EQ(swing.Count(), hardness <= 2 ? 1u : 0u) << hardness << ": the cut's sound";
@@ -325,10 +358,7 @@ TEST_F(HeroStrikeSounds, ACutThroughABreakablePlaysTheCutsSoundAndAReboundOffIt)
     {
         // The sword held against a breakable wall: it rebounds, with the
         // same sound, only off one it cannot cut.
-        HeroWorld::RoomBox wall{{0, -0.8f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
-        wall.modelKey = kBreakableModel;
-        StrikeFight f({{5.0f, 0, 0}}, 2, {}, {wall}, false);
-        pending::ScriptForActor("Breakable_fni_GetHardness", f.w->room[1].object, hardness);
+        StrikeFight f({{5.0f, 0, 0}}, 2, {}, {BreakableWall(hardness)}, false);
         strike_test::Place(f, {0, -0.2f, 1.0f});
         const herotest::Started held;
         f.Frames(1);

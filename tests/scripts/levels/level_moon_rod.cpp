@@ -609,17 +609,27 @@ TEST_F(MoonRodPuzzle, PullHintsFollowTheCountOfRodsInHoldersA)
     EXPECT_EQ(h.Vars().i_RodsInA, 2);
 }
 
-TEST_F(MoonRodPuzzle, ASavedGameComesBackInItsStateWithoutMovingAnything)
+TEST_F(MoonRodPuzzle, ASaveDuringPlayComesBackPlayableFromTheDemonstrationsEndPlacement)
 {
     Hall h;
     h.Start();
     h.Press(0);
-    const V rod0 = enemy::PosOf(h.Rod(0)), platform = h.PlatformAt();
+    h.TurnLever(h.liftLever, 1);
+    ASSERT_EQ(h.Vars().i_Level, 1);
     h.w.Reload();
     h.w.Frame();
-    EXPECT_EQ(h.Vars().i_State, mr::kPlaying);
-    EXPECT_TRUE(Near(enemy::PosOf(h.Rod(0)), rod0));
-    EXPECT_TRUE(Near(h.PlatformAt(), platform));
+    const MoonRodVars& v = h.Vars();
+    EXPECT_EQ(v.i_State, mr::kPlaying);
+    EXPECT_EQ(v.i_Level, 0);
+    for (size_t r = 0; r < 4; ++r) EXPECT_EQ(v.ai_Place[r], mr::kInB) << "rod " << r;
+    for (size_t r : {1u, 2u}) EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(h.Rod(r)), h.HolderB(r)) << "rod " << r;
+    EXPECT_TRUE(Near(enemy::PosOf(h.Rod(1)), {22.2173f, 31.2017f, -56.1425f}));
+    EXPECT_TRUE(Near(h.PlatformAt(), kPlatformAt));
+    for (size_t l : {h.liftLever, h.turnLever}) EXPECT_EQ(h.LeverFlags(l) & lever::kLocked, 0) << "unlocked";
+    // And it plays: the lift lever turned by the hero lifts the platform.
+    h.TurnLever(h.liftLever, 1);
+    EXPECT_EQ(h.Vars().i_Level, 1);
+    EXPECT_NEAR(h.PlatformAt().z, kPlatformAt.z + kLevelHeight, 1e-3f);
 }
 
 TEST_F(MoonRodPuzzle, ASaveDuringTheDemonstrationComesBackReadyToPlay)

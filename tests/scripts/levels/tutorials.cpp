@@ -18,6 +18,7 @@
 #include "ai/functions/AIFsave.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/SaveWriter.h"
+#include "scripts/flow/FLWinterface.h"
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
@@ -243,9 +244,9 @@ TEST(Tutorials, WithoutDisplayPermissionRequestsAreDropped)
         TutorialWorld t;
         t.SetUpWorld();
         t.w.GameState()[lvl::tutorialstate::kCurrentList] = c.currentList;
-        t.w.AddModelAt(lvl::kGameInterfaceManagerKey, LevelLayout::PlainController, kInterfaceModel, {},
-                       {{4, c.deactivations}});
+        const size_t ui = t.w.AddModelAt(lvl::kGameInterfaceManagerKey, LevelLayout::PlainController, kInterfaceModel, {});
         t.w.Load();
+        for (uint32_t k = 0; k < c.deactivations; ++k) GameInterfaceManager_fnv_Deactivate(t.w.Model(ui));
         t.Request(8);
         t.w.Frame();
         EXPECT_EQ(t.Selected(), c.expected) << "deactivations " << c.deactivations << " list " << c.currentList;

@@ -23,6 +23,8 @@
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/flow/FLWinterface.h"
+#include "scripts/support/InterfaceLog.h"
 #include "scripts/support/ObjectsWorld.h"
 
 namespace vcr_manager_test
@@ -41,6 +43,8 @@ struct Rewind
     explicit Rewind(float recorded = 9.0f, bool suspended = false)
     {
         if (suspended) w.e.fightManagerModel.Set(encounters::fight::b_FightSuspended, 1);
+        // The game interface, whose bar shows the rewind.
+        w.e.world.wordObjects.push_back(flowtest::InterfaceWordObject());
         w.Load();
         // The hero's start opens a window of 0.25 s: recorded time counts after it.
         for (int i = 0; i < 30; ++i) w.Frame();
@@ -147,6 +151,9 @@ TEST(VcrRewind, ReleasingTheInputEndsTheRewindThatFrameAndTheRecorderAfterItsSam
     for (int i = 0; i < 30; ++i) r.w.Frame();
     ASSERT_EQ(r.Slot(2), kRewindTrackKey) << "held: it goes on";
     ASSERT_EQ(r.w.Recorder().GetState(), CTimeRecorder::Rewinding);
+    // The bar shows the power meanwhile (as the hero's power sets it).
+    OBJ_tdst_GameObject* ui = r.w.e.world.Other(flow::kInterfaceKey);
+    GameInterfaceManager_fnv_SetDisplayState(ui, 3);
     r.w.e.world.pad.Button(kRewindAction, false);
     r.w.Frame();
     EXPECT_EQ(r.V().Get(mb_RewindDone), 1);
@@ -157,9 +164,8 @@ TEST(VcrRewind, ReleasingTheInputEndsTheRewindThatFrameAndTheRecorderAfterItsSam
     EXPECT_FLOAT_EQ(r.V().Get(mf_RewindEndTime), AI_EvalFunc_TIMEGet_C());
     EXPECT_FLOAT_EQ(r.V().Get(mf_LastRewindTime), AI_EvalFunc_TIMEGet_C());
     EXPECT_EQ(r.w.Recorder().GetState(), CTimeRecorder::StopRequested) << "3 becomes 4";
-    const pending::Call* power = pending::LastOf("GameInterfaceManager_fnv_SetPowerState");
-    ASSERT_NE(power, nullptr);
-    EXPECT_EQ(power->args.at(1), 0.0);
+    ASSERT_NE(flow::InterfaceOf(ui), nullptr);
+    EXPECT_EQ(flow::InterfaceOf(ui)->i_BarMode, 0) << "the interface's bar back to the rewind time";
     int frames = 0;
     while (r.w.Recorder().IsRewinding() && frames < 60) r.w.Frame(), ++frames;
     EXPECT_FALSE(r.w.Recorder().IsRewinding()) << "stopped after its sample";

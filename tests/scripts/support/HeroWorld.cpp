@@ -14,6 +14,7 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFanim.h"
+#include "ai/functions/AIFtime.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
 #include "collision/COLpass.h"
@@ -92,6 +93,8 @@ HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
 {
     m_FrameTime = TIM_gf_FrameTime;
     m_Time = TIM_gf_Time;
+    m_TimeMark = AI_gf_TimeMark, m_TimeMarkUs = AI_gull_TimeMarkUs, m_PauseCount = AI_gi_PauseCount;
+    m_PauseStart = AI_gf_PauseStartTime, m_PauseUs = AI_gull_PauseTimeUs, m_TimeScale = AI_gf_TimeScale;
     // Every world starts at the same game clock, well past the game's own
     // start-up (its menus and loading take seconds): the scripts' lockouts
     // count from stamps that start at 0, and a clock left running on from
@@ -152,6 +155,8 @@ HeroWorld::~HeroWorld()
     LOA_ClearAddressTables();
     TIM_gf_FrameTime = m_FrameTime;
     TIM_gf_Time = m_Time;
+    AI_gf_TimeMark = m_TimeMark, AI_gull_TimeMarkUs = m_TimeMarkUs, AI_gi_PauseCount = m_PauseCount;
+    AI_gf_PauseStartTime = m_PauseStart, AI_gull_PauseTimeUs = m_PauseUs, AI_gf_TimeScale = m_TimeScale;
 }
 
 void HeroWorld::Load()

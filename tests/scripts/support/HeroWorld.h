@@ -231,6 +231,12 @@ private:
     contentkit::ContainerWriter m_Kit;
     float m_FrameTime = 0.0f;  ///< the frame time before, put back at the end
     float m_Time = 0.0f;       ///< the game clock before, put back at the end
+    /// The AI clock's marks and pauses before, put back at the end: a world
+    /// whose scripts paused the game (a menu, a save box) leaves the next
+    /// one a running clock.
+    float m_TimeMark = 0.0f, m_PauseStart = -1.0f, m_TimeScale = 1.0f;
+    uint64_t m_TimeMarkUs = 0, m_PauseUs = 0;
+    int m_PauseCount = 0;
     uint8_t m_PendingChange = 255;  ///< the world set's change mark before the global load
     std::unique_ptr<bigtest::OpenContainer> m_Open;
 };

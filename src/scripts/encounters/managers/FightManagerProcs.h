@@ -137,6 +137,19 @@ void Fight_Manager_fno_GetBestTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
 /// actor and nearer than the distance; none else.
 void Fight_Manager_fno_GetNearestRegistered(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
                                             OBJ_tdst_GameObject* actor, int32_t list, float maxDistance);
+/// The same search as the soldiers' orders ask it (list kind 1 targets, 2 attackers).
+inline void Fight_Manager_fno_GetNearestListedActor(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
+                                                    OBJ_tdst_GameObject* actor, int32_t listKind, float radius)
+{
+    Fight_Manager_fno_GetNearestRegistered(manager, out, actor, listKind, radius);
+}
+/// The node the navigation network chooses after the node: the network of
+/// the node's first link set, through the choice of its root object. Null
+/// for none, for a node in no network or a network without root, and for a
+/// missing actor or node (each reported). The position is not used.
+void Fight_Manager_fno_GetNextNavNode(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
+                                      OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* node,
+                                      const MATH_tdst_Vector& position);
 void Fight_Manager_fnv_NoteHeroHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker);
 void Fight_Manager_fnv_CountHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 void Fight_Manager_fnv_ResetHitSeries(OBJ_tdst_GameObject* manager);

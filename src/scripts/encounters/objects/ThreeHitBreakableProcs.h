@@ -35,3 +35,11 @@ void IO_ThreeHitBreakable_fnv_StartStage(OBJ_tdst_GameObject* object, int32_t st
 void IO_ThreeHitBreakable_fni_GetHeroLimit(OBJ_tdst_GameObject* object, int32_t* out);
 void IO_ThreeHitBreakable_fnv_CollisionOn(OBJ_tdst_GameObject* object);
 void IO_ThreeHitBreakable_fnv_CollisionOff(OBJ_tdst_GameObject* object);
+/// The least weapon kind that cuts the object (the hero's strike asks it);
+/// 0 for an object that is no three-hit breakable.
+inline int32_t Breakable_fni_GetHardness(OBJ_tdst_GameObject* object)
+{
+    int32_t out = 0;
+    IO_ThreeHitBreakable_fni_GetHeroLimit(object, &out);
+    return out;
+}

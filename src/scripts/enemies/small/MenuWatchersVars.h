@@ -24,7 +24,8 @@ inline constexpr Var<VarType::F32> f_PageItemSpacing{760};
 inline constexpr Var<VarType::I32> i_PageB{776};
 /// The builder position's y: where the next item goes.
 inline constexpr Var<VarType::F32> f_PageNextItemY{836};
-constexpr uint32_t kBufferSize = 848;
+/// The whole block of the menu scripts (scripts/flow/FLWmenusVars.h).
+constexpr uint32_t kBufferSize = 864;
 
 inline constexpr VarRow kVarTable[] = {
     Row(i_PageItemCount, "i_PageItemCount"),

@@ -12,6 +12,7 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/flow/FLWsavepoint.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EncounterWorld.h"
 
@@ -22,6 +23,7 @@ using encountertest::EncounterWorld;
 using encountertest::V;
 namespace pending = scr::pending;
 
+constexpr uint32_t kMenusModelKey = 0x3d1c0033u;
 constexpr uint32_t kPieceModelKey = 0x3d1c0031u, kPathModelKey = 0x3200026eu, kPathObjectKey = 0x3d1c0032u;
 constexpr uint32_t kPieceKeys[] = {0x2e004bd3u, 0x2e004bd4u, 0x2e005667u, 0x2e004bdau,
                                    0x2e00566du, 0x2e0124aeu, 0x2e0056c3u, 0x2e0124b5u};
@@ -42,6 +44,10 @@ struct Scene
         herotest::HeroWorld::WordObject path{kPathObjectKey, kPathModelKey, {}};
         path.position = {4, 4.5f, 0};
         w.e.world.wordObjects.push_back(path);
+        // The Menus object, whose words the save box sets.
+        herotest::HeroWorld::WordObject menus{flow::kMenusKey, kMenusModelKey, {}};
+        menus.wordCount = 216;
+        w.e.world.wordObjects.push_back(menus);
         contentkit::EnemyModel v = contentkit::VisionModel();
         if (edit) edit(v);
         w.AddVision(v, {3, 3, 0});
@@ -124,11 +130,13 @@ TEST(VeshVision, AScriptedPathsStartGoesToTheMovieAndTheSaveBox)
         AI_EvalFunc_MSGSend_C(s.w.Vision(0), &start);
         for (int f = 0; f < 6; ++f) s.w.Frame();
         EXPECT_EQ(s.Vv().Get(b_MoviePlayed), 1) << c.chapter;
-        const pending::Call* box = pending::LastOf("SaveGameMessageBox");
-        ASSERT_NE(box, nullptr) << c.chapter;
-        EXPECT_EQ(box->args[1], double(c.chapter));
-        EXPECT_EQ(box->args[2], 3.0);
-        EXPECT_EQ(pending::CountOf("Global_fnv_EmptyHook"), 1u);
+        // The save box runs on the Menus object with the chapter's value.
+        OBJ_tdst_GameObject* menu = s.w.e.world.Other(flow::kMenusKey);
+        ASSERT_NE(menu, nullptr);
+        const auto word = [menu](uint32_t n) { return enemy::WordOf(menu, 4 * n); };
+        EXPECT_EQ(word(flow::menus::kSaveValue), c.chapter * 10 + 3);
+        EXPECT_EQ(word(flow::menus::kSaveBox), flow::menus::kBoxRunning) << c.chapter;
+        EXPECT_EQ(word(flow::menus::kSaveStep), -7) << c.chapter;
     }
 }
 }  // namespace vision_test

@@ -11,7 +11,10 @@
 #include "contentkit/EnemyWriter.h"
 #include "pc/frontend/PCMenuBridge.h"
 #include "scripts/companion/TalweCommon.h"
+#include "ai/functions/AIFtime.h"
 #include "scripts/enemies/small/MenuWatchersProcs.h"
+#include "scripts/flow/FLWmenus.h"
+#include "scripts/flow/FLWmenusVars.h"
 #include "scripts/enemies/small/MenuWatchersVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
@@ -67,16 +70,21 @@ TEST(MenuFadeWatchers, EachFiresOnceWhenTheFadeReachesItsEndExactly)
     {
         SCOPED_TRACE(c.watcher);
         MenusScene s(c.watcher, c.before);
+        // The game paused for the menu as the menu scripts pause it.
+        Menus_fnv_PauseGame(s.O());
+        ASSERT_EQ(AI_gi_PauseCount, 1);
         s.w.Run(0.2f);
         EXPECT_EQ(talwe::SlotKey(s.O(), kWatcherSlot), c.watcher) << "still waiting";
         EXPECT_EQ(PC_GetLastOpenedScriptPage(), -1);
-        EXPECT_EQ(scr::pending::CountOf("fnv_ResumeGameFromMenu"), 0u);
+        EXPECT_EQ(AI_gi_PauseCount, 1) << "not resumed yet";
         s.Fade(c.reached);
         s.w.Run(0.2f);
         EXPECT_EQ(talwe::SlotKey(s.O(), kWatcherSlot), 0u) << "the slot is emptied";
         EXPECT_EQ(PC_GetLastOpenedScriptPage(), c.page);
-        EXPECT_EQ(scr::pending::CountOf("fnv_ResumeGameFromMenu"), c.resumed);
-        EXPECT_EQ(scr::pending::CountOf("fnv_PlaySituationVoice"), c.voices);
+        EXPECT_EQ(AI_gi_PauseCount, c.resumed ? 0 : 1) << "resumed";
+        // The narration's line (refused with the sound off: -1) is kept.
+        EXPECT_EQ(flow::MenusOf(s.O())->i_NarrationLine, c.voices ? -1 : 0);
+        if (!c.resumed) fnv_ResumeGameFromMenu(s.O());
     }
 }
 

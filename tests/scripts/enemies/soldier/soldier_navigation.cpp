@@ -251,7 +251,6 @@ TEST(VeshManNavigation, TheSpawnStartTakesItsNodeSpawnerKeyOptionsAndSendsItsOrd
         w.Load();
         w.Start();
         pending::Clear();
-        pending::Script("Fight_Manager_fno_GetNextNavNode", AI_ObjectToValue(w.Node(net, 2)));
         Spawn(w, 0, w.world.caster, w.Node(net, 0), behaviour, 42);
         const Vars v = w.S(0);
         EXPECT_EQ(AI2C_RefToObject(v.Get(o_NetNode)), w.Node(net, behaviour == 1.0f ? 1 : 0)) << behaviour;
@@ -263,13 +262,15 @@ TEST(VeshManNavigation, TheSpawnStartTakesItsNodeSpawnerKeyOptionsAndSendsItsOrd
         EXPECT_FALSE(v.Get(i_CombatOptions2) & 0x4000) << "no teleport: the soldier does not start hidden";
         EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_TakeOrder"), 1u);
         if (behaviour == 1.0f) continue;
-        // The order of kind 1 toward the node the manager names arrives as
-        // message 2048 the next frame.
+        // The order of kind 1 toward the node the manager names (the
+        // network's next after node 0) arrives as message 2048 the next frame.
         EXPECT_EQ(v.Message(msg_NextOrder)->l_Id, 0);
         w.Frame();
         EXPECT_EQ(v.Message(msg_NextOrder)->l_Id, 2048);
         EXPECT_EQ(v.Message(msg_NextOrder)->l_Int1, 1);
-        EXPECT_FLOAT_EQ(v.Message(msg_NextOrder)->af_Vector1[1], 3.0f);
+        EXPECT_EQ(AI_ValueToObject(v.Message(msg_NextOrder)->ul_Sender), w.Node(net, 1));
+        EXPECT_FLOAT_EQ(v.Message(msg_NextOrder)->af_Vector1[0], 3.0f);
+        EXPECT_FLOAT_EQ(v.Message(msg_NextOrder)->af_Vector1[1], 0.0f);
     }
 }
 

@@ -8,14 +8,12 @@
 
 #include <cmath>
 
-#include "scripts/pending/SCRpending.h"
 #include "SoldierScene.h"
 
 namespace soldier_placement_test
 {
 using namespace enemy::soldier;
 using namespace soldiertest;
-namespace pending = scr::pending;
 
 TEST(VeshManPlacement, WithoutAFreeSlotThePointLiesJustOffTheSoldierAwayFromTheTarget)
 {
@@ -116,16 +114,17 @@ TEST(VeshManPlacement, WithoutTargetTheDestinationIsTheOrdersPlace)
         contentkit::EnemyModel c = contentkit::SoldierModel();
         c.Set(b_OrderKind1Allowed, 1);
         w.AddSoldier(c, {0, 2, 0});
+        w.AddSoldier(c, {0, -2, 0});
         const size_t net = w.Network({{0, 2, 0}, {3, 2, 0}}, {{0, 1, 0}});
         w.Load();
         w.Start();
         Spawn(w, 0, w.world.caster, w.Node(net, 0));
-        pending::Script("Fight_Manager_fno_GetNextNavNode", AI_ObjectToValue(w.Node(net, 1)));
         VeshMan_fnv_UpdateDestination(w.Soldier(0));
         EXPECT_FLOAT_EQ(w.S(0).Get(v_Destination).x, 3.0f) << "the node the manager sends it to";
-        pending::Script("Fight_Manager_fno_GetNextNavNode", 0);
-        VeshMan_fnv_UpdateDestination(w.Soldier(0));
-        EXPECT_FLOAT_EQ(w.S(0).Get(v_Destination).x, 0.0f);
+        // Soldier 1 starts from an object in no network: the manager names no node.
+        Spawn(w, 1, w.world.caster, w.world.caster);
+        VeshMan_fnv_UpdateDestination(w.Soldier(1));
+        EXPECT_FLOAT_EQ(w.S(1).Get(v_Destination).x, 0.0f);
     }
     EXPECT_EQ(log.Count("AI Error: Bad Destination for actor. Check if the WP is not on a Grid Wall (32)"), 1u);
 }

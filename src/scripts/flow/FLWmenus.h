@@ -1,0 +1,70 @@
+#pragma once
+// The in-game menu scripts (model `Menus`, its object 0x0e0001f6): the pause
+// menu opened and closed on the pause button or on a script's request, the
+// game paused around it, the front end's messages (id 50: code in value 3,
+// argument in value 4), the narration line of an opening, the backdrop,
+// the pad-message permission and the packed settings word of the universe.
+// Procedures take the Menus object first and run with it current.
+
+#include <cstdint>
+
+struct OBJ_tdst_GameObject;
+
+// ---------------------------------------------------------------- procedures
+void Menus_fnv_PauseGame(OBJ_tdst_GameObject* menus);
+void fnv_ResumeGameFromMenu(OBJ_tdst_GameObject* menus);
+/// The name other scripts pause the game for a menu by.
+inline constexpr auto& fnv_PauseGameFromMenu = Menus_fnv_PauseGame;
+void Menus_fnv_OpenPauseMenu(OBJ_tdst_GameObject* menus);
+void Menus_fnv_ClosePauseMenu(OBJ_tdst_GameObject* menus);
+void Menus_fnv_CloseToGame(OBJ_tdst_GameObject* menus);
+/// The save road's step machine (true while its step waits) and the save
+/// the front end's 50/20 asks for (FLWsaveBox.cpp).
+bool Menus_fnb_SaveStep(OBJ_tdst_GameObject* menu);
+void Menus_fnv_WriteSave(OBJ_tdst_GameObject* menu, int32_t slot);
+/// Opens the menu on a script's request; the argument names the caller
+/// (the Global or the Menus object): the body works on the Menus object.
+void Menus_fnv_OpenScripted(OBJ_tdst_GameObject* caller);
+void Menus_fnv_UpdateBackdrop(OBJ_tdst_GameObject* menus, int32_t immediate);
+void Menus_fnv_PlayNarration(OBJ_tdst_GameObject* menus);
+void Menus_fnv_PadMessagePermission(OBJ_tdst_GameObject* menus);
+
+// The settings word and its parts.
+void Menus_fnv_StoreSettings(OBJ_tdst_GameObject* menus);
+void Menus_fnv_StoreVolumes(OBJ_tdst_GameObject* menus);
+void Menus_fnv_StoreAxis(OBJ_tdst_GameObject* menus);
+void Menus_fnv_StorePad(OBJ_tdst_GameObject* menus);
+void Menus_fnv_StoreTutorials(OBJ_tdst_GameObject* menus);
+void Menus_fnv_StoreLanguage(OBJ_tdst_GameObject* menus);
+void Menus_fnv_ApplySettings(OBJ_tdst_GameObject* menus);
+void Menus_fnv_ApplyVolumes(OBJ_tdst_GameObject* menus);
+void Menus_fnv_ApplyAxis(OBJ_tdst_GameObject* menus);
+/// The camera insert frequency (universe word 71).
+void Menus_fnv_SetCameraInsertFrequency(OBJ_tdst_GameObject* menus, int32_t n);
+
+// ---------------------------------------------------------------- registered functions
+int Menus_trk_Main();
+int Menus_trk_PauseWatch();
+int Menus_trk_Idle();
+/// Builds the pages of the pause menu, once.
+int Menus_trk_Build();
+/// Runs once: creates the backdrop, its fade and the slider effects, then
+/// its slot watches the pause button and slot 0 takes the messages.
+int Menus_trk_BindActions();
+int Menus_trk_Destroy();
+
+namespace flow
+{
+constexpr uint32_t kMenusMainKey = 0x08000f2bu, kMenusPauseWatchKey = 0x0e000144u, kMenusIdleKey = 0x0b004309u,
+                   kMenusBuildKey = 0x0b00432bu, kMenusBindActionsKey = 0x0e000142u, kMenusDestroyKey = 0x0b004306u;
+/// The fade watchers of the Menus object's slot 3: open the pause page,
+/// open the scripted page with the narration, resume the game.
+constexpr uint32_t kMenusFadeInKey = 0x0b01d62au, kMenusOpeningKey = 0x0b01d62cu, kMenusFadeOutKey = 0x0b01d628u;
+/// Track slots of the Menus object: the messages, the pause watch, the
+/// fade watchers.
+constexpr int32_t kMenusMainSlot = 0, kMenusWatchSlot = 2, kMenusFadeSlot = 3;
+/// Frames the pause button is ignored after each opening and closing.
+constexpr int32_t kPauseIgnoreFrames = 15;
+/// The menu scripts' traces go here (null: nowhere).
+extern void (*g_MenusTrace)(const char* text);
+}  // namespace flow

@@ -1,0 +1,488 @@
+// The in-game menu scripts on a kit world with the hero, the universe (the
+// global instance, its settings word saved with the game), the Global and
+// the Menus object whose set-up builds its pages and effects, the in-game
+// menu engine and the game's sound on a loopback output: the volume
+// sliders' levels and their decibels, the settings word through a real
+// saved game of a profile, the pause button's quiet frames, the scripted
+// opening, and bad settings clamped with their traces.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/AIsavebuffer.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFinput.h"
+#include "ai/functions/AIFmenu.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFsave.h"
+#include "ai/functions/AIFtime.h"
+#include "contentkit/AiWriter.h"
+#include "contentkit/FlowWriter.h"
+#include "contentkit/SaveWriter.h"
+#include "engine/Sound/SNDinterface.h"
+#include "engine/Text/TEXT.h"
+#include "flow/ScriptMenuMgr.h"
+#include "pc/PCProfile.h"
+#include "pc/PCShellHooks.h"
+#include "scripts/flow/FLWmenus.h"
+#include "scripts/flow/FLWmenusVars.h"
+#include "scripts/flow/FLWprocs.h"
+#include "scripts/flow/GlobalVars.h"
+#include "scripts/flow/UniverseVars.h"
+#include "scripts/hero/hero_tone_bank.h"
+#include "scripts/pending/SCRpendingGameFlow.h"
+
+namespace
+{
+using flow::MenusVars;
+using herotest::HeroWorld;
+
+constexpr uint32_t kMenusModel = 0x3d7b0001u, kUniverseModel = 0x3d7b0002u, kUniverseVars = 0x3d7b0003u;
+constexpr int32_t kPause = 9, kMessage = 50;
+/// Universe words by byte offset.
+constexpr uint32_t kSaveExtraAt = 4 * flow::menuword::ul_SaveExtra, kSettingsAt = 4 * flow::menuword::ul_Settings;
+/// Sounds the menus play (the move and close sounds, the voice test line).
+constexpr uint32_t kMenuSounds[] = {0xf00e0006u, 0xf0070073u, 0xf00a0001u};
+
+std::vector<std::string>* g_Traces = nullptr;
+std::string g_Root;
+
+class Menus : public herotest::ToneRoad
+{
+protected:
+    void SetUp() override
+    {
+        herotest::ToneRoad::SetUp();
+        if (IsSkipped()) return;
+        traces.clear();
+        m_Mark = AI_gf_TimeMark;
+        m_MarkUs = AI_gull_TimeMarkUs;
+        g_Traces = &traces;
+        flow::g_MenusTrace = [](const char* text) { g_Traces->push_back(text); };
+        g_Root = m_Dir.Path();
+        PC_gst_ShellHooks = PC_tdst_ShellHooks{};
+        PC_gst_ShellHooks.pfn_GetCurrentDir = [] { return g_Root.c_str(); };
+        PCHD_LoadProfileList();
+        ASSERT_EQ(PCHD_CreateNewProfile(u"Tester"), 0u);
+        ASSERT_TRUE(PCHD_SetCurrentProfile(u"Tester"));
+        PCHD_ClearSaveStatus();
+        AI_ClearSaveBuffer();
+        ScriptMenu_Create();
+    }
+    void TearDown() override
+    {
+        // A menu left open or still fading out resumes the game, so the AI
+        // clock's pauses end with the test.
+        if (MenusVars* v = menusObject ? flow::MenusOf(menusObject) : nullptr)
+        {
+            if (v->b_MenuOn)
+                Menus_fnv_CloseToGame(menusObject);
+            else if (TrackIn(flow::kMenusFadeSlot) == flow::kMenusFadeOutKey)
+                fnv_ResumeGameFromMenu(menusObject);
+        }
+        menusObject = nullptr;
+        world.reset();
+        // The menu's pauses moved the AI clock's marks: later worlds start from the same clock.
+        AI_gf_TimeMark = m_Mark;
+        AI_gull_TimeMarkUs = m_MarkUs;
+        ScriptMenu_Destroy();
+        TEXT_SetLanguage(0);
+        AI_EvalFunc_INOSetPadOption_C(0);
+        PCHD_FreeSaveList();
+        // A case after this one starts with a new profile and no save.
+        PCHD_DeleteProfile(u"Tester");
+        PCHD_FreeProfileList();
+        PC_gst_ShellHooks = PC_tdst_ShellHooks{};
+        flow::g_MenusTrace = nullptr;
+        g_Traces = nullptr;
+        herotest::ToneRoad::TearDown();
+    }
+
+    /// The world: the universe with its initial words (byte offset ->
+    /// value), the Menus object building its pages and binding its effects.
+    void Open(std::map<uint32_t, uint32_t> universeWords = {})
+    {
+        // Every sound the menus play is one looping tone of the bank.
+        contentkit::SoundBank bank = herotest::ToneBank({});
+        for (uint32_t id : kMenuSounds) bank.events.push_back(contentkit::SoundPlayEvent(id, 0, false));
+        for (uint32_t id : extraTones) bank.events.push_back(contentkit::SoundPlayEvent(id, 0, false));
+        std::filesystem::create_directories(m_Dir / "Sound");
+        WriteStartBank(bank);
+        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
+        ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
+        world = std::make_unique<HeroWorld>();
+        world->room = {HeroWorld::Floor()};
+        contentkit::FlowModel universe;
+        universe.initWords = std::move(universeWords);
+        contentkit::AiVars vars = contentkit::FlowVariables(universe);
+        for (contentkit::AiVariable& v : vars.variables)
+            if (v.name == "ul_Settings") v.flags = AI_Cuc_VarSaved;
+        const contentkit::AiWriter ai;
+        world->extraFiles.push_back({flow::kUniverseKey, ai.Instance(kUniverseModel, 0)});
+        world->extraFiles.push_back({kUniverseModel, ai.Model({{kUniverseVars, ".ova"}})});
+        world->extraFiles.push_back({kUniverseVars, ai.Vars(vars)});
+        world->globalAIKey = flow::kUniverseKey;
+
+        contentkit::FlowModel menus;
+        menus.layout = contentkit::FlowLayout::Menus;
+        menus.initTracks[flow::kMenusMainSlot] = flow::kMenusBuildKey;
+        menus.initTracks[flow::kMenusWatchSlot] = flow::kMenusBindActionsKey;
+        HeroWorld::WordObject o{flow::kMenusKey, kMenusModel, {}};
+        o.vars = contentkit::FlowVariables(menus);
+        o.functionKeys = {flow::kMenusMainKey,      flow::kMenusPauseWatchKey, flow::kMenusIdleKey,
+                          flow::kMenusBuildKey,     flow::kMenusBindActionsKey, flow::kMenusDestroyKey,
+                          flow::kMenusFadeInKey,    flow::kMenusOpeningKey,    flow::kMenusFadeOutKey};
+        o.identity = OBJ_C_IdentityFlag_Msg;
+        o.wordCount = sizeof(MenusVars) / 4;
+        o.position = {0.0f, 0.0f, -600.0f};
+        world->wordObjects.push_back(o);
+        world->Load();
+        menusObject = world->Other(flow::kMenusKey);
+        ASSERT_NE(flow::MenusOf(menusObject), nullptr);
+        // The set-up's half-second wait, then the pause watch runs.
+        for (int f = 0; f < 40; ++f) Frame();
+        ASSERT_EQ(TrackIn(flow::kMenusWatchSlot), flow::kMenusPauseWatchKey);
+        ASSERT_EQ(TrackIn(flow::kMenusMainSlot), flow::kMenusMainKey);
+    }
+
+    /// One frame as the engine runs it: the in-game menu engine, then the AI.
+    void Frame()
+    {
+        ScriptMenu_gpst_Manager->Update();
+        world->Frame();
+    }
+    MenusVars& M() const { return *flow::MenusOf(menusObject); }
+    static uint32_t Settings() { return uint32_t(UWord(flow::menuword::ul_Settings)); }
+    static int32_t UWord(uint32_t n)
+    {
+        const AI_tdst_Instance* g = AI_GlobalInstance();
+        return reinterpret_cast<const int32_t*>(g->puc_Variables)[n];
+    }
+    uint32_t TrackIn(int32_t slot) const
+    {
+        const AI_tdst_Function* f = AI_ValueToFunction(AI_InstanceOfObject(menusObject)->aul_TrackFunctions[slot]);
+        return f ? f->ul_Key : 0;
+    }
+    /// A front-end message (50, code, argument), handled on the next frame.
+    void Send(int32_t code, int32_t argument)
+    {
+        AI_EvalFunc_MSGSendId2_C(menusObject, kMessage, code, argument);
+        Frame();
+    }
+    /// The pause button pressed for one frame, then let go for one.
+    void PressPause()
+    {
+        world->pad.Button(kPause, true);
+        Frame();
+        world->pad.Button(kPause, false);
+        Frame();
+    }
+    int32_t Page(uint32_t word) const { return reinterpret_cast<const int32_t*>(&M())[word]; }
+    bool Traced(const std::string& text) const
+    {
+        for (const std::string& t : traces)
+            if (t == text) return true;
+        return false;
+    }
+
+    std::vector<std::string> traces;
+    OBJ_tdst_GameObject* menusObject = nullptr;
+    float m_Mark = 0.0f;
+    uint64_t m_MarkUs = 0;
+    /// More events of the tone bank.
+    std::vector<uint32_t> extraTones;
+};
+
+constexpr uint32_t kSoundPageWord = 111, kControlsPageWord = 31;
+
+TEST_F(Menus, SliderLevelsGiveTheirDecibelsAndTheStoredLevelsComeBack)
+{
+    // Level l: 20 log10(63095.734375 l / 9) - 96 dB, -96 dB at 0, 0 dB at 9.
+    const float kDecibels[10] = {-96.0f,      -19.084850f, -13.064250f, -9.542425f, -7.043650f,
+                                 -5.105450f,  -3.521825f,  -2.182889f,  -1.023050f, 0.0f};
+    Open();
+    for (int32_t category = 0; category < 3; ++category)
+    {
+        const int32_t slider = category + 1;
+        for (int i = 0; i < 10; ++i) Send(2, -slider);
+        EXPECT_FLOAT_EQ(SND_GetCategoryVolume(category), -96.0f) << "the slider stops at level 0";
+        for (int32_t level = 0; level <= 9; ++level)
+        {
+            if (level > 0) Send(2, slider);
+            EXPECT_NEAR(SND_GetCategoryVolume(category), kDecibels[level], 0.001f) << category << " level " << level;
+            Send(3, Page(kSoundPageWord));
+            EXPECT_EQ((Settings() >> flow::settings::VolumeShift(category)) & 0xFu, uint32_t(level))
+                << category << " level " << level;
+        }
+        Send(2, slider);
+        EXPECT_FLOAT_EQ(SND_GetCategoryVolume(category), 0.0f) << "the slider stops at level 9";
+    }
+}
+
+TEST_F(Menus, TheSettingsWordTravelsWholeInASavedGame)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t camera, freeLook, nav, language, pad, tutorials;
+        uint32_t extra;           ///< ul_SaveExtra
+        uint32_t before;          ///< ul_Settings as loaded
+        int32_t volumes[3];       ///< music, voice, effects levels
+        uint32_t saved;
+    };
+    const Case cases[] = {
+        {"every bit", 3, 1, 1, 4, 1, 0, 0xf000u, 0xc00u, {9, 9, 9}, 0x0999ff4fu},
+        {"mixed", 2, 0, 1, 3, 0, 1, 0x5000u, 0u, {7, 3, 0}, 0x0730503au},
+        {"all clear", 0, 0, 0, 0, 0, 1, 0u, 0u, {0, 0, 0}, 0u},
+        {"free look, language 1, effects 5", 1, 1, 0, 1, 0, 1, 0x2000u, 0u, {0, 0, 5}, 0x00052015u},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Open({{kSaveExtraAt, c.extra}, {kSettingsAt, c.before}});
+        for (int32_t s = 0; s < 3; ++s)
+        {
+            for (int i = 0; i < 10; ++i) Send(2, -(s + 1));
+            for (int i = 0; i < c.volumes[s]; ++i) Send(2, s + 1);
+        }
+        Send(2002, c.camera);
+        Send(2000, c.freeLook);
+        Send(2001, c.nav);
+        Send(2006, c.tutorials);
+        Send(1, c.language);
+        if (c.pad) Send(2, 8);
+        Send(20, -1);
+        ASSERT_EQ(AI_EvalFunc_SAVGetStatus_C(0), 1) << "written";
+        EXPECT_EQ(Settings(), c.saved) << std::hex << Settings();
+
+        // Everything changes after the save.
+        Send(2002, (c.camera + 1) % 4);
+        Send(2000, !c.freeLook);
+        Send(2006, !c.tutorials);
+        Send(2, c.volumes[0] < 9 ? 1 : -1);
+        Send(3, Page(kSoundPageWord));
+        Send(3, Page(kControlsPageWord));
+        ASSERT_NE(Settings(), c.saved);
+
+        PCHD_LoadSaveList();
+        AI_EvalFunc_SAVLoadGame_C(0);
+        ASSERT_EQ(AI_EvalFunc_SAVGetStatus_C(3), 1) << "read";
+        ASSERT_TRUE(AI_EvalFunc_SAVReadBuffer_C());
+        EXPECT_EQ(Settings(), c.saved) << std::hex << Settings();
+    }
+}
+
+TEST_F(Menus, ThePauseButtonIsIgnoredForFifteenFramesAfterEachChange)
+{
+    struct Case
+    {
+        const char* name;
+        bool open;     ///< the press follows an opening (else a closing)
+        int press;     ///< frames after the change's frame that the press comes
+        bool changes;  ///< the press opens or closes the menu
+    };
+    const Case cases[] = {
+        {"after opening, on the 15th frame", true, 15, false},
+        {"after opening, on the 16th frame", true, 16, true},
+        {"after closing, on the 15th frame", false, 15, false},
+        {"after closing, on the 16th frame", false, 16, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        Open();
+        world->pad.Button(kPause, true);
+        Frame();
+        ASSERT_EQ(M().b_MenuOn, 1) << "the press opens the menu";
+        if (!c.open)
+        {
+            world->pad.Button(kPause, false);
+            for (int f = 0; f < 20; ++f) Frame();
+            ASSERT_EQ(M().b_MenuOn, 1) << "the pause page keeps it open";
+            world->pad.Button(kPause, true);
+            Frame();
+            ASSERT_EQ(M().b_MenuOn, 0) << "the press closes the menu";
+        }
+        // Presses on every other frame of the quiet time count for nothing;
+        // the frame before the last press sees the button up.
+        for (int f = 1; f < c.press; ++f)
+        {
+            world->pad.Button(kPause, f % 2 == 0 && f < c.press - 1);
+            Frame();
+            ASSERT_EQ(M().b_MenuOn, c.open ? 1 : 0) << "frame " << f;
+        }
+        world->pad.Button(kPause, true);
+        Frame();
+        EXPECT_EQ(M().b_MenuOn != (c.open ? 1 : 0), c.changes);
+        world->pad.Button(kPause, false);
+        Frame();
+        const bool paused = M().b_MenuOn || TrackIn(flow::kMenusFadeSlot) == flow::kMenusFadeOutKey;
+        EXPECT_EQ(AI_gi_PauseCount, paused ? 1 : 0) << "the game is paused once at most";
+    }
+}
+
+TEST_F(Menus, TheGameStandsStillWhileThePauseMenuShowsAndGoesOnAfter)
+{
+    Open();
+    const float scale = AI_EvalFunc_TIMEGetScale_C();
+    PressPause();
+    EXPECT_EQ(M().b_MenuOn, 1);
+    EXPECT_GT(AI_gi_PauseCount, 0);
+    for (int f = 0; f < 10; ++f) Frame();
+    EXPECT_EQ(AI_EvalFunc_MENUIsPageOpen_C(), 1) << "the pause page opens once the backdrop is full";
+    for (int f = 0; f < 20; ++f) Frame();
+    EXPECT_GT(AI_gi_PauseCount, 0) << "still paused";
+    PressPause();
+    EXPECT_EQ(M().b_MenuOn, 0);
+    for (int f = 0; f < 10; ++f) Frame();
+    EXPECT_EQ(TrackIn(flow::kMenusFadeSlot), 0u) << "the fade-out watcher ran";
+    EXPECT_EQ(AI_gi_PauseCount, 0) << "the game resumed";
+    EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), scale);
+}
+
+TEST_F(Menus, AScriptedOpeningKeepsThePauseButtonOff)
+{
+    Open();
+    Menus_fnv_OpenScripted(world->Other(flow::kGlobalKey));
+    EXPECT_EQ(M().b_OpenedByScript, 1);
+    EXPECT_EQ(M().b_MenuOn, 1);
+    EXPECT_EQ(TrackIn(flow::kMenusFadeSlot), flow::kMenusOpeningKey);
+    for (int f = 0; f < 30; ++f) PressPause();
+    EXPECT_EQ(M().b_MenuOn, 1) << "the pause button does nothing";
+    EXPECT_EQ(AI_EvalFunc_MENUIsPageOpen_C(), 1) << "the scripted page opened";
+}
+
+TEST_F(Menus, ACameraFrequencyAboveThreeIsStoredAsThreeWithItsTrace)
+{
+    Open();
+    Send(2002, 7);
+    EXPECT_TRUE(Traced("Camera insert frequency out of range"));
+    EXPECT_EQ(Settings() & flow::settings::kCameraMask, 3u);
+    EXPECT_EQ(UWord(flow::menuword::i_CameraInsertFrequency), 3);
+    traces.clear();
+    Send(2, 6);
+    EXPECT_FALSE(Traced("Camera insert frequency out of range")) << "moving up from 3 stays 3";
+    EXPECT_EQ(UWord(flow::menuword::i_CameraInsertFrequency), 3);
+}
+
+TEST_F(Menus, ASavedLanguageTheGameLacksBecomesTheFirstWithItsTrace)
+{
+    Open();
+    struct Case
+    {
+        uint32_t language;
+        bool refused;
+    };
+    for (const Case c : {Case{7, true}, Case{5, true}, Case{4, false}})
+    {
+        SCOPED_TRACE(c.language);
+        traces.clear();
+        contentkit::AiSave save;
+        save.version = 0x000500c8u;
+        const uint32_t word = c.language << flow::settings::kLanguageShift | 0x3u;
+        contentkit::AppendSaveWord(save.variables, word);
+        const std::string bytes = contentkit::WriteAiSave(save);
+        PCHD_LoadSaveList();
+        ASSERT_TRUE(PCHD_SaveGame(PCHD_GetSaveCount() ? 0 : -1, 1, bytes.data(), uint32_t(bytes.size())));
+        PCHD_LoadSaveList();
+        AI_EvalFunc_SAVLoadGame_C(0);
+        ASSERT_EQ(AI_EvalFunc_SAVGetStatus_C(3), 1);
+        ASSERT_TRUE(AI_EvalFunc_SAVReadBuffer_C());
+        ASSERT_EQ(Settings(), word);
+        Menus_fnv_ApplySettings(menusObject);
+        EXPECT_EQ(Traced("Language not valid"), c.refused);
+        EXPECT_EQ((Settings() & flow::settings::kLanguageMask) >> flow::settings::kLanguageShift,
+                  c.refused ? 0u : c.language);
+    }
+}
+}  // namespace
+
+namespace
+{
+TEST_F(Menus, BackingOutOfAPageUndoesWhatChangedOnIt)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t pageWord;
+        int32_t option;
+        int32_t (*read)();
+    };
+    const Case cases[] = {
+        {"controls: free look", 31, 4, [] { return Menus::UWord(flow::menuword::b_FreeLookInverted); }},
+        {"controls: navigation", 31, 5, [] { return Menus::UWord(flow::menuword::b_NavInverted); }},
+        {"controls: camera insert frequency", 31, 6,
+         [] { return Menus::UWord(flow::menuword::i_CameraInsertFrequency); }},
+        {"options: tutorials", 42, 9, [] { return Menus::UWord(flow::menuword::b_Tutorials); }},
+        {"pad: pad option", 32, 8, [] { return AI_EvalFunc_INOGetPadOption_C(); }},
+    };
+    Open();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int32_t before = c.read();
+        Send(3, Page(c.pageWord));
+        Send(2, c.option);
+        ASSERT_NE(c.read(), before) << "the option changed it";
+        Send(7, Page(c.pageWord));
+        EXPECT_EQ(c.read(), before) << "back puts it back";
+    }
+}
+}  // namespace
+
+namespace
+{
+/// Narration lines.
+constexpr uint32_t kLineFirstAct = 0xf00b001fu, kLineAgain = 0xf00b0015u, kLineSecondAct = 0xf00b0020u,
+                   kLineThirdA = 0xf00b000fu, kLineThirdB = 0xf00b000du, kLineLaterActs = 0xf00b0021u;
+constexpr uint32_t kActAt = 4 * flow::menuword::i_NarrationAct, kCountAt = 4 * (flow::menuword::ai_NarrationCount + 1),
+                   kCurrentListAt = 4 * 74;
+
+TEST_F(Menus, TheNarrationLineFollowsTheActTheListAndTheLinesAlreadyPlayed)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t act;
+        int32_t counts[4];  ///< A, B, C, D
+        uint32_t list;
+        uint32_t line;      ///< 0: none
+        int32_t after[4];
+    };
+    const Case cases[] = {
+        {"act 1, first time", 1, {0, 0, 0, 0}, 0x3d7b0100u, kLineFirstAct, {1, 0, 0, 0}},
+        {"act 1, A + B below -2", 1, {-3, 0, 0, 0}, 0x3d7b0100u, kLineAgain, {-2, 0, 0, 0}},
+        {"act 2, A + B below -2", 2, {0, -3, 0, 0}, 0x3d7b0100u, kLineAgain, {0, -2, 0, 0}},
+        {"act 2, first time in its list", 2, {0, 0, 0, 0}, 0x2200b675u, kLineSecondAct, {0, 1, 0, 0}},
+        {"act 3, C = -2 in its list", 3, {0, 0, -2, 0}, 0x4d0006e2u, kLineThirdA, {0, 0, -1, 0}},
+        {"act 3, C = -1 in its list", 3, {0, 0, -1, 0}, 0x4d0006e2u, kLineThirdB, {0, 0, 0, 0}},
+        {"act 3, C = -3 in its list: none", 3, {0, 0, -3, 0}, 0x4d0006e2u, 0u, {0, 0, -3, 0}},
+        {"act 5, D clear", 5, {0, 0, 0, 0}, 0x3d7b0100u, kLineLaterActs, {0, 0, 0, 0}},
+        {"act 8: none", 8, {0, 0, 0, 0}, 0x3d7b0100u, 0u, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        std::map<uint32_t, uint32_t> words{{kActAt, uint32_t(c.act)}, {kCurrentListAt, c.list}};
+        for (uint32_t i = 0; i < 4; ++i) words[kCountAt + 4 * i] = uint32_t(c.counts[i]);
+        extraTones = {kLineFirstAct, kLineAgain, kLineSecondAct, kLineThirdA, kLineThirdB, kLineLaterActs};
+        Open(words);
+        const int32_t before = SND_GetCategoryEventId(1);
+        fnv_PlaySituationVoice(menusObject);
+        EXPECT_EQ(uint32_t(SND_GetCategoryEventId(1)), c.line ? c.line : uint32_t(before));
+        EXPECT_EQ(M().i_NarrationLine > 0, c.line != 0);
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(UWord(flow::menuword::ai_NarrationCount + 1 + i), c.after[i]) << "count " << i;
+    }
+}
+}  // namespace
