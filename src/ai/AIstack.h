@@ -341,6 +341,20 @@ inline AI_tdst_Instance* AI_InstanceOfObject(const OBJ_tdst_GameObject* object)
     if (!object || !(object->ul_IdentityFlags & OBJ_C_IdentityFlag_AI) || !object->pst_Extended) return nullptr;
     return object->pst_Extended->pst_AI;
 }
+/// An instance's variables read as the layout T; null without an instance,
+/// without variables or when its buffer is smaller than T.
+template <class T>
+T* AI_VariablesAs(AI_tdst_Instance* instance)
+{
+    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(T)) return nullptr;
+    return reinterpret_cast<T*>(instance->puc_Variables);
+}
+/// An object's AI variables read as the layout T (see above).
+template <class T>
+T* AI_VariablesAs(const OBJ_tdst_GameObject* object)
+{
+    return AI_VariablesAs<T>(AI_InstanceOfObject(object));
+}
 /// The global AI instance, or null.
 AI_tdst_Instance* AI_GlobalInstance();
 /// The object that stands for the global instance where scripts name it by

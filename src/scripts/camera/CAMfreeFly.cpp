@@ -35,9 +35,7 @@ constexpr int32_t kFast = 6, kLock = 7, kUp = 12, kDown = 14, kRollLeft = 5, kRo
 
 FreeFlyVars* Vars()
 {
-    AI_tdst_Instance* instance = AI_gpst_CurrentInstance;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(FreeFlyVars)) return nullptr;
-    return reinterpret_cast<FreeFlyVars*>(instance->puc_Variables);
+    return AI_VariablesAs<FreeFlyVars>(AI_gpst_CurrentInstance);
 }
 
 /// A stick component counts from 0.3 on and is then taken whole.

@@ -44,9 +44,7 @@ constexpr int32_t kAutomatic = 999999, kBlockId = 110, kUnblockId = 111;
 
 NavBlockerVars* Vars()
 {
-    AI_tdst_Instance* instance = AI_gpst_CurrentInstance;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(NavBlockerVars)) return nullptr;
-    return reinterpret_cast<NavBlockerVars*>(instance->puc_Variables);
+    return AI_VariablesAs<NavBlockerVars>(AI_gpst_CurrentInstance);
 }
 
 /// The message's id is the word's low 16 bits and, when the word's high part

@@ -44,9 +44,7 @@ constexpr float kBoneInterval = 0.2f, kBoneJitter = 0.05f, kPulseSeconds = 0.15f
 
 ParticleZoneVars* Vars()
 {
-    AI_tdst_Instance* instance = AI_gpst_CurrentInstance;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(ParticleZoneVars)) return nullptr;
-    return reinterpret_cast<ParticleZoneVars*>(instance->puc_Variables);
+    return AI_VariablesAs<ParticleZoneVars>(AI_gpst_CurrentInstance);
 }
 
 float& EmitTime(ParticleZoneVars& v, int32_t i)

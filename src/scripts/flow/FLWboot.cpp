@@ -191,9 +191,7 @@ namespace flow
 {
 BootVars* BootOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(BootVars)) return nullptr;
-    return reinterpret_cast<BootVars*>(instance->puc_Variables);
+    return AI_VariablesAs<BootVars>(object);
 }
 
 ScriptMenuItem* NewTextItem(OBJ_tdst_GameObject* owner, const char* text)

@@ -97,9 +97,7 @@ namespace flow
 {
 CreditsVars* CreditsOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(CreditsVars)) return nullptr;
-    return reinterpret_cast<CreditsVars*>(instance->puc_Variables);
+    return AI_VariablesAs<CreditsVars>(object);
 }
 }  // namespace flow
 

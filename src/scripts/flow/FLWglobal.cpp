@@ -28,9 +28,7 @@ namespace flow
 {
 GlobalVars* GlobalOf(OBJ_tdst_GameObject* global)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(global);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(GlobalVars)) return nullptr;
-    return reinterpret_cast<GlobalVars*>(instance->puc_Variables);
+    return AI_VariablesAs<GlobalVars>(global);
 }
 }  // namespace flow
 

@@ -30,9 +30,7 @@ InterfaceTrace g_InterfaceTrace;
 
 InterfaceVars* InterfaceOf(OBJ_tdst_GameObject* manager)
 {
-    AI_tdst_Instance* i = AI_InstanceOfObject(manager);
-    if (!i || !i->puc_Variables || i->ul_VariableSize < sizeof(InterfaceVars)) return nullptr;
-    return reinterpret_cast<InterfaceVars*>(i->puc_Variables);
+    return AI_VariablesAs<InterfaceVars>(manager);
 }
 }  // namespace flow
 

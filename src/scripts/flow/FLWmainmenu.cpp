@@ -291,9 +291,7 @@ namespace flow
 {
 MainMenuVars* MainMenuOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(MainMenuVars)) return nullptr;
-    return reinterpret_cast<MainMenuVars*>(instance->puc_Variables);
+    return AI_VariablesAs<MainMenuVars>(object);
 }
 }  // namespace flow
 

@@ -42,9 +42,7 @@ void (*g_MenusTrace)(const char* text) = nullptr;
 
 MenusVars* MenusOf(OBJ_tdst_GameObject* menus)
 {
-    AI_tdst_Instance* instance = menus ? AI_InstanceOfObject(menus) : nullptr;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(MenusVars)) return nullptr;
-    return reinterpret_cast<MenusVars*>(instance->puc_Variables);
+    return AI_VariablesAs<MenusVars>(menus);
 }
 }  // namespace flow
 

@@ -26,8 +26,7 @@ LoadingScreenCalls g_LoadingScreen{&AI_EvalFunc_PCStartLoadingScreen_C, &AI_Eval
 
 UniverseVars* UniverseOf(AI_tdst_Instance* instance)
 {
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(UniverseVars)) return nullptr;
-    return reinterpret_cast<UniverseVars*>(instance->puc_Variables);
+    return AI_VariablesAs<UniverseVars>(instance);
 }
 
 UniverseVars* Universe()

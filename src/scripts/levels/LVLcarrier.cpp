@@ -55,9 +55,7 @@ CarrierRefs g_CarrierRefs;
 
 CarrierVars* VarsOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(CarrierVars)) return nullptr;
-    return reinterpret_cast<CarrierVars*>(instance->puc_Variables);
+    return AI_VariablesAs<CarrierVars>(object);
 }
 
 OBJ_tdst_GameObject* Named(uint32_t ref)

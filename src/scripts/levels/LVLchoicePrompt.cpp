@@ -51,9 +51,7 @@ auto g_Keys = enemy::Keys(enemy::KeyRef{'(', kHeroKey}, enemy::KeyRef{'(', lvl::
 
 ChoicePromptVars* VarsOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(ChoicePromptVars)) return nullptr;
-    return reinterpret_cast<ChoicePromptVars*>(instance->puc_Variables);
+    return AI_VariablesAs<ChoicePromptVars>(object);
 }
 
 OBJ_tdst_GameObject* Named(uint32_t ref)

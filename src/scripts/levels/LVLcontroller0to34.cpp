@@ -44,9 +44,7 @@ constexpr int32_t kHeroLowLife = 75;
 
 LC0to34Vars* VarsOf(OBJ_tdst_GameObject* self)
 {
-    AI_tdst_Instance* instance = self ? AI_InstanceOfObject(self) : nullptr;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(LC0to34Vars)) return nullptr;
-    return reinterpret_cast<LC0to34Vars*>(instance->puc_Variables);
+    return AI_VariablesAs<LC0to34Vars>(self);
 }
 
 struct Ctx

@@ -39,9 +39,7 @@ constexpr int32_t kMessage110 = 110, kMessage116 = 116, kMessage119 = 119;
 
 LC2200Vars* VarsOf(OBJ_tdst_GameObject* self)
 {
-    AI_tdst_Instance* instance = self ? AI_InstanceOfObject(self) : nullptr;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(LC2200Vars)) return nullptr;
-    return reinterpret_cast<LC2200Vars*>(instance->puc_Variables);
+    return AI_VariablesAs<LC2200Vars>(self);
 }
 
 struct Ctx

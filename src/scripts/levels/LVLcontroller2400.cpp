@@ -39,9 +39,7 @@ constexpr uint32_t kCompanionWord120 = 120;
 
 LC2400Vars* VarsOf(OBJ_tdst_GameObject* self)
 {
-    AI_tdst_Instance* instance = self ? AI_InstanceOfObject(self) : nullptr;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(LC2400Vars)) return nullptr;
-    return reinterpret_cast<LC2400Vars*>(instance->puc_Variables);
+    return AI_VariablesAs<LC2400Vars>(self);
 }
 
 struct Ctx

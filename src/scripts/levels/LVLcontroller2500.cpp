@@ -47,9 +47,7 @@ constexpr int32_t kGateBit2400 = 9;
 
 LC2500Vars* VarsOf(OBJ_tdst_GameObject* self)
 {
-    AI_tdst_Instance* instance = self ? AI_InstanceOfObject(self) : nullptr;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(LC2500Vars)) return nullptr;
-    return reinterpret_cast<LC2500Vars*>(instance->puc_Variables);
+    return AI_VariablesAs<LC2500Vars>(self);
 }
 
 /// What an action works on.

@@ -41,9 +41,7 @@ constexpr int32_t kMessageOn = 110;
 
 LC3500Vars* Vars3500(OBJ_tdst_GameObject* self)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(self);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(LC3500Vars)) return nullptr;
-    return reinterpret_cast<LC3500Vars*>(instance->puc_Variables);
+    return AI_VariablesAs<LC3500Vars>(self);
 }
 
 bool Bit(OBJ_tdst_GameObject* self, uint32_t word, uint32_t n)

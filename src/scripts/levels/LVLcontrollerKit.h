@@ -23,9 +23,7 @@ namespace lvl::kit
 template <class T>
 T* VarsOf(OBJ_tdst_GameObject* self)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(self);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(T)) return nullptr;
-    return reinterpret_cast<T*>(instance->puc_Variables);
+    return AI_VariablesAs<T>(self);
 }
 
 bool Bit(OBJ_tdst_GameObject* self, uint32_t word, uint32_t n);

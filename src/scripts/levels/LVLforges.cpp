@@ -69,9 +69,7 @@ ForgeRefs g_ForgeRefs;
 
 ForgeVars* VarsOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(ForgeVars)) return nullptr;
-    return reinterpret_cast<ForgeVars*>(instance->puc_Variables);
+    return AI_VariablesAs<ForgeVars>(object);
 }
 
 OBJ_tdst_GameObject* Named(uint32_t ref)

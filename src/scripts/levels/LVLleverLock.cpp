@@ -26,10 +26,7 @@ constexpr float kHalfTurn = 3.1415927f;
 
 lvl::LeverLockVars* LockVars(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(lvl::LeverLockVars))
-        return nullptr;
-    return reinterpret_cast<lvl::LeverLockVars*>(instance->puc_Variables);
+    return AI_VariablesAs<lvl::LeverLockVars>(object);
 }
 
 OBJ_tdst_GameObject* Named(uint32_t ref)

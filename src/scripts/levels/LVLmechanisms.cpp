@@ -40,9 +40,7 @@ MechanismRefs g_MechanismRefs;
 template <typename T>
 T* MechanismVars(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(T)) return nullptr;
-    return reinterpret_cast<T*>(instance->puc_Variables);
+    return AI_VariablesAs<T>(object);
 }
 
 void SetState(OBJ_tdst_GameObject* self, int32_t& state, int32_t value, int32_t action)

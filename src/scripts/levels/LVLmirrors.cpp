@@ -65,9 +65,7 @@ MirrorRefs g_MirrorRefs;
 
 MirrorVars* VarsOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(MirrorVars)) return nullptr;
-    return reinterpret_cast<MirrorVars*>(instance->puc_Variables);
+    return AI_VariablesAs<MirrorVars>(object);
 }
 
 OBJ_tdst_GameObject* Named(uint32_t ref)

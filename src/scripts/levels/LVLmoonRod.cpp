@@ -330,9 +330,7 @@ void SaidOnTop(Vars& v)
 
 Vars* PuzzleVars(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(Vars)) return nullptr;
-    return reinterpret_cast<Vars*>(instance->puc_Variables);
+    return AI_VariablesAs<Vars>(object);
 }
 
 Vars* OwnVars()

@@ -28,9 +28,7 @@ constexpr size_t kHeroObject = 4;
 
 PlacementToolVars* VarsOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(PlacementToolVars)) return nullptr;
-    return reinterpret_cast<PlacementToolVars*>(instance->puc_Variables);
+    return AI_VariablesAs<PlacementToolVars>(object);
 }
 
 OBJ_tdst_GameObject* Named(uint32_t ref)

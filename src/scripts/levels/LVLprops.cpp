@@ -61,9 +61,7 @@ PropRefs g_PropRefs;
 template <typename T>
 T* VarsOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(T)) return nullptr;
-    return reinterpret_cast<T*>(instance->puc_Variables);
+    return AI_VariablesAs<T>(object);
 }
 
 template <typename T>

@@ -85,9 +85,7 @@ OBJ_tdst_GameObject* ManagerRef(uint32_t ref)
 
 PulseManagerVars* VarsOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(PulseManagerVars)) return nullptr;
-    return reinterpret_cast<PulseManagerVars*>(instance->puc_Variables);
+    return AI_VariablesAs<PulseManagerVars>(object);
 }
 
 /// The live pulses: the count, within the queue's bounds.

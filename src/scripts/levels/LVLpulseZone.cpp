@@ -39,9 +39,7 @@ ZoneRefs g_ZoneRefs;
 
 PulseZoneVars* ZoneVars()
 {
-    AI_tdst_Instance* instance = AI_gpst_CurrentInstance;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(PulseZoneVars)) return nullptr;
-    return reinterpret_cast<PulseZoneVars*>(instance->puc_Variables);
+    return AI_VariablesAs<PulseZoneVars>(AI_gpst_CurrentInstance);
 }
 
 /// A filter word: the id in the low 16 bits and, when the high 16 bits are

@@ -50,9 +50,7 @@ SmallModelRefs g_SmallModelRefs;
 template <typename T>
 T* ModelVars()
 {
-    AI_tdst_Instance* instance = AI_gpst_CurrentInstance;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(T)) return nullptr;
-    return reinterpret_cast<T*>(instance->puc_Variables);
+    return AI_VariablesAs<T>(AI_gpst_CurrentInstance);
 }
 
 void PlayOn(uint32_t speakerRef, int32_t category, int32_t event)

@@ -56,9 +56,7 @@ TeleportRefs g_TeleportRefs;
 
 TeleportPuzzleVars* VarsOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(TeleportPuzzleVars)) return nullptr;
-    return reinterpret_cast<TeleportPuzzleVars*>(instance->puc_Variables);
+    return AI_VariablesAs<TeleportPuzzleVars>(object);
 }
 
 OBJ_tdst_GameObject* Named(uint32_t ref)

@@ -39,9 +39,7 @@ constexpr float kTransferWait = 0.1f, kReturnDelay = 0.9f, kRewindSeconds = 20.0
 template <typename T>
 T* VarsOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(T)) return nullptr;
-    return reinterpret_cast<T*>(instance->puc_Variables);
+    return AI_VariablesAs<T>(object);
 }
 
 OBJ_tdst_GameObject* Named(uint32_t ref)

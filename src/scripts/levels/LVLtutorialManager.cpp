@@ -148,10 +148,7 @@ int32_t TutorialAlpha(float fade)
 
 TutorialManagerVars* TutorialManagerOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(TutorialManagerVars))
-        return nullptr;
-    return reinterpret_cast<TutorialManagerVars*>(instance->puc_Variables);
+    return AI_VariablesAs<TutorialManagerVars>(object);
 }
 
 bool HasTutorialCounter(int32_t n)

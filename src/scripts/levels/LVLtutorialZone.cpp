@@ -33,9 +33,7 @@ constexpr int32_t kSwitchOn = 110;
 
 TutorialZoneVars* Vars(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = AI_InstanceOfObject(object);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(TutorialZoneVars)) return nullptr;
-    return reinterpret_cast<TutorialZoneVars*>(instance->puc_Variables);
+    return AI_VariablesAs<TutorialZoneVars>(object);
 }
 
 Zone::Zone(OBJ_tdst_GameObject* s, TutorialZoneVars& vars)

@@ -19,6 +19,7 @@
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/levels/LVLprotocol.h"
+#include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"
 
@@ -141,17 +142,8 @@ TEST(LevelBounds, TheSaveBroadcastKeepsTheWordsAReloadGivesBackUnlessTheRowIgnor
 }
 
 /// The sound on a loopback output with an empty start bank.
-class LevelBoundsBanks : public sounddata::SoundRoad
+class LevelBoundsBanks : public leveltest::LevelVoiceRoad
 {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(contentkit::SoundBank{});
-        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
-        ASSERT_TRUE(SND_IsSoundOn());
-    }
-    leveltest::VoiceLog log;
 };
 
 /// A registrar whose variables file gives its array fewer elements than

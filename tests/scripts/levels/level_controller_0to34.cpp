@@ -22,6 +22,7 @@
 #include "scripts/levels/LVLcontroller0to34.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
+#include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"
 
@@ -76,18 +77,8 @@ std::ostream& operator<<(std::ostream& os, const Orders& o)
               << o.evasive << "}";
 }
 
-class Level0to34 : public sounddata::SoundRoad
+class Level0to34 : public leveltest::LevelVoiceRoad
 {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(contentkit::SoundBank{});
-        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
-        ASSERT_TRUE(SND_IsSoundOn());
-        scr::pending::Clear();
-    }
-    VoiceLog log;
 };
 
 /// The stretch: the controller with its 17 places, its receiver, the seven

@@ -27,6 +27,7 @@
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
+#include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"
 
@@ -74,18 +75,8 @@ std::vector<Heard> HeardOf(const VoiceLog& log, size_t from = 0)
     return out;
 }
 
-class Level2500 : public sounddata::SoundRoad
+class Level2500 : public leveltest::LevelVoiceRoad
 {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(contentkit::SoundBank{});
-        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
-        ASSERT_TRUE(SND_IsSoundOn());
-        scr::pending::Clear();
-    }
-    VoiceLog log;
 };
 
 /// How a stretch is built.

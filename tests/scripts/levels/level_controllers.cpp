@@ -31,6 +31,7 @@
 #include "scripts/levels/LevelVars.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"
 
@@ -92,18 +93,8 @@ std::ostream& operator<<(std::ostream& os, const Heard& h)
 
 /// The sound on a loopback output with an empty start bank, so that voice
 /// banks register and lines queue as in the game.
-class LevelVoices : public sounddata::SoundRoad
+class LevelVoices : public leveltest::LevelVoiceRoad
 {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(contentkit::SoundBank{});
-        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
-        ASSERT_TRUE(SND_IsSoundOn());
-        scr::pending::Clear();
-    }
-    VoiceLog log;
 };
 
 // ---------------------------------------------------------------- flags

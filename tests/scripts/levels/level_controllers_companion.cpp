@@ -25,6 +25,7 @@
 #include "scripts/levels/LVLprotocol.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"
 
@@ -80,18 +81,8 @@ V PosOf(OBJ_tdst_GameObject* o)
 
 /// The sound on a loopback output with an empty start bank, so that voice
 /// banks register and lines queue as in the game.
-class CompanionControllers : public sounddata::SoundRoad
+class CompanionControllers : public leveltest::LevelVoiceRoad
 {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(contentkit::SoundBank{});
-        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
-        ASSERT_TRUE(SND_IsSoundOn());
-        scr::pending::Clear();
-    }
-    VoiceLog log;
 };
 
 /// A stretch of one controller: its places (marks at y = 4), a sector per

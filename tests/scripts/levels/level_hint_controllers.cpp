@@ -12,6 +12,7 @@
 
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"
 
@@ -41,18 +42,8 @@ std::vector<Heard> HeardOf(const VoiceLog& log)
     return out;
 }
 
-class HintControllers : public sounddata::SoundRoad
+class HintControllers : public leveltest::LevelVoiceRoad
 {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(contentkit::SoundBank{});
-        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
-        ASSERT_TRUE(SND_IsSoundOn());
-        scr::pending::Clear();
-    }
-    VoiceLog log;
 };
 
 void AddBank(LevelWorld& w, int32_t bank)

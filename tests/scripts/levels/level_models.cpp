@@ -19,6 +19,7 @@
 #include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LevelVars.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"
 
@@ -140,17 +141,8 @@ TEST(LevelMechanisms, AReloadPutsAMoveAtItsEndAndWithoutAnOwnerKeyAtRest)
 }
 
 /// The sound on a loopback output with an empty start bank.
-class LevelBanks : public sounddata::SoundRoad
+class LevelBanks : public leveltest::LevelVoiceRoad
 {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(contentkit::SoundBank{});
-        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
-        ASSERT_TRUE(SND_IsSoundOn());
-    }
-    leveltest::VoiceLog log;
 };
 
 TEST_F(LevelBanks, TheRegistrarCountsUpToItsLastLineAndNamesTheCompanionsBankBelow1000)

@@ -26,6 +26,7 @@
 #include "scripts/hero/HeroVars.h"
 #include "scripts/levels/LVLteleportPuzzle.h"
 #include "scripts/pending/SCRpending.h"
+#include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"
 
@@ -344,18 +345,8 @@ TEST(TeleportPuzzle, AStepNamingAStationOutsideTheRowsTakesNoTrigger)
     EXPECT_EQ(r.Vars().i_StepIndex, 0);
 }
 
-class TeleportVoices : public sounddata::SoundRoad
+class TeleportVoices : public leveltest::LevelVoiceRoad
 {
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_Dir / "Sound");
-        WriteStartBank(contentkit::SoundBank{});
-        if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
-        ASSERT_TRUE(SND_IsSoundOn());
-        scr::pending::Clear();
-    }
-    leveltest::VoiceLog log;
 };
 
 TEST_F(TeleportVoices, TheStartTriggerPlaysSceneZeroLineByLine)

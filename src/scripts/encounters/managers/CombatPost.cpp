@@ -115,24 +115,5 @@ void Combat_Post_fnv_ChooseAreaPoint(OBJ_tdst_GameObject* post, MATH_tdst_Vector
 void Combat_Post_fno_GetNextPost(OBJ_tdst_GameObject*, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* actor,
                                  OBJ_tdst_GameObject* post)
 {
-    *out = nullptr;
-    if (!actor || !post)
-    {
-        enemy::Report(kModel, "Invalid Actor");
-        return;
-    }
-    WOR_tdst_Network* network = AI_EvalFunc_NETGetFirstLinkSet_C(post);
-    if (!network)
-    {
-        enemy::Report(kModel, "AI Error: Invalid Network. Check if the WP is part of a Network, or has it AI", post);
-        return;
-    }
-    OBJ_tdst_GameObject* root = AI_EvalFunc_NETGetRoot_C(network);
-    if (!root)
-    {
-        enemy::Report(kModel, "AI Error: Invalid Network Root", post);
-        return;
-    }
-    Network_fno_NextNode(root, out, post);
-    if (!*out) enemy::Report(kModel, "AI Error: Invalid NEW post object", post);
+    Network_fno_NextNodeOfWalker(kModel, out, actor, post);
 }

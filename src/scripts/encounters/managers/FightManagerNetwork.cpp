@@ -84,30 +84,35 @@ void Network_fno_NextNode(OBJ_tdst_GameObject* root, OBJ_tdst_GameObject** out, 
     if (!*out) *out = AI_EvalFunc_NETChooseNextObject_C(root, network, nullptr, 1, 0);
 }
 
-void Fight_Manager_fno_GetNextNavNode(OBJ_tdst_GameObject*, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* actor,
-                                      OBJ_tdst_GameObject* node, const MATH_tdst_Vector&)
+void Network_fno_NextNodeOfWalker(const char* reporter, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* walker,
+                                  OBJ_tdst_GameObject* node)
 {
-    const char* const name = "Fight_Manager_fno_GetNextNavNode";
     *out = nullptr;
-    if (!actor || !node)
+    if (!walker || !node)
     {
-        enemy::Report(name, "Invalid Actor");
+        enemy::Report(reporter, "Invalid Actor");
         return;
     }
     WOR_tdst_Network* network = AI_EvalFunc_NETGetFirstLinkSet_C(node);
     if (!network)
     {
-        enemy::Report(name, "AI Error: Invalid Network. Check if the WP is part of a Network, or has it AI", node);
+        enemy::Report(reporter, "AI Error: Invalid Network. Check if the WP is part of a Network, or has it AI", node);
         return;
     }
     OBJ_tdst_GameObject* root = AI_EvalFunc_NETGetRoot_C(network);
     if (!root)
     {
-        enemy::Report(name, "AI Error: Invalid Network Root", node);
+        enemy::Report(reporter, "AI Error: Invalid Network Root", node);
         return;
     }
     Network_fno_NextNode(root, out, node);
-    if (!*out) enemy::Report(name, "AI Error: Invalid NEW post object", node);
+    if (!*out) enemy::Report(reporter, "AI Error: Invalid NEW post object", node);
+}
+
+void Fight_Manager_fno_GetNextNavNode(OBJ_tdst_GameObject*, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* actor,
+                                      OBJ_tdst_GameObject* node, const MATH_tdst_Vector&)
+{
+    Network_fno_NextNodeOfWalker("Fight_Manager_fno_GetNextNavNode", out, actor, node);
 }
 
 void Network_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_GameObject* from,

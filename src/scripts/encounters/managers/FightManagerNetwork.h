@@ -14,6 +14,12 @@ struct OBJ_tdst_GameObject;
 /// and does not loop, a random link's target otherwise. A root whose query
 /// mode is 2 refuses: out = the current node.
 void Network_fno_NextNode(OBJ_tdst_GameObject* root, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* node);
+/// The node after a walker's node in the network that node belongs to, through
+/// the network's root; reports under the given name and gives null for a
+/// missing walker or node, a node outside any network or a network without
+/// a root.
+void Network_fno_NextNodeOfWalker(const char* reporter, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* walker,
+                                  OBJ_tdst_GameObject* node);
 /// In query mode 0 the flags of the link from one node to the other; else 0.
 void Network_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OBJ_tdst_GameObject* from,
                               OBJ_tdst_GameObject* to);
