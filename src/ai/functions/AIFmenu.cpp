@@ -371,17 +371,6 @@ void LabelAddTextBox(OBJ_tdst_GameObject* owner, int32_t label, const char* s, i
     l->AddText(e);
 }
 
-void LabelAddText(OBJ_tdst_GameObject* owner, int32_t label, TEXT_tdst_Ref ref, int32_t slot, int32_t font,
-                  int32_t flags, int32_t color, int32_t focusColor, const MATH_tdst_Vector* position,
-                  const MATH_tdst_Vector* size)
-{
-    ScriptMenuLabel* l = Label(label);
-    if (!l) return;
-    auto* e = Element<ScriptMenuRefText>(owner, slot, font, flags, color, focusColor, position, size);
-    if (e) e->m_Ref = ref;
-    l->AddText(e);
-}
-
 void LabelAddValue(int32_t label, int32_t value)
 {
     if (ScriptMenuLabel* l = Label(label)) l->AddEffect(uint16_t(value));
@@ -417,6 +406,17 @@ int32_t GetMessageBoxResult(int32_t)
 }
 
 }  // namespace
+
+void AI_EvalFunc_MENULabelAddText_C(OBJ_tdst_GameObject* owner, int32_t label, TEXT_tdst_Ref ref, int32_t slot,
+                                    int32_t font, int32_t flags, int32_t color, int32_t focusColor,
+                                    const MATH_tdst_Vector* position, const MATH_tdst_Vector* size)
+{
+    ScriptMenuLabel* l = Label(label);
+    if (!l) return;
+    auto* e = Element<ScriptMenuRefText>(owner, slot, font, flags, color, focusColor, position, size);
+    if (e) e->m_Ref = ref;
+    l->AddText(e);
+}
 
 int32_t AI_EvalFunc_MENUOpenMessageBox_C(const char* title, int32_t mode, int32_t defaultButton, const char* t0,
                                          const char* t1, const char* t2)
@@ -481,7 +481,7 @@ const AI_tdst_FunctionRow kMenuRows[] = {
     AI_ROW(0x3f17, MENUAddPressTrigger, AI_ObjHandler<AddPressTrigger>),
     AI_ROW(0x3f18, MENUAddStickTrigger, AI_ObjHandler<AddStickTrigger>),
     AI_ROW(0x3f20, MENULabelAddTextBox, AI_ObjHandler<LabelAddTextBox>),
-    AI_ROW(0x3f21, MENULabelAddText, AI_ObjHandler<LabelAddText>),
+    AI_ROW(0x3f21, MENULabelAddText, AI_ObjHandler<AI_EvalFunc_MENULabelAddText_C>),
     AI_ROW(0x3f22, MENULabelAddValue, AI_Handler<LabelAddValue>),
     AI_ROW(0x3f24, MENULabelSetElementText, AI_Handler<LabelSetElementText>),
     AI_ROW(0x3f25, MENUItemSetTextRef, AI_Handler<ItemSetTextRef>),

@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+#include "engine/Text/TEXT.h"
+#include "sdk/MATHs/MATHvector.h"
+
 struct OBJ_tdst_GameObject;
 
 /// Destroys what owner created; a null owner destroys everything.
@@ -24,6 +27,12 @@ void AI_EvalFunc_MENUClosePage_C(int32_t page, int32_t a);
 /// List 0: focusable (default focus when flag is set or the page has none);
 /// list 1: others; any other list adds nothing. Answers the item.
 int32_t AI_EvalFunc_MENUPageAddItem_C(int32_t page, int32_t item, int32_t list, int32_t focus);
+/// Adds to the label an element drawing the text reference into line slot
+/// of owner's text object, with the font (-1: the line's), flags, normal
+/// and focus colours, position and size.
+void AI_EvalFunc_MENULabelAddText_C(OBJ_tdst_GameObject* owner, int32_t label, TEXT_tdst_Ref ref, int32_t slot,
+                                    int32_t font, int32_t flags, int32_t color, int32_t focusColor,
+                                    const MATH_tdst_Vector* position, const MATH_tdst_Vector* size);
 /// Appends s to the text accumulator unless the text would pass 255 characters.
 void AI_EvalFunc_MENUAppendText_C(const char* s);
 /// Appends a copy of s to a list page's entries; an empty s takes the

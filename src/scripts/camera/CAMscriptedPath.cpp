@@ -32,7 +32,6 @@
 #include "ai/functions/AIFworld.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace cam;

@@ -20,7 +20,6 @@
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace talwe
 {

@@ -14,7 +14,7 @@
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWmenus.h"
 
 using namespace talwe;
 

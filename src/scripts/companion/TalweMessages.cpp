@@ -24,7 +24,6 @@
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace talwe;
 

@@ -11,7 +11,6 @@
 #include "ai/functions/AIFsound.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"

@@ -23,7 +23,7 @@
 #include "scripts/flow/FLWmainmenu.h"
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/flow/UniverseVars.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWinterface.h"
 
 namespace
 {

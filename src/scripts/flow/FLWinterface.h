@@ -7,18 +7,32 @@
 // deactivated, and sounds the low-life warning.
 //
 // Procedures take the manager first and run with it as the current object;
-// nothing happens on a target without the manager's variables. The names
-// other scripts use for the same bodies are declared with the game flow's
-// other procedures (scripts/pending/SCRpendingGameFlow.h):
-// GameInterfaceManager_fnv_ShowEvent and _Update are _Notify;
-// _SetDisplayState and _SetPowerState store the bar mode; _ShowFor starts
-// a show period; _Refresh, _IsActive and _Deactivate are the manager's own.
+// nothing happens on a target without the manager's variables. Other
+// scripts call some bodies by other names: GameInterfaceManager_fnv_ShowEvent
+// and _Update are _Notify; _SetDisplayState and _SetPowerState store the bar
+// mode; _ShowFor starts a show period.
 
 #include <cstdint>
 
-#include "scripts/pending/SCRpendingGameFlow.h"
-
 struct OBJ_tdst_GameObject;
+
+/// The game interface: a refresh of one part, the slow-motion display flag,
+/// a whole refresh.
+void GameInterfaceManager_fnv_Update(OBJ_tdst_GameObject* interface, int32_t part);
+/// Stores the value in the interface object's power-state word (0 when a
+/// rewind or slow motion ends).
+void GameInterfaceManager_fnv_SetPowerState(OBJ_tdst_GameObject* interface, int32_t value);
+/// out := 1 while the game interface is on: its deactivation count (word
+/// 4) is 0; also 1 when there is no interface object.
+void GameInterfaceManager_fnb_IsActive(OBJ_tdst_GameObject* interface, int32_t* out);
+/// One more reason to keep the game interface off (balanced by an activation).
+void GameInterfaceManager_fnv_Deactivate(OBJ_tdst_GameObject* interface);
+void GameInterfaceManager_fnv_SetDisplayState(OBJ_tdst_GameObject* interface, int32_t on);
+void GameInterfaceManager_fnv_Refresh(OBJ_tdst_GameObject* interface, int32_t all);
+/// Shows the game interface for the seconds.
+void GameInterfaceManager_fnv_ShowFor(OBJ_tdst_GameObject* interface, float seconds);
+/// Shows one of the interface's event notices (gauge gained, ...).
+void GameInterfaceManager_fnv_ShowEvent(OBJ_tdst_GameObject* interface, int32_t event);
 
 /// One deactivation less; at 0 the interface comes back after its 0.5 s
 /// delay. An activation too many leaves the count at 0 (traced).

@@ -34,7 +34,7 @@
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/flow/GlobalVars.h"
 #include "scripts/flow/UniverseVars.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWinterface.h"
 
 namespace flow
 {
@@ -234,7 +234,7 @@ void Message(MenusVars& v, OBJ_tdst_GameObject* self, const AI_tdst_Message& m)
         {
             TEXT_SetLanguage(arg);
             AI_EvalFunc_SNDPlay_C(self, kMusic, kLanguageSound);
-            if (v.b_MenuOn) SND_PauseCategory(kMusic);
+            if (v.b_MenuOn) Menus_fnv_PauseMusic(self);
         }
         AI_EvalFunc_MENUClosePage_C(-1, 0);
         break;
@@ -333,6 +333,16 @@ void fnv_ResumeGameFromMenu(OBJ_tdst_GameObject* menus)
     v.f_SavedTimeScale = 1.0f;
 }
 
+void Menus_fnv_PauseMusic(OBJ_tdst_GameObject*)
+{
+    SND_PauseCategory(kMusic);
+}
+
+void Menus_fnv_ResumeMusic(OBJ_tdst_GameObject*)
+{
+    SND_ResumeCategory(kMusic);
+}
+
 void Menus_fnv_OpenPauseMenu(OBJ_tdst_GameObject* menus)
 {
     Target t(menus);
@@ -343,7 +353,7 @@ void Menus_fnv_OpenPauseMenu(OBJ_tdst_GameObject* menus)
     v.b_MenuOn = 1;
     v.f_OpenTime = Now();
     v.f_HintSeconds = 7.0f;
-    SND_PauseCategory(kMusic);
+    Menus_fnv_PauseMusic(menus);
     if (AI_tdst_Function* fadeIn = TrackOfKey(flow::kMenusFadeInKey))
         AI_EvalFunc_AITrackChange_C(flow::kMenusFadeSlot, fadeIn);
 }
@@ -389,7 +399,7 @@ void Menus_fnv_CloseToGame(OBJ_tdst_GameObject* menus)
     AI_EvalFunc_AITrackClear_C(flow::kMenusFadeSlot);
     if (paused)
     {
-        SND_ResumeCategory(kMusic);
+        Menus_fnv_ResumeMusic(menus);
         fnv_ResumeGameFromMenu(menus);
     }
 }

@@ -25,9 +25,28 @@ void Menus_fnv_WriteSave(OBJ_tdst_GameObject* menu, int32_t slot);
 /// Opens the menu on a script's request; the argument names the caller
 /// (the Global or the Menus object): the body works on the Menus object.
 void Menus_fnv_OpenScripted(OBJ_tdst_GameObject* caller);
+/// The names the hero, companion and camera scripts open the menu by.
+inline constexpr auto& Global_fnv_OpenInGameMenu = Menus_fnv_OpenScripted;
+inline constexpr auto& InGameMenu_fnv_Pause = Menus_fnv_OpenScripted;
+/// The music category paused for the menu and resumed after it.
+void Menus_fnv_PauseMusic(OBJ_tdst_GameObject* menus);
+void Menus_fnv_ResumeMusic(OBJ_tdst_GameObject* menus);
 void Menus_fnv_UpdateBackdrop(OBJ_tdst_GameObject* menus, int32_t immediate);
 void Menus_fnv_PlayNarration(OBJ_tdst_GameObject* menus);
+/// The narration line under the name other scripts play it by.
+void fnv_PlaySituationVoice(OBJ_tdst_GameObject* object);
 void Menus_fnv_PadMessagePermission(OBJ_tdst_GameObject* menus);
+
+// The page builder: it works on the page and the builder state of the
+// Menus object's variables; owner owns the elements it makes.
+/// An item on the page being built, in the page's list (0 focusable, 1
+/// other): focus colour fades in (event 4) and out (event 5) of 0.15 s, and
+/// a label drawing the text at the builder position into the next line of
+/// owner's text object (lines 0..63; past them the label stays empty and
+/// the builder traces). out := the item, -1 without the Menus variables or
+/// the menu engine.
+void Menus_fn_PageAddFadableItem(OBJ_tdst_GameObject* menus, int32_t* out, OBJ_tdst_GameObject* owner,
+                                 uint32_t textKey, uint32_t textIndex, int32_t list);
 
 // The settings word and its parts.
 void Menus_fnv_StoreSettings(OBJ_tdst_GameObject* menus);

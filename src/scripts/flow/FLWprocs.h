@@ -18,6 +18,10 @@ struct OBJ_tdst_GameObject;
 int Universe_trk_ChangeMap();
 
 // ---------------------------------------------------------------- Global: flags and counters
+/// 1 when the mask shares a bit with the Global's game-state word (byte 528).
+int32_t Global_fnb_TestStateBits(OBJ_tdst_GameObject* global, int32_t mask);
+/// The Global's hook run before the save box opens.
+void Global_fnv_EmptyHook(OBJ_tdst_GameObject* global);
 /// out := bit (n mod 32) of the universe's game flags.
 void Global_fnb_TestGameFlag(OBJ_tdst_GameObject* global, int32_t* out, int32_t bit);
 void Global_fnv_SetGameFlag(OBJ_tdst_GameObject* global, int32_t bit, int32_t set);

@@ -33,7 +33,7 @@
 #include "scripts/flow/GlobalVars.h"
 #include "scripts/flow/UniverseVars.h"
 #include "scripts/hero/HeroAliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWinterface.h"
 
 namespace
 {

@@ -29,7 +29,7 @@
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/flow/FLWsavepoint.h"
 #include "scripts/flow/UniverseVars.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWmenus.h"
 #include "sdk/ERRors/ERRlog.h"
 
 namespace flow

@@ -19,7 +19,7 @@
 #include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/flow/FLWinternal.h"
 #include "scripts/flow/FLWprocs.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWmenus.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 // object for the save box; the Menus object then runs the save step machine
 // (word 98) from its main track: fades, the save box, an optional vision
 // movie, the save-slot pages of the front end and the written save.
-// SaveGameMessageBox itself is declared with the other game-flow procedures
-// (scripts/pending/SCRpendingGameFlow.h).
 
 #include <cstdint>
+
+#include "scripts/flow/FLWmenusVars.h"
 
 struct OBJ_tdst_GameObject;
 
@@ -27,6 +27,9 @@ int SavePoint_trk_Init();
 int SavePoint_trk_Run();
 
 // ---------------------------------------------------------------- Menus: the save road
+/// The save-game message box on the menu object, with the chapter and the
+/// vision's number (refused while the menu is on).
+void SaveGameMessageBox(OBJ_tdst_GameObject* menu, int32_t chapter, int32_t index);
 /// Tells the front end the save point and shows the save box of the save
 /// value (mode 2: save, do not save; mode 3: and the vision); the box's
 /// handle becomes the save step.
@@ -54,8 +57,8 @@ namespace flow
 constexpr uint32_t kSavePointListenKey = 0x32010018u, kSavePointEnableKey = 0x3201001cu,
                    kSavePointEnableAltKey = 0x320036c6u, kSavePointInitKey = 0x3201001du,
                    kSavePointRunKey = 0x3201001fu, kSaveDoneKey = 0x0b004f83u;
-/// The Menus object and the main-menu world list.
-constexpr uint32_t kMenusKey = 0x0e0001f6u, kMainMenuList = 0x0e00016cu;
+/// The main-menu world list (the Menus object's key is with its variables).
+constexpr uint32_t kMainMenuList = 0x0e00016cu;
 /// Words of the Menus object the save road uses.
 namespace menus
 {

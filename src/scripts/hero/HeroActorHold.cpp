@@ -25,7 +25,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWinterface.h"
 #include "scripts/levels/LVLpulse.h"
 
 using namespace hero;

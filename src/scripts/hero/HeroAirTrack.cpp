@@ -32,7 +32,7 @@
 #include "scripts/hero/HeroPole.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWmenus.h"
 #include "scripts/encounters/objects/ObjectAliases.h"
 #include "scripts/objects/IOManagerProcs.h"
 

@@ -21,7 +21,7 @@
 #include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWinterface.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace hero;

@@ -21,7 +21,6 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace hero;
 

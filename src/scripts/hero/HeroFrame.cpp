@@ -22,7 +22,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWmenus.h"
 
 using namespace hero;
 

@@ -24,7 +24,6 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace hero;

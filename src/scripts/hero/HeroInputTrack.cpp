@@ -34,7 +34,8 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWinterface.h"
+#include "scripts/flow/FLWmenus.h"
 
 using namespace hero;
 

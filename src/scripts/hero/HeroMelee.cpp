@@ -28,7 +28,6 @@
 #include "sdk/ERRors/ERRlog.h"
 #include "scripts/levels/LVLpulse.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace hero;
 

@@ -19,7 +19,7 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/levels/LVLuniverseWords.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWmenus.h"
 
 namespace
 {

@@ -15,7 +15,6 @@
 #include "scripts/levels/LevelVars.h"
 #include "scripts/levels/LVLuniverseWords.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace
 {

@@ -23,7 +23,6 @@
 #include "scripts/levels/LVLuniverseWords.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 #include "sdk/ERRors/ERRlog.h"
 
 namespace lvl

@@ -22,7 +22,6 @@
 #include "scripts/levels/LVLuniverseWords.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace
 {

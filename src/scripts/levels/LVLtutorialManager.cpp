@@ -22,7 +22,7 @@
 #include "scripts/levels/LVLtutorial.h"
 #include "scripts/levels/LVLtutorialInternal.h"
 #include "scripts/levels/LVLtutorialVars.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWinterface.h"
 
 namespace
 {

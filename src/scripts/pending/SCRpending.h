@@ -1,6 +1,6 @@
 #pragma once
 // The scripts' bridge to what is not built yet: procedures of other models
-// (one file per group: SCRpendingEncounters, SCRpendingGameFlow, ...) that
+// (one file per group, such as SCRpendingEncounters) that
 // compiled scripts call. Each stand-in logs
 // "<name>: not built yet" once per process, records the call (name and
 // arguments, objects as their 32-bit references) for the tests, and answers

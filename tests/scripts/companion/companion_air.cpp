@@ -13,10 +13,12 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
-#include "scripts/pending/SCRpending.h"
+#include "scripts/flow/FLWmenusVars.h"
 #include "scripts/support/CompanionWorld.h"
+#include "scripts/support/FlowGlobal.h"
 
 namespace
 {
@@ -24,7 +26,6 @@ using namespace talwe;
 using companiontest::CompanionWorld;
 using companiontest::V;
 using herotest::HeroWorld;
-namespace pending = scr::pending;
 
 /// Her flight begins as her gap jump's and drop's do, without a take-off.
 void TakeToTheAir(OBJ_tdst_GameObject* c)
@@ -163,13 +164,15 @@ TEST(CompanionAir, FallingOutOfTheWorldOpensTheMenuOnce)
 {
     CompanionWorld w;
     w.at = {20, 0, -199.8f};
+    flowtest::AddMenus(w.e.world);
     w.Load();
-    pending::Clear();
+    const flow::MenusVars& menu = *flowtest::MenusIn(w.e.world);
     TakeToTheAir(w.c);
     w.Run(1.0f);
-    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
+    EXPECT_EQ(menu.b_MenuOn, 1) << "the menu opened";
+    EXPECT_EQ(menu.b_OpenedByScript, 1);
+    EXPECT_EQ(AI_gi_PauseCount, 1) << "the game paused once";
     EXPECT_EQ(SlotKey(w.c, 2), 0u);
-    pending::Clear();
 }
 }  // namespace
 
@@ -178,23 +181,24 @@ namespace
 using namespace talwe;
 using companiontest::CompanionWorld;
 using companiontest::V;
-namespace pending = scr::pending;
 
 TEST(CompanionDeath, TheMenuOpensFiveSecondsAfterHerDeathOnce)
 {
     CompanionWorld w;
+    flowtest::AddMenus(w.e.world);
     w.Load();
     w.Frame();
-    pending::Clear();
+    const flow::MenusVars& menu = *flowtest::MenusIn(w.e.world);
     Talwe_fnv_Die(w.c, 23);
     EXPECT_EQ(SlotKey(w.c, 2), track::kDead);
     w.Run(4.9f);
-    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
+    EXPECT_EQ(menu.b_MenuOn, 0);
+    EXPECT_EQ(AI_gi_PauseCount, 0);
     w.Run(0.2f);
-    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
+    EXPECT_EQ(menu.b_MenuOn, 1) << "the menu opened";
+    EXPECT_EQ(AI_gi_PauseCount, 1) << "the game paused";
     w.Run(2.0f);
-    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
-    pending::Clear();
+    EXPECT_EQ(AI_gi_PauseCount, 1) << "once";
 }
 
 TEST(CompanionComments, ARequestIsAnsweredOnlyWithinThreeSeconds)

@@ -34,7 +34,6 @@
 #include "scripts/flow/GlobalVars.h"
 #include "scripts/flow/UniverseVars.h"
 #include "scripts/hero/hero_tone_bank.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace
 {

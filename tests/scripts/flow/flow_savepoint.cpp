@@ -25,7 +25,7 @@
 #include "pc/frontend/PCMenuManager.h"
 #include "scripts/flow/FLWsavepoint.h"
 #include "scripts/flow/UniverseVars.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWmenus.h"
 #include "scripts/support/HeroWorld.h"
 
 namespace

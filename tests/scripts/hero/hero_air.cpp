@@ -21,7 +21,10 @@
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroCompanion.h"
+#include "scripts/flow/FLWmenus.h"
+#include "scripts/flow/FLWmenusVars.h"
 #include "scripts/support/EnemyWorld.h"
+#include "scripts/support/FlowGlobal.h"
 #include "scripts/support/HeroWorld.h"
 
 using namespace hero;
@@ -65,6 +68,7 @@ std::unique_ptr<HeroWorld> InRoom(std::vector<Box> room, bool companion = false,
     w->room = std::move(room);
     if (companion) w->wordObjects.push_back({kCompanionKey, kCompanionModel, {}});
     if (actorManager) w->wordObjects.push_back(enemytest::ActorManagerWordObject());
+    flowtest::AddMenus(*w);
     w->Load();
     if (actorManager) enemytest::StartActorManager(w->Other(enemytest::kActorManagerKey));
     w->Frame();
@@ -186,7 +190,7 @@ TEST(HeroAir, WithoutATopOfTheJumpAGroundReportIsNoLanding)
     EXPECT_EQ(w->Vars().Get(f_FallStartZ), p.z);
 }
 
-TEST(HeroAir, BelowTheWorldTheMenuOpensOnEveryPass)
+TEST(HeroAir, BelowTheWorldThePassOpensTheMenuAndStops)
 {
     // The air pass pushes the listed enemies around the hero away: an enemy
     // of a model that cannot be pushed is reported (once a load).
@@ -199,17 +203,24 @@ TEST(HeroAir, BelowTheWorldTheMenuOpensOnEveryPass)
     const MATH_tdst_Vector beside{0.5f, 0, -200.5f};
     AI_EvalFunc_OBJSetPos_C(enemy, &beside);
     Kaelor_fn_TransitionToAir(w->hero, kFall, 0, 0, -2, 0, 0, 2);
-    pending::Clear();
-    for (int i = 0; i < 3; ++i) Step(*w);
-    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 3u);
-    // A new load generation: a report of the pass below would be said again.
+    const flow::MenusVars& menu = *flowtest::MenusIn(*w);
+    Step(*w);
+    EXPECT_EQ(menu.b_MenuOn, 1) << "the menu opened";
+    EXPECT_EQ(AI_gi_PauseCount, 1) << "the game paused";
+    // The game stands still behind the menu: paused once.
+    for (int i = 0; i < 2; ++i) Step(*w);
+    EXPECT_EQ(AI_gi_PauseCount, 1);
+    // The player goes back to the game; a new load generation: a report of
+    // the pass below would be said again.
+    Menus_fnv_CloseToGame(w->Other(flow::kMenusKey));
+    ASSERT_EQ(AI_gi_PauseCount, 0);
     ++WOR_gul_LoadGeneration;
     Place(*w, {0, 0, -199.5f});
     const MATH_tdst_Vector near{0.5f, 0, -199.5f};
     AI_EvalFunc_OBJSetPos_C(enemy, &near);
-    pending::Clear();
     Step(*w);
-    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
+    EXPECT_EQ(menu.b_MenuOn, 0) << "above the world the menu stays closed";
+    EXPECT_EQ(AI_gi_PauseCount, 0);
     EXPECT_EQ(log.Count(unsupported), 1u) << "only the air pass above the world pushes";
 }
 

@@ -16,10 +16,13 @@
 #include "ai/functions/AIFdynforces.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/flow/FLWmenusVars.h"
+#include "scripts/support/FlowGlobal.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"
 #include "scripts/support/PulseManager.h"
@@ -56,6 +59,7 @@ std::unique_ptr<HeroWorld> OnFloor(const std::vector<Box>& more = {})
     w->room = {HeroWorld::Floor()};
     w->room.insert(w->room.end(), more.begin(), more.end());
     w->wordObjects.push_back(leveltest::PulseManager(false));
+    flowtest::AddMenus(*w);
     w->Load();
     leveltest::Start(w->Other(leveltest::kManagerKey));
     w->Frame();
@@ -200,9 +204,10 @@ TEST(HeroAirLanding, StepsWhereTheTwoAirborneBehavioursPart)
     {
         auto w = OnFloor();
         IntoTheAir(*w, key, -200.5f, kFall);
-        pending::Clear();
         w->Frame(kFrame);
-        EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), key == kAirLandingAir ? 1u : 0u) << std::hex << key;
+        const bool opens = key == kAirLandingAir;
+        EXPECT_EQ(flowtest::MenusIn(*w)->b_MenuOn, opens ? 1 : 0) << std::hex << key;
+        EXPECT_EQ(AI_gi_PauseCount, opens ? 1 : 0) << "the game paused" << std::hex << key;
     }
     // The notice of a fall (filter bit 0x200): past 0.1 m in the air, past
     // 6 m in the second behaviour.

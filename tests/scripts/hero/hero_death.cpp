@@ -17,9 +17,11 @@
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWmenus.h"
+#include "scripts/flow/FLWmenusVars.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/EnemyWorld.h"
+#include "scripts/support/FlowGlobal.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_tone_bank.h"
 
@@ -89,6 +91,7 @@ std::unique_ptr<HeroWorld> Dead(bool tanks, float stored, int32_t trap = 4)
     w->room = {HeroWorld::Floor()};
     w->wordObjects.push_back(enemytest::ActorManagerWordObject());
     w->wordObjects.push_back(enemytest::FightManagerWordObject());
+    flowtest::AddMenus(*w);
     objectstest::AddManagers(*w);
     w->Load();
     enemytest::StartActorManager(w->Other(enemytest::kActorManagerKey));
@@ -191,10 +194,14 @@ TEST(HeroDeath, WithTheStoredTimeUsedUpTheMenuOpensOneSecondAfterTheFallEnds)
     ASSERT_EQ(v.Get(i_SubState), 2104);
     EXPECT_TRUE(enemytest::ListedBy(w->Other(enemytest::kActorManagerKey), 0).empty()) << "the dead hero leaves the list";
     // Not at 0.9 s; at 1.1 s (a sum landing on 1.0 exactly may round either way).
+    const flow::MenusVars& menu = *flowtest::MenusIn(*w);
     w->Frame(0.9f);
-    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
+    EXPECT_EQ(menu.b_MenuOn, 0);
+    EXPECT_EQ(AI_gi_PauseCount, 0);
     w->Frame(0.2f);
-    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
+    EXPECT_EQ(menu.b_MenuOn, 1) << "the menu opened";
+    EXPECT_EQ(menu.b_OpenedByScript, 1);
+    EXPECT_EQ(AI_gi_PauseCount, 1) << "the game paused";
     EXPECT_EQ(Slot2(*w), 0u) << "the death behaviour ends";
 }
 

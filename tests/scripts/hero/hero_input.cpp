@@ -25,7 +25,9 @@
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/flow/FLWmenusVars.h"
 #include "scripts/support/EnemyWorld.h"
+#include "scripts/support/FlowGlobal.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_tone_bank.h"
 
@@ -42,12 +44,17 @@ using herotest::kFrame;
 
 /// A loaded, activated hero with the player's control, after its first
 /// frame; gameState holds words of the game-state object.
-/// managers: the interactive-object registry and the rewind manager are there.
-std::unique_ptr<HeroWorld> Hero(InputWords gameState = {}, bool managers = false)
+/// managers: the interactive-object registry and the rewind manager are there;
+/// menus: the Menus object is there.
+std::unique_ptr<HeroWorld> Hero(InputWords gameState = {}, bool managers = false, bool menus = false)
 {
     auto w = std::make_unique<HeroWorld>();
     if (managers) objectstest::AddManagers(*w);
-    if (!gameState.empty()) w->wordObjects.push_back({kInputGameStateKey, kGameStateModelKey, gameState});
+    // With the menus the game state is the universe, the global instance.
+    if (menus)
+        flowtest::AddMenus(*w, gameState);
+    else if (!gameState.empty())
+        w->wordObjects.push_back({kInputGameStateKey, kGameStateModelKey, gameState});
     w->wordObjects.push_back(enemytest::FightManagerWordObject());
     w->model.initWords[mb_Active.offset] = 1;
     w->model.initWords[mb_InputEnabled.offset] = 1;
@@ -331,6 +338,20 @@ TEST(HeroTestKeys, LifeKeysKeepLifeBetweenFiveAndItsMaximum)
     w->Vars().Set(mi_Life, 50);
     Tap(*w, 14);
     EXPECT_EQ(w->Vars().Get(mi_Life), 50) << "input 7 held";
+}
+
+TEST(HeroTestKeys, TheDebugPauseInputOpensTheMenuOnlyWithTheDebugFlag)
+{
+    for (uint32_t debug : {0u, 1u})
+    {
+        SCOPED_TRACE(debug);
+        auto w = Hero({{kDebugFlagOffset, debug}}, false, true);
+        const flow::MenusVars& menu = *flowtest::MenusIn(*w);
+        Tap(*w, 8);
+        EXPECT_EQ(menu.b_MenuOn, int32_t(debug)) << "the menu opened";
+        EXPECT_EQ(menu.b_OpenedByScript, int32_t(debug));
+        EXPECT_EQ(AI_gi_PauseCount, int32_t(debug)) << "the game paused";
+    }
 }
 
 TEST(HeroTestKeys, NothingWithoutTheDebugFlag)

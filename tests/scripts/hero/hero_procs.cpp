@@ -20,6 +20,7 @@
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
 #include "collision/DYNdynamics.h"
 #include "contentkit/ModifierWriter.h"
 #include "contentkit/ReservoirWriter.h"
@@ -31,8 +32,11 @@
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroPending.h"
+#include "scripts/flow/FLWmenus.h"
+#include "scripts/flow/FLWmenusVars.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/EnemyWorld.h"
+#include "scripts/support/FlowGlobal.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ModifierTypes.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -58,9 +62,10 @@ using herotest::ModifierTypes;
 /// initial values (active unless words say otherwise, no saved record).
 std::unique_ptr<HeroWorld> Hero(ProcsWords words = {}, ProcsWords gameState = {}, const contentkit::HeroModel& model = {},
                                 std::vector<HeroWorld::RoomBox> room = {}, bool actorManager = false,
-                                bool objectManagers = false)
+                                bool objectManagers = false, bool menus = false)
 {
     auto w = std::make_unique<HeroWorld>(model);
+    if (menus) flowtest::AddMenus(*w);
     if (objectManagers) objectstest::AddManagers(*w);
     w->room = std::move(room);
     if (!gameState.empty()) w->wordObjects.push_back({kProcsGameStateKey, kGameStateModelKey, gameState});
@@ -554,18 +559,25 @@ TEST(HeroWeapons, IndexesOutsideTheSlotsChangeNothing)
 
 TEST(HeroFrame, FifteenSecondsOfFallingOpenTheMenuAndSkipTheRestOfTheFrame)
 {
-    auto w = Hero();
+    auto w = Hero({}, {}, {}, {}, false, false, true);
+    const flow::MenusVars& menu = *flowtest::MenusIn(*w);
     AI_EvalFunc_ACTSetAction_C(w->hero, 59);
     w->Frame(14.9f);
-    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 0u);
+    EXPECT_EQ(menu.b_MenuOn, 0);
+    EXPECT_EQ(AI_gi_PauseCount, 0);
     // A rising layer flash shows whether the frame's timers ran.
     Kaelor_fnv_StartLayerFlash(w->hero, 1, -1.0f);
     w->Frame(0.2f);
-    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
-    EXPECT_EQ(w->Vars().Get(f_FlashAlpha), 0.0f) << "the rest of the frame ran";
+    EXPECT_EQ(menu.b_MenuOn, 1) << "the menu opened";
+    EXPECT_EQ(menu.b_OpenedByScript, 1);
+    EXPECT_EQ(AI_gi_PauseCount, 1) << "the game paused";
+    EXPECT_EQ(w->Vars().Get(f_FlashAlpha), 0.0f) << "the rest of the frame did not run";
+    // The player goes back to the game from the menu.
+    Menus_fnv_CloseToGame(w->Other(flow::kMenusKey));
+    ASSERT_EQ(AI_gi_PauseCount, 0);
     AI_EvalFunc_ACTSetAction_C(w->hero, 0);
     w->Frame(0.1f);
-    EXPECT_EQ(pending::CountOf("Global_fnv_OpenInGameMenu"), 1u);
+    EXPECT_EQ(menu.b_MenuOn, 0) << "not falling: the menu stays closed";
     EXPECT_EQ(w->Vars().Get(f_FlashAlpha), 50.0f);
 }
 

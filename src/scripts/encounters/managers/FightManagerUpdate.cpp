@@ -20,7 +20,6 @@
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace encounters::fight;
 using enemy::layouts::Manager;

@@ -28,7 +28,7 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWinterface.h"
 
 using namespace encounters::vcr;
 

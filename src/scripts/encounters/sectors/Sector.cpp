@@ -25,7 +25,6 @@
 #include "scripts/hero/HeroCheckpointValue.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace encounters::sectors
 {

@@ -24,7 +24,7 @@
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWprocs.h"
 
 namespace encounters::spawners
 {

@@ -24,7 +24,7 @@
 #include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/pending/SCRpendingEncounters.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWprocs.h"
 
 namespace encounters::spawners
 {

@@ -33,7 +33,8 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWprocs.h"
+#include "scripts/flow/FLWsavepoint.h"
 
 namespace encounters::vision
 {

@@ -8,11 +8,10 @@
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmenu.h"
 #include "ai/functions/AIFsfx.h"
-#include "engine/Sound/SNDinterface.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/small/MenuWatchersVars.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
+#include "scripts/flow/FLWmenus.h"
 
 namespace enemy::menus
 {
@@ -45,7 +44,7 @@ int Menus_Trk_WatchFadeClear()
     using namespace enemy::menus;
     Vars v = Current();
     if (!v.Valid() || !(FadeLevel(v) <= 0.0f)) return 1000;
-    SND_ResumeCategory(0);
+    Menus_fnv_ResumeMusic(AI_gpst_CurrentGameObject);
     fnv_ResumeGameFromMenu(AI_gpst_CurrentGameObject);
     Done();
     return 1000;
@@ -72,12 +71,12 @@ int Menus_Trk_WatchFadeOpening()
     return 1000;
 }
 
-void Menus_fn_PageAddTogglableItem(OBJ_tdst_GameObject* menus, OBJ_tdst_GameObject** out, uint32_t textKey,
-                                   uint32_t textIndex)
+void Menus_fn_PageAddTogglableItem(OBJ_tdst_GameObject* menus, int32_t* out, OBJ_tdst_GameObject* owner,
+                                   uint32_t textKey, uint32_t textIndex)
 {
     using namespace enemy::menus;
     const char* const name = "Menus fn_PageAddTogglableItem";
-    *out = nullptr;
+    *out = -1;
     Vars v(menus ? AI_InstanceOfObject(menus) : nullptr);
     if (!v.Valid())
     {
@@ -90,13 +89,10 @@ void Menus_fn_PageAddTogglableItem(OBJ_tdst_GameObject* menus, OBJ_tdst_GameObje
         enemy::Report(name, "Too much items used in page");
         return;
     }
-    OBJ_tdst_GameObject* item = nullptr;
-    {
-        AI2C_ScopedTarget scope(menus);
-        Menus_fn_PageAddFadableItem(menus, &item, textKey, textIndex);
-    }
-    v.Set(o_PageLastItem, AI_ObjectToValue(item));
-    v.Set(ao_PageItems, count, AI_ObjectToValue(item));
+    int32_t item = -1;
+    Menus_fn_PageAddFadableItem(menus, &item, owner, textKey, textIndex, 0);
+    v.Set(i_PageLastItem, item);
+    v.Set(ai_PageItems, count, item);
     v.Set(f_PageNextItemY, v.Get(f_PageNextItemY) + v.Get(f_PageItemSpacing));
     v.Set(i_PageItemCount, count + 1);
     *out = item;

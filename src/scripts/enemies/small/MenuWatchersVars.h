@@ -13,12 +13,14 @@ constexpr uint32_t kMenusObjectKey = 0x0e0001f6u;
 constexpr int32_t kPageItems = 10;
 
 inline constexpr Var<VarType::I32> i_PageItemCount{144};
-inline constexpr Var<VarType::Obj> o_PageLastItem{148};
+/// The last item made (an item of the in-game menu engine).
+inline constexpr Var<VarType::I32> i_PageLastItem{148};
 /// The backdrop fade effect: its float parameter 23005 is the fade level.
 inline constexpr Var<VarType::I32> i_FadeEffect{348};
 /// The page opened by the scripted opening (watcher 0x0b01d62c).
 inline constexpr Var<VarType::I32> i_PageA{552};
-inline constexpr Words<VarType::Obj> ao_PageItems{560, kPageItems};
+/// The page's toggle items (items of the in-game menu engine).
+inline constexpr Words<VarType::I32> ai_PageItems{560, kPageItems};
 inline constexpr Var<VarType::F32> f_PageItemSpacing{760};
 /// The first page of the pause menu (watcher 0x0b01d62a).
 inline constexpr Var<VarType::I32> i_PageB{776};
@@ -29,10 +31,10 @@ constexpr uint32_t kBufferSize = 864;
 
 inline constexpr VarRow kVarTable[] = {
     Row(i_PageItemCount, "i_PageItemCount"),
-    Row(o_PageLastItem, "o_PageLastItem"),
+    Row(i_PageLastItem, "i_PageLastItem"),
     Row(i_FadeEffect, "i_FadeEffect"),
     Row(i_PageA, "i_PageA"),
-    Row(ao_PageItems, "ao_PageItems"),
+    Row(ai_PageItems, "ai_PageItems"),
     Row(f_PageItemSpacing, "f_PageItemSpacing"),
     Row(i_PageB, "i_PageB"),
     Row(f_PageNextItemY, "f_PageNextItemY"),

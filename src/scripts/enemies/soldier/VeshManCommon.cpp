@@ -11,7 +11,6 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 
 namespace enemy::soldier
 {

@@ -22,7 +22,6 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/flow/FLWaliases.h"
-#include "scripts/pending/SCRpendingGameFlow.h"
 
 using namespace enemy;
 using namespace enemy::soldier;

@@ -1,14 +1,20 @@
 // The in-game menu object's fade watchers on a kit world (the backdrop fade
 // a type-23 effect whose float 23005 is the fade level, made by the effect
 // functions as the menu scripts make it), and its page toggle item up to
-// the page's ten items.
+// the page's ten items, made on the in-game menu engine's page.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFmenu.h"
 #include "ai/functions/AIFsfx.h"
 #include "contentkit/EnemyWriter.h"
+#include "flow/ScriptMenuMgr.h"
+#include "flow/ScriptMenuPage.h"
 #include "pc/frontend/PCMenuBridge.h"
 #include "scripts/companion/TalweCommon.h"
 #include "ai/functions/AIFtime.h"
@@ -16,7 +22,6 @@
 #include "scripts/flow/FLWmenus.h"
 #include "scripts/flow/FLWmenusVars.h"
 #include "scripts/enemies/small/MenuWatchersVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
 
 namespace menus_test
@@ -40,7 +45,6 @@ struct MenusScene
         w.AddActor({3, 0, 0});
         w.AddOther(m, contentkit::kMenusModelKey, {0, 0, -20});
         w.Load();
-        scr::pending::Clear();
         PC_ResetMenuBridge();
         EXPECT_GE(AI_EvalFunc_SFXCreate_C(O(), 23, kFade), 0);
         Fade(fade);
@@ -90,32 +94,44 @@ TEST(MenuFadeWatchers, EachFiresOnceWhenTheFadeReachesItsEndExactly)
 
 TEST(MenuToggleItem, TheTenthItemIsAcceptedTheEleventhRefusedWithThePageUnchanged)
 {
+    struct Engine
+    {
+        Engine() { ScriptMenu_Create(); }
+        ~Engine() { ScriptMenu_Destroy(); }
+    } engine;
     contentkit::EnemyModel m = contentkit::MenusModel();
     m.Set(f_PageItemSpacing, 0.125f);
     m.Set(f_PageNextItemY, 1.0f);
     MenusScene s(0, 0.0f, m);
-    OBJ_tdst_GameObject* item = s.w.actors.at(0);
-    scr::pending::Script("Menus_fn_PageAddFadableItem", double(AI_ObjectToValue(item)));
+    // The page being built is the Menus object's word 16 (0 as loaded).
+    const int32_t page = AI_EvalFunc_MENUCreatePage_C(s.O(), "Toggles");
+    ASSERT_EQ(page, flow::MenusOf(s.O())->i_BuildPage);
+    const ScriptMenuPage& p = *ScriptMenu_gpst_Manager->Pages.Get(page);
+    std::vector<int32_t> made;
     for (int32_t i = 0; i < kPageItems; ++i)
     {
-        OBJ_tdst_GameObject* out = nullptr;
-        Menus_fn_PageAddTogglableItem(s.O(), &out, 0x0b00411fu, uint32_t(i));
-        ASSERT_EQ(out, item) << i;
+        int32_t out = -1;
+        Menus_fn_PageAddTogglableItem(s.O(), &out, s.O(), 0x0b00411fu, uint32_t(i));
+        ASSERT_GE(out, 0) << i;
+        EXPECT_EQ(std::count(made.begin(), made.end(), out), 0) << "a new item";
+        made.push_back(out);
         EXPECT_EQ(s.Mv().Get(i_PageItemCount), i + 1);
-        EXPECT_EQ(AI_ValueToObject(s.Mv().Get(ao_PageItems, i)), item);
+        EXPECT_EQ(s.Mv().Get(ai_PageItems, i), out);
+        EXPECT_EQ(s.Mv().Get(i_PageLastItem), out);
         EXPECT_FLOAT_EQ(s.Mv().Get(f_PageNextItemY), 1.0f + 0.125f * float(i + 1));
+        ASSERT_EQ(p.m_Focusable.size(), size_t(i + 1)) << "a focusable item of the page";
+        EXPECT_EQ(p.m_Focusable.back(), ScriptMenu_gpst_Manager->Items.Get(out));
     }
-    // The eleventh (a builder that would make another item): reported,
-    // nothing made, nothing stored.
-    scr::pending::Script("Menus_fn_PageAddFadableItem", double(AI_ObjectToValue(s.O())));
+    // The eleventh: reported, nothing made, nothing stored.
     enemytest::LogCapture log;
-    OBJ_tdst_GameObject* out = item;
-    Menus_fn_PageAddTogglableItem(s.O(), &out, 0x0b00411fu, 10);
-    EXPECT_EQ(out, nullptr);
+    int32_t out = 0;
+    Menus_fn_PageAddTogglableItem(s.O(), &out, s.O(), 0x0b00411fu, 10);
+    EXPECT_EQ(out, -1);
     EXPECT_EQ(s.Mv().Get(i_PageItemCount), kPageItems);
-    EXPECT_EQ(AI_ValueToObject(s.Mv().Get(o_PageLastItem)), item);
+    EXPECT_EQ(s.Mv().Get(i_PageLastItem), made.back());
     EXPECT_FLOAT_EQ(s.Mv().Get(f_PageNextItemY), 1.0f + 0.125f * float(kPageItems));
-    EXPECT_EQ(scr::pending::CountOf("Menus_fn_PageAddFadableItem"), size_t(kPageItems));
+    EXPECT_EQ(p.m_Focusable.size(), size_t(kPageItems));
+    EXPECT_EQ(flow::MenusOf(s.O())->i_StringIndex, kPageItems) << "no line taken";
     EXPECT_EQ(log.Count("Menus fn_PageAddTogglableItem: Too much items used in page"), 1u);
 }
 }  // namespace menus_test
