@@ -259,7 +259,7 @@ int Bone_DistanceLOD_Update()
     if (!v || !camera) return AI_Cl_CompiledDone;
     const float d = DistanceTo(camera, self);
     int32_t level = 0;
-    while (level < lvl::kLodLevels && v->af_LodDistance[level] != 0.0f && v->af_LodDistance[level] <= d) ++level;
+    for (int32_t k = 0; k < lvl::kLodLevels && v->af_LodDistance[k] != 0.0f; ++k) level += v->af_LodDistance[k] <= d;
     int32_t bones = v->i_BoneCount;
     if (bones > kMaxBoneNumbers)
     {

@@ -15,13 +15,16 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
+#include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFview.h"
 #include "contentkit/ActionWriter.h"
+#include "contentkit/HeroWriter.h"
 #include "contentkit/LevelWriter.h"
 #include "contentkit/LinkWriter.h"
+#include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLrooms.h"
@@ -451,5 +454,74 @@ TEST(SideActivator, TheGateCountIsBoundedByTheTwentyGates)
     Sides last(0, 0, 1, 23, 19);
     last.EnterGate();
     EXPECT_EQ(last.Word(offsetof(SideActivatorVars, b_InGate)), 1);
+}
+
+// ---------------------------------------------------------------- bone distance levels
+
+/// A Bone_DistanceLOD object 10 m from the camera of view 0, with a skeleton
+/// of three bones that another script hid (mode -3, status flag 0x200000):
+/// any mode of 0 or more shows a bone again, mode -1 leaves it as it is.
+struct Lod : Scene
+{
+    static constexpr uint32_t kSkeletonKey = 0x3d7e0600u, kBoneKeys = 0x3d7e0610u;
+    size_t self = 0;
+
+    Lod(const std::vector<float>& distances, int32_t boneCount)
+    {
+        std::vector<uint32_t> bones;
+        for (uint32_t b = 0; b < 3; ++b)
+        {
+            bones.push_back(kBoneKeys + b);
+            w.c.e.world.extraFiles.push_back({bones.back(), contentkit::WriteGao(contentkit::PlacedGao(0), false)});
+        }
+        w.c.e.world.extraFiles.push_back({kSkeletonKey, contentkit::ActionWriter::Group(bones)});
+        std::map<uint32_t, uint32_t> words{{offsetof(lvl::BoneDistanceLODVars, i_BoneCount), uint32_t(boneCount)}};
+        for (size_t k = 0; k < distances.size(); ++k)
+            words[uint32_t(offsetof(lvl::BoneDistanceLODVars, af_LodDistance) + 4 * k)] = Bits(distances[k]);
+        ModelKeys keys;
+        keys.main = lvl::kLodUpdateKey;
+        self = w.AddModelAt(0x3d7e0620u, LevelLayout::BoneDistanceLOD, 0x3d7e0621u, keys, words, {0, -10, 0});
+        w.c.e.world.wordObjects.back().skeletonKey = kSkeletonKey;
+        Load({0, 0, 0});
+        // The engine's animation step attaches the skeleton before the AI pass.
+        w.c.e.world.Animate();
+        for (int32_t n = 0; n < 3; ++n) AI_EvalFunc_ANISetBoneMode_C(w.Model(self), n, -3);
+        EXPECT_FALSE(Shown(0) || Shown(1) || Shown(2));
+        w.Frame();
+    }
+    /// Bone n was shown by a mode of 0 or more.
+    bool Shown(int32_t n) const
+    {
+        OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(w.Model(self), n);
+        EXPECT_NE(bone, nullptr) << n;
+        return bone && !(bone->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay);
+    }
+};
+
+TEST(BoneDistanceLOD, TheBonesTakeTheLevelOfTheThresholdsNotAboveTheDistance)
+{
+    // The distance is 10: the level is the count of thresholds up to 10
+    // before the first 0, and the mode one less (-1 leaves a bone as it is).
+    struct Case
+    {
+        std::vector<float> distances;
+        int32_t boneCount;
+        bool shown[3];
+    };
+    const Case cases[] = {
+        {{5, 20}, 2, {true, true, false}},     // level 1: mode 0 on bones 0 and 1
+        {{5, 8}, 3, {true, true, true}},       // level 2: mode 1
+        {{0, 5}, 3, {false, false, false}},    // starting with 0: mode -1
+        {{20, 30}, 3, {false, false, false}},  // level 0: mode -1
+        {{12, 5}, 1, {true, false, false}},    // counted, not cut at the first above
+        {{11, 0, 5}, 3, {false, false, false}},  // the 0 ends the list
+        {{10}, 3, {true, true, true}},         // a threshold equal to the distance counts
+    };
+    for (const Case& c : cases)
+    {
+        Lod l(c.distances, c.boneCount);
+        for (int32_t n = 0; n < 3; ++n)
+            EXPECT_EQ(l.Shown(n), c.shown[n]) << "bone " << n << " of " << c.boneCount << ", first " << c.distances[0];
+    }
 }
 }  // namespace level_rooms_test

@@ -248,6 +248,11 @@ void HeroWorld::Load()
         }
         else if (o.volume.size() == 6)
             std::copy(o.volume.begin(), o.volume.end(), gao.bv);
+        if (o.skeletonKey)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_Anims;
+            gao.animWords[2] = o.skeletonKey;
+        }
         if (o.groupKey)
         {
             gao.identity |= OBJ_C_IdentityFlag_Group;

@@ -130,6 +130,10 @@ public:
         /// Not 0: the object owns the group of that group record (a file of
         /// extraFiles, with its member table).
         uint32_t groupKey = 0;
+        /// Not 0: the object is animated with the skeleton of that group (a
+        /// file of extraFiles listing its bones), attached at its first
+        /// animation step.
+        uint32_t skeletonKey = 0;
     };
     std::vector<WordObject> wordObjects;
     /// Without a word object of its key, Load adds the Global of the
