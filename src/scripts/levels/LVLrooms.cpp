@@ -147,6 +147,18 @@ float DistanceTo(OBJ_tdst_GameObject* a, OBJ_tdst_GameObject* b)
     return MATH_f_NormVector(&d);
 }
 
+/// The function becomes the running slot's track at once; its status.
+int ChangeNow(Ref function, const char* model)
+{
+    AI_tdst_Function* f = g_Keys.Function(function);
+    if (!f)
+    {
+        enemy::ReportMissing(model, g_Keys.Key(function));
+        return AI_Cl_CompiledDone;
+    }
+    return AI_EvalFunc_AITrackCurChangeNow_C(f);
+}
+
 /// The start wait of the running slot: true once it is over; the first call
 /// starts it (the caller returns AI_Cl_Yield).
 bool StartWaitOver()
@@ -172,13 +184,7 @@ int Room_Visibility_Init()
         v->i_ListSlot = AI_EvalFunc_OBJZoneRegister_C(self, 1);
     }
     AI_EvalFunc_OBJSetExtraFlags_C(self, int32_t(kRoomExtraFlag), 0);
-    AI_tdst_Function* enter = g_Keys.Function(kEnter);
-    if (!enter)
-    {
-        enemy::ReportMissing("Room_Visibility", lvl::kRoomEnterKey);
-        return AI_Cl_CompiledDone;
-    }
-    return AI_EvalFunc_AITrackCurChangeNow_C(enter);
+    return ChangeNow(kEnter, "Room_Visibility");
 }
 
 int Room_Visibility_Enter()
@@ -284,13 +290,7 @@ int Group_SideActivator_Init()
     else if (hero && AI_EvalFunc_COLObjectsCollide_C(hero, Named(v->o_DeactivateZone))) active = false;
     AI_EvalFunc_OBJGroupSetInactive_C(self, active ? 0 : 1);
     AI_EvalFunc_OBJSetExtraFlags_C(self, int32_t(kRoomExtraFlag), 0);
-    AI_tdst_Function* watch = g_Keys.Function(kWatch);
-    if (!watch)
-    {
-        enemy::ReportMissing("Group_SideActivator", lvl::kSideWatchKey);
-        return AI_Cl_CompiledDone;
-    }
-    return AI_EvalFunc_AITrackCurChangeNow_C(watch);
+    return ChangeNow(kWatch, "Group_SideActivator");
 }
 
 int Group_SideActivator_Watch()
