@@ -9,8 +9,6 @@
 
 #include <cstring>
 #include <map>
-#include <memory>
-#include <string>
 #include <vector>
 
 #include "ai/AIcompiled.h"
@@ -523,5 +521,14 @@ TEST(BoneDistanceLOD, TheBonesTakeTheLevelOfTheThresholdsNotAboveTheDistance)
         for (int32_t n = 0; n < 3; ++n)
             EXPECT_EQ(l.Shown(n), c.shown[n]) << "bone " << n << " of " << c.boneCount << ", first " << c.distances[0];
     }
+}
+
+TEST(BoneDistanceLOD, ABoneCountBeyondTheBoneNumbersIsCutThere)
+{
+    // Every number up to 2^31 would be tried each frame.
+    enemytest::LogCapture log;
+    Lod l({5}, 0x7fffffff);
+    for (int32_t n = 0; n < 3; ++n) EXPECT_TRUE(l.Shown(n)) << n;
+    EXPECT_EQ(log.Count("Bone_DistanceLOD: i_BoneCount above the 255 bone numbers"), 1u) << log.Text();
 }
 }  // namespace level_rooms_test
