@@ -1,5 +1,6 @@
 // Random messages and valve turns into a kit forge, a kit carrier
-// mechanism, a kit mirror puzzle and a kit teleport puzzle. Each input loads the level tests' kit world with a forge of
+// mechanism, a kit mirror puzzle and a kit teleport puzzle, and random
+// content words into two kit rooms and a kit side activator. Each input loads the level tests' kit world with a forge of
 // four valves (rotating levers that tell it their turns) and its seventeen
 // effect objects, and a carrier mechanism of four carriers, then reads a
 // list of steps: a message to the forge or the mechanism (id 2 with a
@@ -10,7 +11,10 @@
 // within their ten entries and the words after them are untouched; the
 // mirror puzzle's targets name emitters or none, its flags are 0 or 1 and
 // its fades one of their states; the teleport puzzle's step stays between
-// -1 and 8. The fatal report is an accepted end of an input.
+// -1 and 8. Further steps move the camera of view 0 or the rooms' visitor,
+// or write a word of a room's or the activator's variables (as content may
+// hold any word); the current room stays one of the two rooms or none. The
+// fatal report is an accepted end of an input.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,18 +22,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <map>
+#include <vector>
 
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFview.h"
+#include "ai/AIstack.h"
+#include "contentkit/ActionWriter.h"
+#include "contentkit/LinkWriter.h"
 #include "contentkit/PuzzleWriter.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLcarrier.h"
 #include "scripts/levels/LVLforges.h"
 #include "scripts/levels/LVLmirrors.h"
+#include "scripts/levels/LVLrooms.h"
 #include "scripts/levels/LVLteleportPuzzle.h"
 #include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
+#include "support/CameraHost.h"
 #include "support/LevelWorld.h"
 
 namespace
@@ -41,6 +55,8 @@ constexpr size_t kMaxSteps = 96;
 constexpr uint32_t kForgeKey = 0x3d7e0001u, kForgeModel = 0x3d7e0002u, kEffectKeys = 0x3d7f0000u;
 constexpr uint32_t kMechanismModel = 0x3d7e0101u, kOwnerKey = 0x3d7e0180u;
 constexpr uint32_t kMirrorModel = 0x3d7e0201u, kMirrorSaveKey = 0x3d7e0280u, kTeleportModel = 0x3d7e0301u;
+constexpr uint32_t kRoomKeys = 0x3d7e0400u, kRoomModels = 0x3d7e0480u, kRoomGroups = 0x3d7e0500u,
+                   kSideKey = 0x3d7e0580u, kSideModel = 0x3d7e0581u;
 
 [[noreturn]] void Fail(const char* what, int32_t value)
 {
@@ -50,8 +66,10 @@ constexpr uint32_t kMirrorModel = 0x3d7e0201u, kMirrorSaveKey = 0x3d7e0280u, kTe
 
 struct Scene
 {
+    camtest::CameraHost::Screen screen{true};
     LevelWorld w;
-    size_t forge = 0, mechanism = 0, mirror = 0, teleport = 0, valves[4] = {};
+    size_t forge = 0, mechanism = 0, mirror = 0, teleport = 0, valves[4] = {}, rooms[2] = {}, side = 0;
+    uint32_t visitor = 0;
     /// The teleport puzzle's triggers and the mirror puzzle's emitters.
     uint32_t triggers[5] = {}, emitters[3] = {};
 
@@ -148,7 +166,62 @@ struct Scene
                                lvl::kTeleportScenesKey, lvl::kTeleportCallLoopKey, lvl::kTeleportLoopSoundKey};
         teleport = w.AddModel(LevelLayout::TeleportPuzzle, kTeleportModel, teleportKeys, contentkit::TeleportWords(t));
         w.c.e.world.wordObjects.back().vars->initTracks[3] = lvl::kTeleportMainKey;
+        AddRooms();
         w.Load();
+        AI_EvalFunc_VIEWSetCamera_C(w.Camera(), 0);
+    }
+    /// A group record of two new marks at x; its key.
+    uint32_t Group(uint32_t record, float x)
+    {
+        const std::vector<uint32_t> members{w.AddMark({x, -30, 0}), w.AddMark({x, 2, 0})};
+        w.c.e.world.extraFiles.push_back({record, contentkit::WriteGroupRecord(record + 1, 0)});
+        w.c.e.world.extraFiles.push_back({record + 1, contentkit::ActionWriter::Group(members)});
+        return record;
+    }
+    /// Two rooms that hide and show each other, with a portal between them,
+    /// and a side activator watching that portal as its gate.
+    void AddRooms()
+    {
+        const uint32_t portal = w.AddMark({0, -12, 0});
+        visitor = w.AddMark({0, 0, 0});
+        leveltest::ModelKeys roomKeys;
+        roomKeys.main = lvl::kRoomInitKey;
+        roomKeys.update = lvl::kRoomUpdateKey;
+        roomKeys.exit = lvl::kRoomExitKey;
+        roomKeys.others = {lvl::kRoomEnterKey, lvl::kRoomVoteKey};
+        using lvl::RoomVisibilityVars;
+        for (uint32_t i = 0; i < 2; ++i)
+        {
+            const uint32_t owner = w.AddMark({-50, float(i), 0});
+            w.c.e.world.wordObjects.back().groupKey = Group(kRoomGroups + 2 * i, 30.0f + float(i));
+            const float far = 20.0f;
+            std::map<uint32_t, uint32_t> words{{offsetof(RoomVisibilityVars, o_Portal), portal},
+                                               {offsetof(RoomVisibilityVars, o_Group), owner},
+                                               {offsetof(RoomVisibilityVars, i_ListSlot), uint32_t(-1)},
+                                               {offsetof(RoomVisibilityVars, b_PortalCull), 1},
+                                               {offsetof(RoomVisibilityVars, o_Visitor), visitor},
+                                               {offsetof(RoomVisibilityVars, o_HideRoom), kRoomKeys + 1 - i},
+                                               {offsetof(RoomVisibilityVars, o_ShowRoom), kRoomKeys + 1 - i}};
+            std::memcpy(&words[offsetof(RoomVisibilityVars, f_MaxDistance)], &far, 4);
+            rooms[i] = w.AddModelAt(kRoomKeys + i, LevelLayout::RoomVisibility, kRoomModels + i, roomKeys, words,
+                                    {0, i ? -30.0f : 0.0f, 0});
+            w.c.e.world.wordObjects.back().volume = {-6, -6, -3, 6, 6, 3};
+        }
+        using lvl::SideActivatorVars;
+        leveltest::ModelKeys sideKeys;
+        sideKeys.main = lvl::kSideInitKey;
+        sideKeys.others = {lvl::kSideWatchKey};
+        side = w.AddModelAt(kSideKey, LevelLayout::SideActivator, kSideModel, sideKeys,
+                            {{offsetof(SideActivatorVars, i_GateCount), 1}, {offsetof(SideActivatorVars, o_Gate), portal}},
+                            {60, 0, 0});
+        w.c.e.world.wordObjects.back().groupKey = Group(kRoomGroups + 4, 60.0f);
+    }
+    /// Word n of the model's variables set to the value.
+    void SetWord(size_t model, uint32_t n, uint32_t value)
+    {
+        AI_tdst_Instance* instance = AI_InstanceOfObject(w.Model(model));
+        if (instance && instance->puc_Variables && 4 * (n + 1) <= instance->ul_VariableSize)
+            std::memcpy(instance->puc_Variables + 4 * n, &value, 4);
     }
     OBJ_tdst_GameObject* Valve(int k) const { return w.c.e.others.at(valves[k]); }
 };
@@ -200,6 +273,10 @@ void Check(const Scene& s, uint32_t partner1, uint32_t pipe2)
     }
     const int32_t step = int32_t(s.w.Word(s.teleport, 0));
     if (step < -1 || step > 8) Fail("teleport step", step);
+    const uint32_t current = uint32_t(enemy::WordOf(s.w.Global(), lvl::kCurrentRoomWord));
+    if (current && current != AI_ObjectToValue(s.w.Model(s.rooms[0])) &&
+        current != AI_ObjectToValue(s.w.Model(s.rooms[1])))
+        Fail("current room", int32_t(current));
 }
 
 int OneInput(const uint8_t* data, size_t size)
@@ -211,7 +288,7 @@ int OneInput(const uint8_t* data, size_t size)
         FuzzReader in(data, size);
         for (size_t n = 0; n < kMaxSteps && in.More(); ++n)
         {
-            const uint8_t kind = in.Byte() % 8;
+            const uint8_t kind = in.Byte() % 10;
             if (kind < 3)
             {
                 AI_tdst_Message m = Message(in, s);
@@ -228,8 +305,19 @@ int OneInput(const uint8_t* data, size_t size)
                 const int8_t step = int8_t(in.Byte());
                 IO_RotatingLever_fnf_Turn(s.Valve(in.Byte() % 4), &applied, float(step) / 64.0f, 0);
             }
-            else
+            else if (kind < 8)
                 s.w.Frame(float(in.Byte() % 61) / 60.0f + 1.0f / 60.0f);
+            else if (kind == 8)
+            {
+                const MATH_tdst_Vector at{float(int8_t(in.Byte())) / 3.0f, float(int8_t(in.Byte())) / 3.0f, 0};
+                AI_EvalFunc_OBJSetPos_C(in.Byte() % 2 ? s.w.Camera() : s.w.Mark(s.visitor), &at);
+            }
+            else
+            {
+                const size_t model = in.Byte() % 3 == 2 ? s.side : s.rooms[in.Byte() % 2];
+                const uint32_t n = in.Byte() % 91u, value = in.Byte() % 2 ? uint32_t(in.Word()) : in.Byte() % 30u;
+                s.SetWord(model, n, value);
+            }
             Check(s, partner1, pipe2);
         }
         s.w.Frame();

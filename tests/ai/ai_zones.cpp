@@ -203,6 +203,26 @@ TEST_F(AIZones, UnregisteringZoneZeroMovesTheLastZoneWithItsMembers)
     EXPECT_EQ(AI_gi_NbZones, 2);
 }
 
+TEST_F(AIZones, UnregisteringTheLastZoneLeavesItsMembersInNoZone)
+{
+    // Zones 0 and 1; o[2] in zone 1; o[3] becomes zone 1 afterwards with o[4] in it.
+    auto o = Load({Boxed(0, 0, 0, 5), Boxed(20, 0, 0, 5), Boxed(21, 0, 0, 1), Boxed(40, 0, 0, 5), Boxed(41, 0, 0, 1)});
+    AI_EvalFunc_OBJZoneRegister_C(o[0], 1);
+    AI_EvalFunc_OBJZoneRegister_C(o[1], 1);
+    AI_UpdateObjectZone(o[2]);
+    ASSERT_EQ(ZoneOf(o[2]), 1);
+    AI_EvalFunc_OBJZoneUnregister_C(o[1]);
+    EXPECT_EQ(AI_gi_NbZones, 1);
+    EXPECT_EQ(ZoneOf(o[2]), -1);
+    EXPECT_EQ(AI_gapst_Zones[0], o[0]);
+    // The next zone 1's member stays in it when the old member leaves.
+    ASSERT_EQ(AI_EvalFunc_OBJZoneRegister_C(o[3], 1), 1);
+    AI_UpdateObjectZone(o[4]);
+    AI_RemoveObjectFromZone(o[2]);
+    EXPECT_EQ(AI_gai_ZoneMemberCount[1], 1);
+    EXPECT_EQ(AI_gaapst_ZoneMembers[1][0], o[4]);
+}
+
 TEST_F(AIZones, RemovalFillsTheSlotWithTheLastMemberAndResetEmptiesTheTable)
 {
     auto o = Load({Boxed(0, 0, 0, 5), Boxed(1, 0, 0, 1), Boxed(2, 0, 0, 1), Boxed(3, 0, 0, 1)});

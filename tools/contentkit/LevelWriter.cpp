@@ -16,6 +16,7 @@
 #include "scripts/levels/LVLteleportPuzzle.h"
 #include "scripts/levels/LVLchoicePrompt.h"
 #include "scripts/levels/LVLplacementTool.h"
+#include "scripts/levels/LVLrooms.h"
 #include "scripts/levels/LevelVars.h"
 #include "scripts/levels/LVLcontrollersLateVars.h"
 #include "scripts/levels/LVLtutorialVars.h"
@@ -580,6 +581,19 @@ constexpr Row kTeleportPuzzleRows[] = {
     {"o_StartTrigger", 504, 0x28, 0},  {"o_FirstLook", 508, 0x28, 0},     {"o_Hero", 512, 0x28, 0},
 };
 
+constexpr Row kRoomVisibilityRows[] = {
+    {"i_HideVotes", 0, 0x21, 0},    {"o_Portal", 4, 0x28, 20},      {"b_ForceVisible", 88, 0x21, 0},
+    {"o_Group", 92, 0x28, 0},       {"f_MaxDistance", 96, 0x22, 0}, {"i_ListSlot", 100, 0x21, 0},
+    {"b_PortalCull", 104, 0x21, 0}, {"o_Visitor", 108, 0x28, 0},    {"o_ShowRoom", 112, 0x28, 20},
+    {"o_ExtraPortal", 196, 0x28, 20}, {"o_HideRoom", 280, 0x28, 20},
+};
+constexpr Row kBoneDistanceLODRows[] = {{"i_BoneCount", 0, 0x21, 0}, {"af_LodDistance", 4, 0x22, 10}};
+constexpr Row kSideActivatorRows[] = {
+    {"i_GateCount", 0, 0x21, 0},    {"o_Gate", 4, 0x28, 20},           {"b_InGate", 88, 0x21, 0},
+    {"o_LastGate", 92, 0x28, 0},    {"o_ActivateZone", 96, 0x28, 0},   {"b_StartActive", 100, 0x21, 0},
+    {"o_DeactivateZone", 104, 0x28, 0},
+};
+
 struct Layout
 {
     const Row* rows;
@@ -645,6 +659,9 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::TeleportPuzzle: return Of(kTeleportPuzzleRows, sizeof(lvl::TeleportPuzzleVars));
     case LevelLayout::ChoicePrompt: return Of(kChoicePromptRows, sizeof(lvl::ChoicePromptVars));
     case LevelLayout::PlacementTool: return Of(kPlacementToolRows, sizeof(lvl::PlacementToolVars));
+    case LevelLayout::RoomVisibility: return Of(kRoomVisibilityRows, sizeof(lvl::RoomVisibilityVars));
+    case LevelLayout::BoneDistanceLOD: return Of(kBoneDistanceLODRows, sizeof(lvl::BoneDistanceLODVars));
+    case LevelLayout::SideActivator: return Of(kSideActivatorRows, sizeof(lvl::SideActivatorVars));
     default: return Of(kManagerRows, sizeof(lvl::PulseManagerVars));
     }
 }

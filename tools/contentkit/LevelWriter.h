@@ -73,6 +73,12 @@ enum class LevelLayout
     ChoicePrompt,
     /// The companion placement tool (model Companion_Placement_Tool).
     PlacementTool,
+    /// A room of the room visibility (model Room_Visibility).
+    RoomVisibility,
+    /// Bone modes by the camera's distance (model Bone_DistanceLOD).
+    BoneDistanceLOD,
+    /// Group activity by gate sides (model Group_SideActivator).
+    SideActivator,
 };
 
 struct LevelModel

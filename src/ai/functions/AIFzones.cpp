@@ -155,13 +155,18 @@ void AI_EvalFunc_OBJZoneUnregister_C(OBJ_tdst_GameObject* object)
             if (o->pst_Extended) SetZone(o->pst_Extended, -1, -1);
             SetMark(o, false);
         }
-    AI_gapst_Zones[i] = AI_gapst_Zones[last];
-    AI_gai_ZoneMemberCount[i] = AI_gai_ZoneMemberCount[last];
-    s_FullLogged[i] = s_FullLogged[last];
-    std::copy_n(AI_gaapst_ZoneMembers[last], AI_gai_ZoneMemberCount[i], AI_gaapst_ZoneMembers[i]);
-    for (int32_t m = 0; m < AI_gai_ZoneMemberCount[i]; ++m)
-        if (OBJ_tdst_GameObject* o = AI_gaapst_ZoneMembers[i][m]; o && o->pst_Extended)
-            o->pst_Extended->w_AIList = int16_t(i);
+    // The last zone moves into the freed entry; when it is the one removed,
+    // its members already left it.
+    if (i != last)
+    {
+        AI_gapst_Zones[i] = AI_gapst_Zones[last];
+        AI_gai_ZoneMemberCount[i] = AI_gai_ZoneMemberCount[last];
+        s_FullLogged[i] = s_FullLogged[last];
+        std::copy_n(AI_gaapst_ZoneMembers[last], AI_gai_ZoneMemberCount[i], AI_gaapst_ZoneMembers[i]);
+        for (int32_t m = 0; m < AI_gai_ZoneMemberCount[i]; ++m)
+            if (OBJ_tdst_GameObject* o = AI_gaapst_ZoneMembers[i][m]; o && o->pst_Extended)
+                o->pst_Extended->w_AIList = int16_t(i);
+    }
     AI_gapst_Zones[last] = nullptr;
     AI_gai_ZoneMemberCount[last] = 0;
 }

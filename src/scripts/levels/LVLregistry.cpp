@@ -17,6 +17,7 @@
 #include "scripts/levels/LVLmoonRod.h"
 #include "scripts/levels/LVLplacementTool.h"
 #include "scripts/levels/LVLprops.h"
+#include "scripts/levels/LVLrooms.h"
 #include "scripts/levels/LVLpulse.h"
 #include "scripts/levels/LVLteleportPuzzle.h"
 #include "scripts/levels/LVLtutorial.h"
@@ -280,6 +281,15 @@ constexpr CompiledEntry kLevelsCompiled[] = {
     {0x7b01fa8bu, &Choice_Prompt_AfterNo},
     {0x7b02196cu, &Choice_Prompt_WatchObject},
     {0x7b023edcu, &Choice_Prompt_Notice},
+    // Room_Visibility, Bone_DistanceLOD, Group_SideActivator
+    {0x0e00107bu, &Room_Visibility_Init},
+    {0x0e00107du, &Room_Visibility_Enter},
+    {0x0e001077u, &Room_Visibility_Update},
+    {0x0e001079u, &Room_Visibility_Vote},
+    {0x0d01176bu, &Room_Visibility_Exit},
+    {0x0e001088u, &Bone_DistanceLOD_Update},
+    {0x0e001083u, &Group_SideActivator_Init},
+    {0x0e001085u, &Group_SideActivator_Watch},
     // Companion_Placement_Tool
     {0x64001db5u, &Companion_Placement_Tool_Update},
     {0x64001db8u, &Companion_Placement_Tool_Init},

@@ -246,6 +246,18 @@ void HeroWorld::Load()
             const std::vector<float>& bv = o.volume.size() == 6 ? o.volume : o.box;
             std::copy(bv.begin(), bv.end(), gao.bv);
         }
+        else if (o.volume.size() == 6)
+            std::copy(o.volume.begin(), o.volume.end(), gao.bv);
+        if (o.skeletonKey)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_Anims;
+            gao.animWords[2] = o.skeletonKey;
+        }
+        if (o.groupKey)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_Group;
+            gao.ext.groupKey = o.groupKey;
+        }
         m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));
     }
     for (const auto& [key, bytes] : extraFiles) m_Kit.AddFile(key, bytes);

@@ -123,9 +123,17 @@ public:
         uint32_t boxMaterial = 1, boxMaterialFlags = 0;
         /// Line events of that box's collision object (a lever's grip, an
         /// edge), and, when set, a volume (minimum then maximum) in place of
-        /// the box, reaching them: searches test the volume first.
+        /// the box, reaching them: searches test the volume first. Without a
+        /// box the volume is the object's own (no collision).
         std::vector<contentkit::LineEventElement> lineEvents{};
         std::vector<float> volume{};
+        /// Not 0: the object owns the group of that group record (a file of
+        /// extraFiles, with its member table).
+        uint32_t groupKey = 0;
+        /// Not 0: the object is animated with the skeleton of that group (a
+        /// file of extraFiles listing its bones), attached at its first
+        /// animation step.
+        uint32_t skeletonKey = 0;
     };
     std::vector<WordObject> wordObjects;
     /// Without a word object of its key, Load adds the Global of the
