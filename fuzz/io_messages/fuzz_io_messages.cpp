@@ -9,7 +9,9 @@
 // proximity glow, a curve preview, a tilting post, a motion sound, a glow
 // fade, a pose follower, a message relay, a hover follower, a chance set, a
 // paired animator, a world portal, a particle burst, an effect cycle, a rail
-// rider and a rising platform, with kit actors about them and the registry.
+// rider, a rising platform and two movie triggers (one handing its number to
+// the game flow, one playing a movie), with kit actors about them and the
+// registry.
 // Each input loads the encounter kit world and reads a list of messages: an
 // id among those the models take (1 the hurt or crush message, 2, 7, 103
 // to 111, 208 to 213, 252) or any word; value 3 a hurt descriptor (1 + 16 x
@@ -293,6 +295,8 @@ void Build(Scene& s)
         {contentkit::ChanceSetModel(members, values, percents, -1), contentkit::kChanceSetModelKey},
         {contentkit::PairedAnimatorModel(leader, second, true), contentkit::kPairedAnimatorModelKey},
         {contentkit::WorldPortalModel(0x3d6b0a50u, 0x3d6b0a51u, 0, 0x3d6b0a60), contentkit::kWorldPortalModelKey},
+        {contentkit::MovieTriggerModel(1, 82, 110, (3 << 16) | 2, pair), contentkit::kMovieTriggerModelKey},
+        {contentkit::MovieTriggerModel(2, 1, (206 << 16) | 2, 111, pair), contentkit::kMovieTriggerModelKey},
     };
     x = -6.0f;
     for (const auto& [content, key] : small)

@@ -51,6 +51,7 @@
 #include "scripts/encounters/managers/SmallEffectsVars.h"
 #include "scripts/objects/ActorLauncherVars.h"
 #include "scripts/objects/ViewPoolVars.h"
+#include "scripts/objects/MovieTriggerVars.h"
 #include "scripts/objects/VolleyLauncherVars.h"
 #include "scripts/encounters/objects/EventTrackTriggerVars.h"
 #include "scripts/encounters/objects/InputGateVars.h"
@@ -138,6 +139,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::MessageRelay) return objects::relay::kVarTable;
     if (layout == EnemyLayout::HoverFollower) return objects::hover::kVarTable;
     if (layout == EnemyLayout::ChanceSet) return objects::chance::kVarTable;
+    if (layout == EnemyLayout::MovieTrigger) return objects::movie::kVarTable;
     if (layout == EnemyLayout::PairedAnimator) return objects::paired::kVarTable;
     if (layout == EnemyLayout::WorldPortal) return objects::portal::kVarTable;
     if (layout == EnemyLayout::ParticleBurst) return objects::particleburst::kVarTable;
@@ -917,6 +919,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::ChanceSet: return objects::chance::kBufferSize;
     case EnemyLayout::PairedAnimator: return objects::paired::kBufferSize;
     case EnemyLayout::WorldPortal: return objects::portal::kBufferSize;
+    case EnemyLayout::MovieTrigger: return objects::movie::kBufferSize;
     case EnemyLayout::ParticleBurst: return objects::particleburst::kBufferSize;
     case EnemyLayout::EffectCycle: return objects::effectcycle::kBufferSize;
     case EnemyLayout::RailRider: return objects::railrider::kBufferSize;

@@ -102,6 +102,7 @@ enum class EnemyLayout
     ChanceSet,
     PairedAnimator,
     WorldPortal,
+    MovieTrigger,
     // Particle bursts, effect cycles, rail riders, rising platforms (BurstRailWriter.h).
     ParticleBurst,
     EffectCycle,

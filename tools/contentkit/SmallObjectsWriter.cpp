@@ -2,6 +2,7 @@
 
 #include "contentkit/GraphicWriter.h"
 #include "scripts/encounters/objects/SmallObjectsVars.h"
+#include "scripts/objects/MovieTriggerVars.h"
 
 namespace contentkit
 {
@@ -152,6 +153,22 @@ EnemyModel WorldPortalModel(uint32_t worldListKey, uint32_t destWorldKey, int32_
     m.Set(mk_DestWorld, int32_t(destWorldKey));
     m.Set(mi_LoaderFlag, loaderFlag);
     m.Set(mk_owner, ownerKey);
+    return m;
+}
+
+EnemyModel MovieTriggerModel(int32_t kind, int32_t number, int32_t awaited, int32_t toSend,
+                              const uint32_t (&receivers)[2])
+{
+    using namespace objects::movie;
+    EnemyModel m = Model(EnemyLayout::MovieTrigger, {0x320036c3u, 0x320036c6u, 0x320036c7u});
+    OnEvent(m, 5, 0x320036c6u);
+    m.initTracks[0] = 0x320036c7u;
+    m.Set(i_MovieKind, kind);
+    m.Set(i_MovieNumber, number);
+    m.Set(i_AwaitedMessage, awaited);
+    m.Set(i_MessageToSend, toSend);
+    for (int32_t i = 0; i < 2; ++i)
+        if (receivers[i]) m.SetKey(ao_Receivers, i, receivers[i]);
     return m;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The content of the small interactive models (proximity glow, curve
 // preview, tilting post, motion sound, glow fade, pose follower, message
-// relay, hover follower, chance set, paired animator, world portal): their
-// variables files with the registered functions, on the events and slots a
-// level's content puts them; and a glowing material for their objects.
+// relay, hover follower, chance set, paired animator, world portal, movie
+// trigger): their variables files with the registered functions, on the
+// events and slots a level's content puts them; and a glowing material for
+// their objects.
 
 #include <cstdint>
 #include <string>
@@ -46,13 +47,20 @@ EnemyModel PairedAnimatorModel(uint32_t leaderKey, uint32_t secondKey, bool runF
 /// A world portal: its initialisation on event 5, its save track on event
 /// 6; the world list, destination world, loader flag and owner key (-1 none).
 EnemyModel WorldPortalModel(uint32_t worldListKey, uint32_t destWorldKey, int32_t loaderFlag, int32_t ownerKey);
+/// A movie trigger of the movie kind and number awaiting the message (low
+/// 16 bits the id, high 16 bits the value 3 when set) and then sending the
+/// message (id and value 3 likewise) to the receivers (content keys; 0
+/// none, 1 and 2 the main actors): its enable on event 5, its start on
+/// slot 0; no number offset, no message to itself.
+EnemyModel MovieTriggerModel(int32_t kind, int32_t number, int32_t awaited, int32_t toSend,
+                             const uint32_t (&receivers)[2]);
 
 inline constexpr uint32_t kProximityGlowModelKey = 0x3d6b0a01u, kCurvePreviewModelKey = 0x3d6b0a02u,
                           kTiltingPostModelKey = 0x3d6b0a03u, kMotionSoundModelKey = 0x3d6b0a04u,
                           kGlowFadeModelKey = 0x3d6b0a05u, kPoseFollowerModelKey = 0x3d6b0a06u,
                           kMessageRelayModelKey = 0x3d6b0a07u, kHoverFollowerModelKey = 0x3d6b0a08u,
                           kChanceSetModelKey = 0x3d6b0a09u, kPairedAnimatorModelKey = 0x3d6b0a0au,
-                          kWorldPortalModelKey = 0x3d6b0a0bu;
+                          kWorldPortalModelKey = 0x3d6b0a0bu, kMovieTriggerModelKey = 0x3d6b0a0cu;
 
 /// The files of a multi-material of two layered sub-materials, each of one
 /// layer (switched off), under the key and the two keys after it.

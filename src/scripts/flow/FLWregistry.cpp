@@ -46,7 +46,7 @@ constexpr CompiledEntry kFlowCompiled[] = {
     // Save points and the save road.
     {flow::kSavePointListenKey, &SavePoint_trk_Listen},
     {flow::kSavePointEnableKey, &SavePoint_trk_Enable},
-    {flow::kSavePointEnableAltKey, &SavePoint_trk_Enable},
+    {flow::kSavePointEnableAltKey, &SavePoint_trk_Enable},  // also the movie trigger's enable
     {flow::kSavePointInitKey, &SavePoint_trk_Init},
     {flow::kSavePointRunKey, &SavePoint_trk_Run},
     {flow::kSaveDoneKey, &Menus_trk_SaveDone},

@@ -18,6 +18,7 @@
 #include "scripts/encounters/objects/TrapProcs.h"
 #include "scripts/objects/ActorLauncherProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
+#include "scripts/objects/MovieTriggerProcs.h"
 #include "scripts/objects/ViewPoolProcs.h"
 #include "scripts/objects/VolleyLauncherProcs.h"
 #include "scripts/objects/ParticleBurstProcs.h"
@@ -176,6 +177,10 @@ constexpr CompiledEntry kObjectsCompiled[] = {
     {0x700001a4u, &IO_RisingPlatform_Init},
     {0x700001a5u, &IO_RisingPlatform_Run},
     {0x700001d7u, &IO_RisingPlatform_Stop},
+    // Movie triggers (their one-shot enable, row 709, is the game flow's
+    // save-point enable).
+    {0x320036c3u, &MovieTrigger_trk_Wait},
+    {0x320036c7u, &MovieTrigger_trk_Start},
 };
 }  // namespace
 

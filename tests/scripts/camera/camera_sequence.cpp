@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 
 #include "ai/AIfactory.h"
@@ -57,8 +58,9 @@ Words SequenceWords()
 /// a sequence whose slot 0 starts on its arm function.
 struct SequenceScene
 {
-    /// camera: words over the camera's initial ones.
-    explicit SequenceScene(Words sequence = SequenceWords(), const Words& camera = Words())
+    /// camera: words over the camera's initial ones; messages: the sequence's
+    /// content gives it a message box (else it has none until it asks).
+    explicit SequenceScene(Words sequence = SequenceWords(), const Words& camera = Words(), bool messages = true)
     {
         pending::Clear();
         host = std::make_unique<CameraHost>();
@@ -72,6 +74,7 @@ struct SequenceScene
         host->AddZone(kPreviousZoneKey, Words().I(offsetof(ZoneVars, mb_Registered), 1), {0, -10, 0}, true);
         host->AddModelObject(kSequenceKey, contentkit::CameraLayout::Sequence, sequence,
                              {kArm, kMain, kTimed, kSaveOnRequest, kSave, kLoad}, kArm);
+        if (!messages) host->world.wordObjects.back().identity = 0;
         // The reloaded copy: the same record, its count read on start-up event 5.
         host->AddModelObject(kOtherSequenceKey, contentkit::CameraLayout::Sequence, sequence,
                              {kArm, kMain, kTimed, kSaveOnRequest, kSave, kLoad}, 0, {0, 0, 0, 0, 0, kLoad});
@@ -177,6 +180,39 @@ TEST(CameraSequence, TheArmStartsTheMainTrackOnlyWithRunsLeftAndAnObjectToShow)
         {
             EXPECT_EQ(AI_InstanceOfObject(s.seq)->aul_TrackFunctions[0], 0u) << c.what << ": slot emptied";
         }
+    }
+}
+
+// The arm by the bytes of the block: the runs left at 8 and the object to
+// show at 72 let it stamp the time at 36, take messages and hand its slot
+// to the track 0x030040c9.
+TEST(CameraSequence, TheArmReadsBytes8And72AndStampsByte36)
+{
+    const struct
+    {
+        const char* what;
+        int32_t uses;
+        bool target, armed;
+    } cases[] = {
+        {"runs left and an object to show", 3, true, true},
+        {"no runs left", 0, true, false},
+        {"nothing to show", 3, false, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Words w;
+        w.I(8, c.uses);
+        if (c.target) w.O(72, kTargetZoneKey);
+        SequenceScene s(w, Words(), false);
+        const AI_tdst_Instance* instance = AI_InstanceOfObject(s.seq);
+        EXPECT_EQ(instance->aul_TrackFunctions[0], c.armed ? AI_ResolveKey('\'', kMain) : 0u);
+        float stamp = -1.0f;
+        std::memcpy(&stamp, instance->puc_Variables + 36, 4);
+        EXPECT_FLOAT_EQ(stamp, c.armed ? AI_EvalFunc_TIMEGet_C() : 0.0f) << "the arm's frame is the last";
+        EXPECT_EQ(OBJ_b_TestIdentityFlag(s.seq, OBJ_C_IdentityFlag_Msg), c.armed);
+        AI_EvalFunc_MSGSendId_C(s.seq, 2, 999);
+        EXPECT_EQ(AI_EvalFunc_MSGCount_C(s.seq), c.armed ? 1 : 0) << "it takes messages once armed";
     }
 }
 
