@@ -51,9 +51,7 @@ auto g_Keys = enemy::Keys(enemy::KeyRef{'(', enemy::kGlobalKey}, enemy::KeyRef{'
 template <typename T>
 T* VarsOf(OBJ_tdst_GameObject* object)
 {
-    AI_tdst_Instance* instance = object ? AI_InstanceOfObject(object) : nullptr;
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < sizeof(T)) return nullptr;
-    return reinterpret_cast<T*>(instance->puc_Variables);
+    return AI_VariablesAs<T>(object);
 }
 
 OBJ_tdst_GameObject* Named(uint32_t ref)
