@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <initializer_list>
 #include <set>
@@ -99,6 +100,12 @@ inline void FUZZ_Init()
 {
     static const bool s_bDone = [] {
         ERR_SetFatalHook(&FUZZ_ThrowOnFatal);
+        // The game's crash reporter takes these signals when the process
+        // starts, and libFuzzer leaves a handler it finds in place: back to
+        // the default here (before libFuzzer installs its own, for a target
+        // that calls this from LLVMFuzzerInitialize), so that an abort or a
+        // fault saves the input that caused it. ASan keeps SIGSEGV.
+        for (int signal : {SIGABRT, SIGBUS, SIGILL, SIGFPE}) std::signal(signal, SIG_DFL);
         setenv("KOO_HEADLESS", "1", 1);
         if (std::getenv("KOO_FUZZ_COUNT_REFUSED")) std::atexit(&FUZZ_PrintRefused);
         // The readers' reasons for refusing go to the engine's log file.

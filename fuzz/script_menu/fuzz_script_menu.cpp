@@ -258,6 +258,12 @@ void OneInput(const uint8_t* data, size_t size)
 }
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    FUZZ_Init();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     return FUZZ_RunChecked(data, size, OneInput);

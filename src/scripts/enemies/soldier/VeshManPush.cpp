@@ -6,6 +6,7 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmodifier.h"
@@ -99,6 +100,12 @@ void VeshMan_fnv_RequestPush(OBJ_tdst_GameObject* soldier, const MATH_tdst_Vecto
     if (!t || !direction) return;
     Vars& v = t.V();
     if (v.Get(b_PushPending) || v.Get(i_ReactionKind) != 0) return;
+    // A speed of no number would move the soldier to no place at all.
+    if (!std::isfinite(speed))
+    {
+        Report("VeshMan_fnv_RequestPush", "Push speed is not a number", soldier);
+        return;
+    }
     v.Set(v_PushDir, Unit(Flat(*direction)));
     v.Set(b_PushPending, 1);
     v.Set(f_PushDuration, duration);

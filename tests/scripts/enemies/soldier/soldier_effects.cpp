@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 #include "ai/AIcompiled.h"
@@ -186,6 +187,27 @@ TEST(VeshManPush, APushLastsItsDurationRampsUpInATenthOfASecondAndAnotherWaits)
     EXPECT_EQ(s.V().Get(b_PushPending), 0) << "over after 0.2 s";
     VeshMan_fnv_RequestPush(s.S(), &other, 1.0f, 1.0f);
     EXPECT_EQ(s.V().Get(b_PushPending), 1) << "a new push once the first is over";
+}
+
+TEST(VeshManPush, ARequestOfNoNumberLeavesThePlaceANumber)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        MATH_tdst_Vector dir;
+        float duration, speed;
+    };
+    const Case cases[] = {{{1, 0, 0}, 0.5f, inf}, {{1, 0, 0}, 0.5f, nan}, {{1, 0, 0}, inf, 2.0f},
+                          {{1, 0, 0}, nan, 2.0f}, {{inf, 0, 0}, 0.5f, 2.0f}, {{nan, 1, 0}, 0.5f, 2.0f}};
+    for (const Case& c : cases)
+    {
+        Scene s;
+        VeshMan_fnv_RequestPush(s.S(), &c.dir, c.duration, c.speed);
+        for (int i = 0; i < 10; ++i) s.w.Frame();
+        const MATH_tdst_Vector pos = s.V().Get(v_Pos), sight = s.V().Get(v_Sight);
+        for (float f : {pos.x, pos.y, pos.z, sight.x, sight.y, sight.z})
+            EXPECT_TRUE(std::isfinite(f)) << c.dir.x << " " << c.duration << " " << c.speed;
+    }
 }
 
 TEST(VeshManTimeFactor, TheTopStepRunsFirstThenTheOneBelowCountsFromItsEnd)
