@@ -17,6 +17,7 @@
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjphysics.h"
+#include "ai/functions/AIFobjvisual.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFsound.h"
@@ -81,6 +82,7 @@ void PrepareCut(OBJ_tdst_GameObject* self, Vars& v, OBJ_tdst_GameObject* partner
     AI_EvalFunc_MDF28SetParam_C(cut, 0, 2, 0.0f);
     AI_EvalFunc_MDF28SetInt_C(cut, 0, 0, 0);
     AI_EvalFunc_MDF28Request_C(cut, 0, 1);
+    AI_EvalFunc_OBJCopyDisplayState_C(cut, head);
     AI_EvalFunc_MDFDisable_C(cut, 23, -1, 1);
     AI_EvalFunc_MDFDisable_C(head, 23, -1, 1);
     AI_EvalFunc_EVEPlayerRemoveTrack_C(self);
