@@ -247,13 +247,13 @@ void Camera_fnb_TryPlacementDirection(OBJ_tdst_GameObject* camera, int32_t* out,
         MATH_tdst_Vector flat{point.x - f.x, point.y - f.y, 0.0f};
         const float dist = MATH_f_NormVector(&flat);
         if (dist <= kBaseDistance + min + c.mf_CurrentCollisionRadius) return;
-        if (apply)
-        {
-            c.mf_TrajPos = dist - c.mf_CurrentCollisionRadius - kBaseDistance;
-            p = PlacementPoint(camera, c, f, a, angle, type, false);
-        }
+        if (apply) c.mf_TrajPos = dist - c.mf_CurrentCollisionRadius - kBaseDistance;
     }
-    if (apply) c.mv_DesiredPosition = p;
+    // The ray tests the point at its shifted height, but the stored position
+    // carries no shift: every user of it (the ideal position, the transition's
+    // target, the free and combat cameras' points) adds the trajectory's
+    // height shift itself, so a shifted store would count it twice.
+    if (apply) c.mv_DesiredPosition = PlacementPoint(camera, c, f, a, angle, type, false);
     *out = 1;
 }
 

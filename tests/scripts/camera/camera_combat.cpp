@@ -260,8 +260,8 @@ V BlockingBox()
     HoldStill(s);
     const V settled = cam::PosOf(s.cam), focus = s.Focus();
     const V from{focus.x, focus.y, focus.z + 1.0f};
-    return {from.x + (settled.x - from.x) * 0.3f, from.y + (settled.y - from.y) * 0.3f,
-            from.z + (settled.z - from.z) * 0.3f};
+    return {from.x + (settled.x - from.x) * 0.1f, from.y + (settled.y - from.y) * 0.1f,
+            from.z + (settled.z - from.z) * 0.1f};
 }
 
 /// Frames run until done answers true, at most 120.

@@ -202,6 +202,36 @@ TEST_F(CameraGeometry, DirectionsZeroAndOneAreOppositeForEitherSideOfTheHeroSigh
     }
 }
 
+TEST_F(CameraGeometry, APlacementStoresItsPointWithoutTheHeightShiftWhetherOrNotAWallShortensIt)
+{
+    // At trajectory 0 the zone's curve lifts the camera; the ideal position
+    // adds that lift to the stored point, so the store must not carry it
+    // already: a free try and a try shortened by a wall alike. The hero
+    // stands at the origin, so the followed point's height is 0.
+    host.AddWall({0, -4.0f, 0}, {6, 0.5f, 6}, 0);
+    Load(FreeZone(-5.5f, 4.0f), true);
+    const V north{0, 1, 0}, up{0, 0, 1};
+    AI_EvalFunc_OBJSetSightUp_C(host.world.hero, &north, &up);
+    CameraVars& c = host.C();
+    c.mf_CurrentCollisionRadius = 0.3f;
+    for (int32_t direction : {1, 0})
+    {
+        SCOPED_TRACE(direction == 1 ? "free" : "shortened by the wall at -3.75 m");
+        c.mf_TrajPos = 0.0f;
+        int32_t out = 0;
+        Camera_fnb_TryPlacementDirection(cam, &out, direction, 0, 1);
+        ASSERT_EQ(out, 1);
+        EXPECT_NEAR(c.mv_DesiredPosition.z, 0.0f, 1e-4f) << "stored at the followed point's height";
+        float shift = 0.0f;
+        Camera_fnf_ComputeZShift(cam, &shift, 0.0f, 0);
+        ASSERT_GT(shift, 0.1f);
+        V ideal{};
+        Camera_fnv_ComputeIdealPosition(cam, &ideal);
+        EXPECT_NEAR(ideal.z, shift, 1e-4f) << "the camera lifted once";
+    }
+    EXPECT_LT(c.mf_TrajPos, -4.0f) << "the second try was shortened";
+}
+
 TEST_F(CameraGeometry, HangingHeroRaisesTheFollowOffset)
 {
     Words zone = FreeZone();
