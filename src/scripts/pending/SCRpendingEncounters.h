@@ -18,7 +18,6 @@
 struct OBJ_tdst_GameObject;
 struct AI_tdst_Message;
 
-
 // ---------------------------------------------------------------- actor searches and fight questions
 // The managers' answers are what a test scripted: an object answer is the
 // scripted object reference (Script(name, Ref(object))); a per-actor answer
@@ -51,12 +50,6 @@ int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
 /// other model gets the message posted and the answer is 1.
 int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* victim,
                                        const AI_tdst_Message* message);
-/// The flag the fight manager keeps for its layout target (recorded until
-/// the manager's layout targets carry it).
-void Fight_Manager_fnv_SetTargetFlag(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor, int32_t value);
-/// The attacker's engaged word in the target's layout row (flag 0 releases it).
-void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
-                                          OBJ_tdst_GameObject* target, int32_t engaged);
 
 // ---------------------------------------------------------------- the fight manager's questions by actor model
 // These need no state of the fight manager: each asks the actor's model.
@@ -95,21 +88,9 @@ int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t team, OB
 /// and one frame in five the expiry of blocks 1 s old and of reservations
 /// 5 s old; then the ray cursor moves on (modulo 16).
 void Fight_Manager_fnv_UpdateLayouts(OBJ_tdst_GameObject* manager);
-/// Layouts set x layout + slots per ring x slot + probe.
-void Fight_Manager_fni_GetRayNumber(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, int32_t slot,
-                                    int32_t probe);
-/// Puts the marker on the last free grid step from the centre towards it;
-/// out = 1 when its cell there is not 32 (0 without grid, off the grid, at
-/// the centre, on an unsurroundable centre).
-void Fight_Manager_fnb_PlaceSlotMarker(OBJ_tdst_GameObject* manager, int32_t* out, const MATH_tdst_Vector& centre,
-                                       OBJ_tdst_GameObject* marker);
 void Fight_Manager_fnv_ClearPick(OBJ_tdst_GameObject* manager);
-/// The target has a layout whose start time is 2 s old.
-void Fight_Manager_fnb_TeleportDelayOver(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
 void Fight_Manager_fnv_NotePathRequest(OBJ_tdst_GameObject* manager);
-/// The order reaches the actor as its message on the next frame.
-void Fight_Manager_fnv_TakeOrder(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
-                                 const AI_tdst_Message* message);
+
 /// A layout target for the actor by the flag tests (scripted object).
 void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out, int32_t type,
                                         OBJ_tdst_GameObject* actor, const MATH_tdst_Vector& position,
@@ -125,16 +106,10 @@ void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_G
 /// (the actor left out) step away from it.
 void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
                                 const MATH_tdst_Vector& point, float radius, OBJ_tdst_GameObject* leftOut);
-void Fight_Manager_fnv_CountKill(OBJ_tdst_GameObject* manager);
 /// The thrower of a projectile (the scripted object per actor); null for none.
 OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
-void Fight_Manager_fnv_HoldTargetTimers(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float seconds);
 void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                      OBJ_tdst_GameObject* target);
-void Fight_Manager_fnv_CountAttackerAttack(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
-                                           OBJ_tdst_GameObject* target);
-void Fight_Manager_fnv_SetStampOfKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t kind,
-                                      float value);
 
 // ---------------------------------------------------------------- the spawner's names the soldier calls
 // On a spawner each runs the spawner's own procedure (ForgetChild,

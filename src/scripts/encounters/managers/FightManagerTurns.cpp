@@ -91,6 +91,23 @@ void Fight_Manager_fnv_DeclareReady(OBJ_tdst_GameObject* manager, OBJ_tdst_GameO
     m.V().Set(ab_AttackOpen, t, 1);
 }
 
+void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                          OBJ_tdst_GameObject* target, int32_t engaged)
+{
+    if (engaged)
+    {
+        Fight_Manager_fnv_DeclareReady(manager, attacker, target);
+        return;
+    }
+    Manager m(manager, "Fight_Manager_fnv_SetAttackerEngaged");
+    if (!m || !attacker || !target) return;
+    const int32_t t = m.IndexOf(target);
+    const int32_t s = t < 0 ? -1 : SlotOf(m, t, attacker);
+    if (s < 0) return;
+    m.V().Set(ab_SlotReady, s, 0, t, 0);
+    m.V().Set(af_SlotReadyTime, s, 0, t, 0.0f);
+}
+
 void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
                                       OBJ_tdst_GameObject* target)
 {
