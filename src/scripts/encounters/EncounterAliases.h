@@ -145,6 +145,47 @@ inline void Fight_Manager_fnb_PlaceSlotMarker(OBJ_tdst_GameObject* manager, int3
     Fight_Manager_fnb_PlaceOnFreeLine(manager, out, centre, marker);
 }
 
+/// 1 when the actor (identity flag 32) is of another team than the given one.
+inline int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t team, OBJ_tdst_GameObject* actor)
+{
+    int32_t out = 0;
+    Fight_Manager_fnb_ActorStatusDiffers(manager, &out, team, actor);
+    return out;
+}
+
+/// A hurt message handed to the victim's model: its result code, 1 for a
+/// plain delivery, 0 for a victim that runs no AI.
+inline int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* victim,
+                                              const AI_tdst_Message* message)
+{
+    if (!message) return 0;
+    AI_tdst_Message hurt = *message;
+    int32_t out = 0;
+    Fight_Manager_fnb_DeliverToActor(manager, &out, victim, &hurt);
+    return out;
+}
+
+/// The actor's combat state as its model keeps it (the combat move).
+inline void Fight_Manager_fni_GetCombatState(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor)
+{
+    Fight_Manager_fni_GetActorCombatMove(manager, out, actor);
+}
+
+inline int32_t Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    int32_t out = 0;
+    Fight_Manager_fni_GetActorGuardState(manager, &out, actor);
+    return out;
+}
+
+inline OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager,
+                                                                 OBJ_tdst_GameObject* object)
+{
+    OBJ_tdst_GameObject* out = nullptr;
+    Fight_Manager_fno_GetProjectileOwner(manager, &out, object);
+    return out;
+}
+
 inline void NetRoot_fno_GetNextNode(OBJ_tdst_GameObject* root, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* node)
 {
     Network_fno_NextNode(root, out, node);

@@ -74,11 +74,6 @@ void scr::pending::ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, 
     ActorAnswers()[{name, uint32_t(Ref(actor))}] = value;
 }
 
-void Fight_Manager_fni_GetCombatState(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor)
-{
-    *out = int32_t(AskAbout("Fight_Manager_fni_GetCombatState", actor, {Ref(manager), Ref(actor)}));
-}
-
 int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
     const double a = AskAbout("Fight_Manager_fni_GetActorKind", actor, {Ref(manager), Ref(actor)});
@@ -173,19 +168,6 @@ int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ
     }
 }
 
-int32_t Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    const double scripted = AskAbout("Fight_Manager_fni_GetActorGuardState", actor, {Ref(manager), Ref(actor)});
-    if (!manager || !actor) return 0;
-    switch (ModelOf(actor))
-    {
-    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetGuardState, actor);
-    case Model::Bird: return 3;
-    case Model::Other: return int32_t(scripted);
-    default: return 0;
-    }
-}
-
 int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
     const double scripted = AskAbout("Fight_Manager_fni_GetActorLife", actor, {Ref(manager), Ref(actor)});
@@ -225,40 +207,6 @@ int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
     if (!manager || !actor) return 0;
     if (ModelOf(actor) == Model::Soldier) return Fight_Manager_fni_DispatchHurt(manager, actor, &m);
     return int32_t(a);
-}
-
-int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* victim,
-                                       const AI_tdst_Message* message)
-{
-    if (!manager || !victim || !message || !(AI_EvalFunc_OBJGetControlFlags_C(victim) & 0x40000)) return 0;
-    int32_t result = 1;
-    switch (ModelOf(victim))
-    {
-    case Model::Soldier: VeshMan_fni_ProcessHurtMessage(victim, &result, message); return result;
-    case Model::BossCopy: Morcad_Boss_fni_ProcessHurtMessage(victim, &result, message); return result;
-    case Model::Villain: Morcad_fni_ProcessHurtMessage(victim, &result, message); return result;
-    default:
-    {
-        AI_tdst_Message posted = *message;
-        AI_EvalFunc_MSGSend_C(victim, &posted);
-        return 1;
-    }
-    }
-}
-
-int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t team, OBJ_tdst_GameObject* actor)
-{
-    if (!manager || !actor || !(actor->ul_IdentityFlags & 0x20u)) return 0;
-    int32_t other = 0;
-    switch (ModelOf(actor))
-    {
-    case Model::Hero:
-    case Model::Companion: other = 2; break;
-    case Model::Soldier: other = SoldierAnswer(VeshMan_fni_GetActorType, actor); break;
-    case Model::Villain: other = 0; break;
-    default: return 0;
-    }
-    return other != team ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- the fight manager's layout, order and network services
@@ -330,7 +278,6 @@ void Fight_Manager_fnv_UpdateLayouts(OBJ_tdst_GameObject* manager)
     m.V().Set(fm::i_FrameCount16, ((cursor % kCursorPeriod + kCursorPeriod) % kCursorPeriod + 1) % kCursorPeriod);
 }
 
-
 void Fight_Manager_fnv_ClearPick(OBJ_tdst_GameObject* manager)
 {
     Record("Fight_Manager_fnv_ClearPick", {Ref(manager)});
@@ -359,16 +306,6 @@ void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObjec
 {
     Record("Fight_Manager_fnv_MakeRoom",
            {Ref(manager), Ref(target), point.x, point.y, point.z, double(radius), Ref(leftOut)});
-}
-
-OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
-{
-    const double answer = AskAbout("Fight_Manager_fno_GetProjectileOwner", object, {Ref(manager), Ref(object)});
-    if (!manager || !object) return nullptr;
-    if (ModelOf(object) != Model::Projectile) return ObjectAnswer(answer);
-    OBJ_tdst_GameObject* thrower = nullptr;
-    Projectile_fno_GetThrower(object, &thrower);
-    return thrower;
 }
 
 void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,

@@ -30,9 +30,6 @@ namespace scr::pending
 void ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, double value);
 }  // namespace scr::pending
 
-/// The actor's combat state through its model's own procedure (not built
-/// for any model yet): the scripted answer.
-void Fight_Manager_fni_GetCombatState(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
 int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// 1 when the actor's class differs from the given one.
 int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor);
@@ -44,12 +41,6 @@ int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager
 /// hurt dispatch; the other actors answer what a test scripted for them.
 int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
                                      const AI_tdst_Message& message);
-/// Hands a hurt message (id 1) to the victim's model: 0 when the victim runs
-/// no AI (flag 0x40000); a soldier's, a copy's or the villain's hurt
-/// procedure runs at once and its result code (0 to 4) is the answer; any
-/// other model gets the message posted and the answer is 1.
-int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* victim,
-                                       const AI_tdst_Message* message);
 
 // ---------------------------------------------------------------- the fight manager's questions by actor model
 // These need no state of the fight manager: each asks the actor's model.
@@ -65,16 +56,10 @@ int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ
 /// The actor's fight state: the hero's attack status, a soldier's combat
 /// status; "Invalid Actor" for none.
 int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// The actor's guard state (a soldier's guard-state word).
-int32_t Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// The actor's life (a soldier's life points, without its extra life).
 int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// The actor's whole life (a soldier's with its extra life, the hero's life points).
 int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// True when the actor (with identity flag 0x20) is of another team than
-/// team: the hero and the companion are team 2, a soldier its actor type,
-/// the villain 0; any other model is no enemy.
-int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t team, OBJ_tdst_GameObject* actor);
 
 // ---------------------------------------------------------------- the fight manager's layout, order and network services
 // Bodies of their own over the manager's layout variables (scripts/
@@ -106,8 +91,6 @@ void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_G
 /// (the actor left out) step away from it.
 void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
                                 const MATH_tdst_Vector& point, float radius, OBJ_tdst_GameObject* leftOut);
-/// The thrower of a projectile (the scripted object per actor); null for none.
-OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
 void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                      OBJ_tdst_GameObject* target);
 

@@ -231,6 +231,12 @@ void Fight_Manager_fni_GetSoldierWord1320(OBJ_tdst_GameObject* manager, int32_t*
 /// out := the manager's word 1800.
 void Fight_Manager_fni_GetWord1800(OBJ_tdst_GameObject* manager, int32_t* out);
 void Fight_Manager_fni_GetActorCategory(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// VeshMan: its guard state; Soldier: 3; any other model: 0 (no trace).
+void Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// The thrower of a projectile; none for an object without identity flag 32
+/// and for the actor models; any other model traces, none.
+void Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
+                                          OBJ_tdst_GameObject* object);
 void Fight_Manager_fno_GetSoldierTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
                                         OBJ_tdst_GameObject* actor);
 void Fight_Manager_fno_GetActorLinkedObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
