@@ -74,18 +74,6 @@ void scr::pending::ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, 
     ActorAnswers()[{name, uint32_t(Ref(actor))}] = value;
 }
 
-int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    const double a = AskAbout("Fight_Manager_fni_GetActorKind", actor, {Ref(manager), Ref(actor)});
-    return manager && actor ? int32_t(a) : 0;
-}
-
-int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor)
-{
-    const double a = AskAbout("Fight_Manager_fnb_ClassDiffers", actor, {Ref(manager), double(cls), Ref(actor)});
-    return manager && actor ? int32_t(a) : 0;
-}
-
 // ---------------------------------------------------------------- the fight manager's questions by actor model
 
 namespace
@@ -124,89 +112,83 @@ Model ModelOf(OBJ_tdst_GameObject* actor)
     return Model::Other;
 }
 
-/// The word of a soldier procedure answering through an out pointer.
-template <typename Proc>
-int32_t SoldierAnswer(Proc proc, OBJ_tdst_GameObject* actor)
+}  // namespace
+
+// A model the fight manager's dispatch knows answers through it; an actor of
+// any other model (the kit actors of the tests) answers what a test scripted
+// for it. Without the manager or the actor every answer is 0.
+namespace
 {
+template <typename Real>
+int32_t Answer(const char* name, OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+               std::initializer_list<double> args, Real real)
+{
+    const double scripted = AskAbout(name, actor, args);
+    if (!manager || !actor) return 0;
+    const Model model = ModelOf(actor);
+    if (model == Model::Other || model == Model::None) return int32_t(scripted);
     int32_t out = 0;
-    proc(actor, &out);
+    real(&out);
     return out;
 }
 }  // namespace
 
+int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    return Answer("Fight_Manager_fni_GetActorKind", manager, actor, {Ref(manager), Ref(actor)},
+                  [&](int32_t* out) { Fight_Manager_fni_GetActorCategory(manager, out, actor); });
+}
+
+int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor)
+{
+    return Answer("Fight_Manager_fnb_ClassDiffers", manager, actor, {Ref(manager), double(cls), Ref(actor)},
+                  [&](int32_t* out) { Fight_Manager_fnb_ActorStatusDiffers(manager, out, cls, actor); });
+}
+
 int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
-    const double scripted = AskAbout("Fight_Manager_fni_GetActorCombatStatus", actor, {Ref(manager), Ref(actor)});
-    if (!manager || !actor) return 0;
-    switch (ModelOf(actor))
-    {
-    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetCombatStatus, actor);
-    case Model::Villain: return SoldierAnswer(Morcad_fni_GetCombatStatus, actor);
-    case Model::Bird: return SoldierAnswer(VeshBird_fni_GetCombatStatus, actor);
-    case Model::BossCopy: return SoldierAnswer(Morcad_Boss_fni_GetCombatStatus, actor);
-    case Model::Other: return int32_t(scripted);
-    default: return 0;
-    }
+    return Answer("Fight_Manager_fni_GetActorCombatStatus", manager, actor, {Ref(manager), Ref(actor)},
+                  [&](int32_t* out) { Fight_Manager_fni_GetActorCombatStatus(manager, out, actor); });
 }
 
 int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
-    const double scripted = AskAbout("Fight_Manager_fni_GetActorAttackStatus", actor, {Ref(manager), Ref(actor)});
-    if (!manager) return 0;
-    if (!actor)
-    {
-        enemy::Report("Fight_Manager_fni_GetActorAttackStatus", "Invalid Actor");
-        return 0;
-    }
-    switch (ModelOf(actor))
-    {
-    case Model::Hero: return SoldierAnswer(Kaelor_fni_GetAttackStatus, actor);
-    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetCombatStatus, actor);
-    case Model::Companion: return SoldierAnswer(Talwe_fni_GetAttackStatus, actor);
-    case Model::Other: return int32_t(scripted);
-    default: return 0;
-    }
+    if (manager && !actor) enemy::Report("Fight_Manager_fni_GetActorAttackStatus", "Invalid Actor");
+    return Answer("Fight_Manager_fni_GetActorAttackStatus", manager, actor, {Ref(manager), Ref(actor)},
+                  [&](int32_t* out) { Fight_Manager_fni_GetActorAttackStatus(manager, out, actor); });
 }
 
 int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
-    const double scripted = AskAbout("Fight_Manager_fni_GetActorLife", actor, {Ref(manager), Ref(actor)});
-    if (!manager || !actor) return 0;
-    switch (ModelOf(actor))
-    {
-    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetBaseLife, actor);
-    case Model::Bird: return SoldierAnswer(VeshBird_fni_GetLife, actor);
-    case Model::Other: return int32_t(scripted);
-    default: return 0;
-    }
+    return Answer("Fight_Manager_fni_GetActorLife", manager, actor, {Ref(manager), Ref(actor)},
+                  [&](int32_t* out) { Fight_Manager_fni_GetActorHealth(manager, out, actor); });
 }
 
 int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
-    const double scripted = AskAbout("Fight_Manager_fni_GetActorTotalLife", actor, {Ref(manager), Ref(actor)});
-    if (!manager || !actor) return 0;
-    switch (ModelOf(actor))
-    {
-    case Model::Hero: return hero::Vars(AI_InstanceOfObject(actor)).Valid()
-                                 ? hero::Vars(AI_InstanceOfObject(actor)).Get(hero::mi_Life)
-                                 : 0;
-    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetLife, actor);
-    case Model::Bird: return SoldierAnswer(VeshBird_fni_GetLife, actor);
-    case Model::Villain: return 1;
-    default: return int32_t(scripted);
-    }
+    return Answer("Fight_Manager_fni_GetActorTotalLife", manager, actor, {Ref(manager), Ref(actor)},
+                  [&](int32_t* out) { Fight_Manager_fni_GetActorLife(manager, out, actor); });
 }
 
 int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
                                      const AI_tdst_Message& m)
 {
-    const double a = AskAbout("Fight_Manager_fni_DeliverHit", actor,
-                              {Ref(manager), Ref(actor), double(m.l_Id), double(m.f_Float1), double(m.l_Int1),
-                               double(m.l_Int2), m.af_Vector1[0], m.af_Vector1[1], m.af_Vector1[2], m.af_Vector2[0],
-                               m.af_Vector2[1], m.af_Vector2[2], double(m.ul_Sender)});
-    if (!manager || !actor) return 0;
-    if (ModelOf(actor) == Model::Soldier) return Fight_Manager_fni_DispatchHurt(manager, actor, &m);
-    return int32_t(a);
+    return Answer("Fight_Manager_fni_DeliverHit", manager, actor,
+                  {Ref(manager), Ref(actor), double(m.l_Id), double(m.f_Float1), double(m.l_Int1), double(m.l_Int2),
+                   m.af_Vector1[0], m.af_Vector1[1], m.af_Vector1[2], m.af_Vector2[0], m.af_Vector2[1],
+                   m.af_Vector2[2], double(m.ul_Sender)},
+                  [&](int32_t* out) {
+                      AI_tdst_Message hit = m;
+                      Fight_Manager_fnb_DeliverToActor(manager, out, actor, &hit);
+                  });
+}
+
+int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                                    OBJ_tdst_GameObject* actor, int32_t type)
+{
+    return Answer("Fight_Manager_fni_DispatchActionInteraction", manager, actor,
+                  {Ref(manager), Ref(attacker), Ref(actor), double(type)},
+                  [&](int32_t* out) { Fight_Manager_fni_DispatchActionInteraction(manager, out, attacker, actor, type); });
 }
 
 // ---------------------------------------------------------------- the fight manager's layout, order and network services
@@ -396,34 +378,6 @@ void Cinematic_fnv_GetSlotPos(OBJ_tdst_GameObject* cinematic, MATH_tdst_Vector* 
 void Cinematic_fnv_End(OBJ_tdst_GameObject* cinematic)
 {
     Record("Cinematic_fnv_End", {Ref(cinematic)});
-}
-
-// A soldier and a bird answer through their own handlers; other actors as scripted.
-int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
-                                                    OBJ_tdst_GameObject* actor, int32_t type)
-{
-    const double a = AskAbout("Fight_Manager_fni_DispatchActionInteraction", actor,
-                              {Ref(manager), Ref(attacker), Ref(actor), double(type)});
-    if (!manager || !actor) return 0;
-    int32_t taken = 0;
-    if (ModelOf(actor) == Model::Bird)
-    {
-        VeshBird_fni_Action_ActionInterraction(actor, &taken, type);
-        return taken;
-    }
-    if (ModelOf(actor) == Model::BossCopy)
-    {
-        Morcad_Boss_fni_Action_ActionInterraction(actor, &taken, type);
-        return taken;
-    }
-    if (ModelOf(actor) == Model::Villain)
-    {
-        Morcad_fni_Action_ActionInterraction(actor, &taken, type);
-        return taken;
-    }
-    if (ModelOf(actor) != Model::Soldier) return int32_t(a);
-    VeshMan_fni_ActionInteraction(actor, &taken, attacker, type);
-    return taken;
 }
 
 // ---------------------------------------------------------------- the sector's services to its flying attackers

@@ -18,11 +18,12 @@
 struct OBJ_tdst_GameObject;
 struct AI_tdst_Message;
 
-// ---------------------------------------------------------------- actor searches and fight questions
-// The managers' answers are what a test scripted: an object answer is the
-// scripted object reference (Script(name, Ref(object))); a per-actor answer
-// is the one scripted for that actor (ScriptForActor), else the name's.
-// Without the manager object every question answers none (0).
+// ---------------------------------------------------------------- the fight manager's questions by actor model
+// Each answers through the fight manager's actor-model dispatch for the
+// models it knows (the hero, the companion, the soldiers, the birds, the
+// villain and his copies, the projectiles); an actor of any other model
+// answers what a test scripted for it (ScriptForActor), else the name's
+// scripted answer, else 0. Without the manager or the actor every answer is 0.
 
 namespace scr::pending
 {
@@ -30,6 +31,7 @@ namespace scr::pending
 void ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, double value);
 }  // namespace scr::pending
 
+/// The actor's kind (the dispatch's category).
 int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// 1 when the actor's class differs from the given one.
 int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor);
@@ -37,35 +39,22 @@ int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls
 int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                                     OBJ_tdst_GameObject* actor, int32_t type);
 /// Delivers a melee hit message to the actor; the actor's answer (1 hit, 2 to
-/// 4 blocked in its ways; 0 without an actor). A soldier's goes through the
-/// hurt dispatch; the other actors answer what a test scripted for them.
+/// 4 blocked in its ways; 0 for an actor that runs no AI).
 int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
                                      const AI_tdst_Message& message);
-
-// ---------------------------------------------------------------- the fight manager's questions by actor model
-// These need no state of the fight manager: each asks the actor's model.
-// The soldier (VeshMan) and the hero answer through their own procedures;
-// a bird answers through its own procedures; a model whose scripts are not
-// built yet (the villain and its
-// copies, the companion, the other creatures) answers what a test scripted
-// for that actor (ScriptForActor), else 0, as an unknown model does.
-// Without the manager object or the actor every answer is 0.
-
 /// The actor's combat status bits.
 int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// The actor's fight state: the hero's attack status, a soldier's combat
-/// status; "Invalid Actor" for none.
+/// The actor's fight state; "Invalid Actor" for none.
 int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// The actor's life (a soldier's life points, without its extra life).
+/// The actor's life without a soldier's extra life (the dispatch's health).
 int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// The actor's whole life (a soldier's with its extra life, the hero's life points).
+/// The actor's whole life (the dispatch's life).
 int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 
 // ---------------------------------------------------------------- the fight manager's layout, order and network services
-// Bodies of their own over the manager's layout variables (scripts/
-// encounters/managers/FightManagerVars.h) until the encounters' scripts
-// land; the questions that need the manager's other state are recorded
-// stand-ins answering what a test scripted (per actor where it names one).
+// The test worlds' layout step over the manager's variables, and the
+// manager's services that no body of the manager gives yet: recorded, the
+// layout-target search answering what a test scripted for the actor.
 
 /// The manager's per-frame layout step: for each layout target that runs
 /// AI, the grid cell under it (32 off the grids), the ring turned and

@@ -20,6 +20,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/enemies/small/CompanionLinksProcs.h"
+#include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/birds/ProjectileProcs.h"
@@ -251,6 +252,20 @@ void Fight_Manager_fnb_ActorStatusDiffers(OBJ_tdst_GameObject*, int32_t* out, in
     default: return;
     }
     *out = status != value;
+}
+
+void Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst_GameObject* actor)
+{
+    *out = 0;
+    if (!actor) enemy::Report("Fight_Manager_fni_GetActorAttackStatus", "Invalid Actor");
+    switch (ModelOf(actor))
+    {
+    case Model::Hero: Kaelor_fni_GetAttackStatus(actor, out); break;
+    case Model::Companion: Talwe_fni_GetAttackStatus(actor, out); break;
+    case Model::VeshMan: *out = Ask(VeshMan_fni_GetCombatStatus, actor); break;
+    case Model::None: break;
+    default: Unknown("Fight_Manager_fni_GetActorAttackStatus", actor);
+    }
 }
 
 void Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst_GameObject* actor)

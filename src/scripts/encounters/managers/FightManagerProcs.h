@@ -231,6 +231,9 @@ void Fight_Manager_fni_GetSoldierWord1320(OBJ_tdst_GameObject* manager, int32_t*
 /// out := the manager's word 1800.
 void Fight_Manager_fni_GetWord1800(OBJ_tdst_GameObject* manager, int32_t* out);
 void Fight_Manager_fni_GetActorCategory(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// The actor's fight state: the hero's and the companion's attack status, a
+/// VeshMan's combat status; any other model traces, 0; none traces "Invalid Actor".
+void Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
 /// VeshMan: its guard state; Soldier: 3; any other model: 0 (no trace).
 void Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
 /// The thrower of a projectile; none for an object without identity flag 32

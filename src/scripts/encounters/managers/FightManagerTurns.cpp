@@ -36,6 +36,15 @@ int32_t SlotOf(const Manager& m, int32_t t, OBJ_tdst_GameObject* actor)
     return -1;
 }
 
+/// The slot the actor holds in the target's layout, t the target's index;
+/// -1 without manager, actor or target, or when it holds none.
+int32_t HeldSlot(const Manager& m, OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* target, int32_t& t)
+{
+    if (!m || !actor || !target) return -1;
+    t = m.IndexOf(target);
+    return t < 0 ? -1 : SlotOf(m, t, actor);
+}
+
 /// The ready occupant with the highest counter; -1 when none is ready.
 int32_t NextReady(const Manager& m, int32_t t)
 {
@@ -82,9 +91,8 @@ void Fight_Manager_fnv_DeclareReady(OBJ_tdst_GameObject* manager, OBJ_tdst_GameO
                                     OBJ_tdst_GameObject* target)
 {
     Manager m(manager, "Fight_Manager_fnv_DeclareReady");
-    if (!m || !actor || !target) return;
-    const int32_t t = m.IndexOf(target);
-    const int32_t s = t < 0 ? -1 : SlotOf(m, t, actor);
+    int32_t t = -1;
+    const int32_t s = HeldSlot(m, actor, target, t);
     if (s < 0) return;
     m.V().Set(ab_SlotReady, s, 0, t, 1);
     m.V().Set(af_SlotReadyTime, s, 0, t, 0.0f);
@@ -100,9 +108,8 @@ void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst
         return;
     }
     Manager m(manager, "Fight_Manager_fnv_SetAttackerEngaged");
-    if (!m || !attacker || !target) return;
-    const int32_t t = m.IndexOf(target);
-    const int32_t s = t < 0 ? -1 : SlotOf(m, t, attacker);
+    int32_t t = -1;
+    const int32_t s = HeldSlot(m, attacker, target, t);
     if (s < 0) return;
     m.V().Set(ab_SlotReady, s, 0, t, 0);
     m.V().Set(af_SlotReadyTime, s, 0, t, 0.0f);

@@ -474,9 +474,9 @@ TEST(VeshManHurt, TheHerosHitThroughDeliverHitReachesTheSoldier)
     const AI_tdst_Message m = HurtFrom(s.w.world.hero, 40.0f, AttackWord(4));
     EXPECT_EQ(Fight_Manager_fni_DeliverHit(s.w.fightManager, s.S(), m), 1);
     EXPECT_EQ(s.V().Get(i_Life), 60);
-    // A kit actor keeps its scripted answer.
-    pending::ScriptForActor("Fight_Manager_fni_DeliverHit", s.w.world.caster, 3);
-    EXPECT_EQ(Fight_Manager_fni_DeliverHit(s.w.fightManager, s.w.world.caster, m), 3);
+    // An actor of a model with no hurt procedure of its own (the hero) gets
+    // the hit as a plain message: the answer is 1.
+    EXPECT_EQ(Fight_Manager_fni_DeliverHit(s.w.fightManager, s.w.world.hero, m), 1);
 }
 
 // ---------------------------------------------------------------- guard
