@@ -36,13 +36,20 @@ int32_t SlotOf(const Manager& m, int32_t t, OBJ_tdst_GameObject* actor)
     return -1;
 }
 
-/// The slot the actor holds in the target's layout, t the target's index;
-/// -1 without manager, actor or target, or when it holds none.
-int32_t HeldSlot(const Manager& m, OBJ_tdst_GameObject* actor, OBJ_tdst_GameObject* target, int32_t& t)
+/// The actor's slot in the target's layout made ready (the target then open
+/// to an attack) or not ready, its ready time 0; nothing without both or
+/// when the actor holds no slot there.
+void SetReady(const char* caller, OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+              OBJ_tdst_GameObject* target, bool ready)
 {
-    if (!m || !actor || !target) return -1;
-    t = m.IndexOf(target);
-    return t < 0 ? -1 : SlotOf(m, t, actor);
+    Manager m(manager, caller);
+    if (!m || !actor || !target) return;
+    const int32_t t = m.IndexOf(target);
+    const int32_t s = t < 0 ? -1 : SlotOf(m, t, actor);
+    if (s < 0) return;
+    m.V().Set(ab_SlotReady, s, 0, t, ready ? 1 : 0);
+    m.V().Set(af_SlotReadyTime, s, 0, t, 0.0f);
+    if (ready) m.V().Set(ab_AttackOpen, t, 1);
 }
 
 /// The ready occupant with the highest counter; -1 when none is ready.
@@ -90,29 +97,13 @@ void Fight_Manager_fnv_AddTurn(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject
 void Fight_Manager_fnv_DeclareReady(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
                                     OBJ_tdst_GameObject* target)
 {
-    Manager m(manager, "Fight_Manager_fnv_DeclareReady");
-    int32_t t = -1;
-    const int32_t s = HeldSlot(m, actor, target, t);
-    if (s < 0) return;
-    m.V().Set(ab_SlotReady, s, 0, t, 1);
-    m.V().Set(af_SlotReadyTime, s, 0, t, 0.0f);
-    m.V().Set(ab_AttackOpen, t, 1);
+    SetReady("Fight_Manager_fnv_DeclareReady", manager, actor, target, true);
 }
 
 void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                           OBJ_tdst_GameObject* target, int32_t engaged)
 {
-    if (engaged)
-    {
-        Fight_Manager_fnv_DeclareReady(manager, attacker, target);
-        return;
-    }
-    Manager m(manager, "Fight_Manager_fnv_SetAttackerEngaged");
-    int32_t t = -1;
-    const int32_t s = HeldSlot(m, attacker, target, t);
-    if (s < 0) return;
-    m.V().Set(ab_SlotReady, s, 0, t, 0);
-    m.V().Set(af_SlotReadyTime, s, 0, t, 0.0f);
+    SetReady("Fight_Manager_fnv_SetAttackerEngaged", manager, attacker, target, engaged != 0);
 }
 
 void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
