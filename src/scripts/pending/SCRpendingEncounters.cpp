@@ -74,64 +74,6 @@ void scr::pending::ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, 
     ActorAnswers()[{name, uint32_t(Ref(actor))}] = value;
 }
 
-
-
-
-
-void Fight_Manager_fnv_SetTargetFlag(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor, int32_t value)
-{
-    Record("Fight_Manager_fnv_SetTargetFlag", {Ref(manager), Ref(actor), double(value)});
-}
-
-
-
-
-
-
-
-
-
-
-void Fight_Manager_fni_GetCombatState(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor)
-{
-    *out = int32_t(AskAbout("Fight_Manager_fni_GetCombatState", actor, {Ref(manager), Ref(actor)}));
-}
-
-int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    const double a = AskAbout("Fight_Manager_fni_GetActorKind", actor, {Ref(manager), Ref(actor)});
-    return manager && actor ? int32_t(a) : 0;
-}
-
-int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor)
-{
-    const double a = AskAbout("Fight_Manager_fnb_ClassDiffers", actor, {Ref(manager), double(cls), Ref(actor)});
-    return manager && actor ? int32_t(a) : 0;
-}
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
-                                          OBJ_tdst_GameObject* target, int32_t engaged)
-{
-    Record("Fight_Manager_fnv_SetAttackerEngaged", {Ref(manager), Ref(attacker), Ref(target), double(engaged)});
-}
-
-
-
 // ---------------------------------------------------------------- the fight manager's questions by actor model
 
 namespace
@@ -170,136 +112,83 @@ Model ModelOf(OBJ_tdst_GameObject* actor)
     return Model::Other;
 }
 
-/// The word of a soldier procedure answering through an out pointer.
-template <typename Proc>
-int32_t SoldierAnswer(Proc proc, OBJ_tdst_GameObject* actor)
+}  // namespace
+
+// A model the fight manager's dispatch knows answers through it; an actor of
+// any other model (the kit actors of the tests) answers what a test scripted
+// for it. Without the manager or the actor every answer is 0.
+namespace
 {
+template <typename Real>
+int32_t Answer(const char* name, OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+               std::initializer_list<double> args, Real real)
+{
+    const double scripted = AskAbout(name, actor, args);
+    if (!manager || !actor) return 0;
+    const Model model = ModelOf(actor);
+    if (model == Model::Other || model == Model::None) return int32_t(scripted);
     int32_t out = 0;
-    proc(actor, &out);
+    real(&out);
     return out;
 }
 }  // namespace
 
+int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    return Answer("Fight_Manager_fni_GetActorKind", manager, actor, {Ref(manager), Ref(actor)},
+                  [&](int32_t* out) { Fight_Manager_fni_GetActorCategory(manager, out, actor); });
+}
+
+int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor)
+{
+    return Answer("Fight_Manager_fnb_ClassDiffers", manager, actor, {Ref(manager), double(cls), Ref(actor)},
+                  [&](int32_t* out) { Fight_Manager_fnb_ActorStatusDiffers(manager, out, cls, actor); });
+}
+
 int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
-    const double scripted = AskAbout("Fight_Manager_fni_GetActorCombatStatus", actor, {Ref(manager), Ref(actor)});
-    if (!manager || !actor) return 0;
-    switch (ModelOf(actor))
-    {
-    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetCombatStatus, actor);
-    case Model::Villain: return SoldierAnswer(Morcad_fni_GetCombatStatus, actor);
-    case Model::Bird: return SoldierAnswer(VeshBird_fni_GetCombatStatus, actor);
-    case Model::BossCopy: return SoldierAnswer(Morcad_Boss_fni_GetCombatStatus, actor);
-    case Model::Other: return int32_t(scripted);
-    default: return 0;
-    }
+    return Answer("Fight_Manager_fni_GetActorCombatStatus", manager, actor, {Ref(manager), Ref(actor)},
+                  [&](int32_t* out) { Fight_Manager_fni_GetActorCombatStatus(manager, out, actor); });
 }
 
 int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
-    const double scripted = AskAbout("Fight_Manager_fni_GetActorAttackStatus", actor, {Ref(manager), Ref(actor)});
-    if (!manager) return 0;
-    if (!actor)
-    {
-        enemy::Report("Fight_Manager_fni_GetActorAttackStatus", "Invalid Actor");
-        return 0;
-    }
-    switch (ModelOf(actor))
-    {
-    case Model::Hero: return SoldierAnswer(Kaelor_fni_GetAttackStatus, actor);
-    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetCombatStatus, actor);
-    case Model::Companion: return SoldierAnswer(Talwe_fni_GetAttackStatus, actor);
-    case Model::Other: return int32_t(scripted);
-    default: return 0;
-    }
-}
-
-int32_t Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    const double scripted = AskAbout("Fight_Manager_fni_GetActorGuardState", actor, {Ref(manager), Ref(actor)});
-    if (!manager || !actor) return 0;
-    switch (ModelOf(actor))
-    {
-    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetGuardState, actor);
-    case Model::Bird: return 3;
-    case Model::Other: return int32_t(scripted);
-    default: return 0;
-    }
+    if (manager && !actor) enemy::Report("Fight_Manager_fni_GetActorAttackStatus", "Invalid Actor");
+    return Answer("Fight_Manager_fni_GetActorAttackStatus", manager, actor, {Ref(manager), Ref(actor)},
+                  [&](int32_t* out) { Fight_Manager_fni_GetActorAttackStatus(manager, out, actor); });
 }
 
 int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
-    const double scripted = AskAbout("Fight_Manager_fni_GetActorLife", actor, {Ref(manager), Ref(actor)});
-    if (!manager || !actor) return 0;
-    switch (ModelOf(actor))
-    {
-    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetBaseLife, actor);
-    case Model::Bird: return SoldierAnswer(VeshBird_fni_GetLife, actor);
-    case Model::Other: return int32_t(scripted);
-    default: return 0;
-    }
+    return Answer("Fight_Manager_fni_GetActorLife", manager, actor, {Ref(manager), Ref(actor)},
+                  [&](int32_t* out) { Fight_Manager_fni_GetActorHealth(manager, out, actor); });
 }
 
 int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
-    const double scripted = AskAbout("Fight_Manager_fni_GetActorTotalLife", actor, {Ref(manager), Ref(actor)});
-    if (!manager || !actor) return 0;
-    switch (ModelOf(actor))
-    {
-    case Model::Hero: return hero::Vars(AI_InstanceOfObject(actor)).Valid()
-                                 ? hero::Vars(AI_InstanceOfObject(actor)).Get(hero::mi_Life)
-                                 : 0;
-    case Model::Soldier: return SoldierAnswer(VeshMan_fni_GetLife, actor);
-    case Model::Bird: return SoldierAnswer(VeshBird_fni_GetLife, actor);
-    case Model::Villain: return 1;
-    default: return int32_t(scripted);
-    }
+    return Answer("Fight_Manager_fni_GetActorTotalLife", manager, actor, {Ref(manager), Ref(actor)},
+                  [&](int32_t* out) { Fight_Manager_fni_GetActorLife(manager, out, actor); });
 }
 
 int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
                                      const AI_tdst_Message& m)
 {
-    const double a = AskAbout("Fight_Manager_fni_DeliverHit", actor,
-                              {Ref(manager), Ref(actor), double(m.l_Id), double(m.f_Float1), double(m.l_Int1),
-                               double(m.l_Int2), m.af_Vector1[0], m.af_Vector1[1], m.af_Vector1[2], m.af_Vector2[0],
-                               m.af_Vector2[1], m.af_Vector2[2], double(m.ul_Sender)});
-    if (!manager || !actor) return 0;
-    if (ModelOf(actor) == Model::Soldier) return Fight_Manager_fni_DispatchHurt(manager, actor, &m);
-    return int32_t(a);
+    return Answer("Fight_Manager_fni_DeliverHit", manager, actor,
+                  {Ref(manager), Ref(actor), double(m.l_Id), double(m.f_Float1), double(m.l_Int1), double(m.l_Int2),
+                   m.af_Vector1[0], m.af_Vector1[1], m.af_Vector1[2], m.af_Vector2[0], m.af_Vector2[1],
+                   m.af_Vector2[2], double(m.ul_Sender)},
+                  [&](int32_t* out) {
+                      AI_tdst_Message hit = m;
+                      Fight_Manager_fnb_DeliverToActor(manager, out, actor, &hit);
+                  });
 }
 
-int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* victim,
-                                       const AI_tdst_Message* message)
+int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                                    OBJ_tdst_GameObject* actor, int32_t type)
 {
-    if (!manager || !victim || !message || !(AI_EvalFunc_OBJGetControlFlags_C(victim) & 0x40000)) return 0;
-    int32_t result = 1;
-    switch (ModelOf(victim))
-    {
-    case Model::Soldier: VeshMan_fni_ProcessHurtMessage(victim, &result, message); return result;
-    case Model::BossCopy: Morcad_Boss_fni_ProcessHurtMessage(victim, &result, message); return result;
-    case Model::Villain: Morcad_fni_ProcessHurtMessage(victim, &result, message); return result;
-    default:
-    {
-        AI_tdst_Message posted = *message;
-        AI_EvalFunc_MSGSend_C(victim, &posted);
-        return 1;
-    }
-    }
-}
-
-int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t team, OBJ_tdst_GameObject* actor)
-{
-    if (!manager || !actor || !(actor->ul_IdentityFlags & 0x20u)) return 0;
-    int32_t other = 0;
-    switch (ModelOf(actor))
-    {
-    case Model::Hero:
-    case Model::Companion: other = 2; break;
-    case Model::Soldier: other = SoldierAnswer(VeshMan_fni_GetActorType, actor); break;
-    case Model::Villain: other = 0; break;
-    default: return 0;
-    }
-    return other != team ? 1 : 0;
+    return Answer("Fight_Manager_fni_DispatchActionInteraction", manager, actor,
+                  {Ref(manager), Ref(attacker), Ref(actor), double(type)},
+                  [&](int32_t* out) { Fight_Manager_fni_DispatchActionInteraction(manager, out, attacker, actor, type); });
 }
 
 // ---------------------------------------------------------------- the fight manager's layout, order and network services
@@ -309,18 +198,11 @@ namespace
 using enemy::layouts::Manager;
 namespace fm = encounters::fight;
 constexpr int32_t kRunsAI = 0x40000, kCursorPeriod = 16;
-constexpr float kNear = 4.0f, kBlockAge = 1.0f, kReservationAge = 5.0f, kTeleportDelay = 2.0f;
-constexpr float kFirstStep = 1.415f, kStep = 0.5f, kLastStep = 4.0f, kLeaveStep = 2.25f, kShortest = 1.25f;
+constexpr float kBlockAge = 1.0f, kReservationAge = 5.0f;
 
 bool RunsAI(OBJ_tdst_GameObject* o)
 {
     return o && (AI_EvalFunc_OBJGetControlFlags_C(o) & kRunsAI);
-}
-
-/// A cell an attacker's marker may stand on.
-bool Standable(int32_t cell)
-{
-    return cell == 0 || cell == enemy::cell::kLayoutTarget || cell == 14;
 }
 
 /// The soldiers holding slots of layout k take their own grid marks off
@@ -378,96 +260,14 @@ void Fight_Manager_fnv_UpdateLayouts(OBJ_tdst_GameObject* manager)
     m.V().Set(fm::i_FrameCount16, ((cursor % kCursorPeriod + kCursorPeriod) % kCursorPeriod + 1) % kCursorPeriod);
 }
 
-void Fight_Manager_fni_GetRayNumber(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, int32_t slot,
-                                    int32_t probe)
-{
-    *out = -1;
-    Manager m(manager, "Fight_Manager_fni_GetRayNumber");
-    if (!m) return;
-    int32_t set = 0;
-    for (int32_t k = 0; k < fm::kLayouts; ++k) set += m.V().Get(fm::ao_LayoutTargets, k) != 0;
-    *out = set * layout + m.V().Get(fm::i_LayoutCapacity) * slot + probe;
-}
-
-namespace
-{
-/// The walk of the free-line placement: from the first step, 0.5 more each
-/// time while below 4 and not past the marker, over standable cells. The
-/// length to put the marker at; -1 when no place is found.
-float FreeLength(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& c, const MATH_tdst_Vector& dir, float d)
-{
-    if (d < kFirstStep) return d - kStep;
-    float step = kFirstStep;
-    int32_t free = 0;
-    for (; step < kLastStep && step <= d; step += kStep)
-    {
-        const MATH_tdst_Vector p{c.x + dir.x * step, c.y + dir.y * step, c.z};
-        if (!enemy::OnGrid(manager, p))
-        {
-            if (free == 0 || step < kLeaveStep) return -1.0f;
-            break;
-        }
-        if (!Standable(enemy::CellValue(manager, p)))
-        {
-            if (free == 0) return -1.0f;
-            break;
-        }
-        ++free;
-    }
-    return step < d ? std::max(step - kStep, kShortest) : d - kStep;
-}
-}  // namespace
-
-void Fight_Manager_fnb_PlaceSlotMarker(OBJ_tdst_GameObject* manager, int32_t* out, const MATH_tdst_Vector& centre,
-                                       OBJ_tdst_GameObject* marker)
-{
-    *out = 0;
-    if (!manager || !marker || AI_EvalFunc_GRIDGetAllGridsCount_C() == 0) return;
-    AI2C_ScopedTarget scope(manager);
-    const MATH_tdst_Vector at = enemy::PosOf(marker);
-    if (!enemy::OnGrid(manager, at) || !enemy::OnGrid(manager, centre)) return;
-    const MATH_tdst_Vector flat{at.x - centre.x, at.y - centre.y, 0.0f};
-    const float d = std::sqrt(flat.x * flat.x + flat.y * flat.y);
-    if (!(d > 0.0f)) return;
-    const int32_t here = enemy::CellValue(manager, centre);
-    if ((here & enemy::cell::kNoStandPair) == enemy::cell::kNoStandPair) return;
-    const MATH_tdst_Vector dir{flat.x / d, flat.y / d, 0.0f};
-    const float length = FreeLength(manager, centre, dir, d);
-    if (length < 0.0f) return;
-    const MATH_tdst_Vector place{centre.x + dir.x * length, centre.y + dir.y * length, at.z};
-    AI_EvalFunc_OBJSetPos_C(marker, &place);
-    *out = enemy::OnGrid(manager, place) && enemy::CellValue(manager, place) != enemy::cell::kWall;
-}
-
 void Fight_Manager_fnv_ClearPick(OBJ_tdst_GameObject* manager)
 {
     Record("Fight_Manager_fnv_ClearPick", {Ref(manager)});
 }
 
-
-void Fight_Manager_fnb_TeleportDelayOver(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target)
-{
-    *out = 0;
-    Record("Fight_Manager_fnb_TeleportDelayOver", {Ref(manager), Ref(target)});
-    Manager m(manager, "Fight_Manager_fnb_TeleportDelayOver");
-    const int32_t k = m ? m.IndexOf(target) : -1;
-    if (k != -1) *out = enemy::layouts::Now() - m.V().Get(fm::af_TargetEngageTime, k) >= kTeleportDelay;
-}
-
-
 void Fight_Manager_fnv_NotePathRequest(OBJ_tdst_GameObject* manager)
 {
     Record("Fight_Manager_fnv_NotePathRequest", {Ref(manager)});
-}
-
-void Fight_Manager_fnv_TakeOrder(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
-                                 const AI_tdst_Message* message)
-{
-    Record("Fight_Manager_fnv_TakeOrder",
-           {Ref(manager), Ref(actor), message ? double(message->l_Id) : 0.0, message ? double(message->l_Int1) : 0.0});
-    if (!manager || !actor || !message) return;
-    AI_tdst_Message order = *message;
-    AI_EvalFunc_MSGSendDelayed_C(actor, &order, 0.0f);
 }
 
 void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out, int32_t type,
@@ -481,10 +281,7 @@ void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_G
     *out = manager ? ObjectAnswer(a) : nullptr;
 }
 
-
 // ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping
-
-
 
 void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
                                 const MATH_tdst_Vector& point, float radius, OBJ_tdst_GameObject* leftOut)
@@ -493,44 +290,10 @@ void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObjec
            {Ref(manager), Ref(target), point.x, point.y, point.z, double(radius), Ref(leftOut)});
 }
 
-
-void Fight_Manager_fnv_CountKill(OBJ_tdst_GameObject* manager)
-{
-    Record("Fight_Manager_fnv_CountKill", {Ref(manager)});
-}
-
-OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object)
-{
-    const double answer = AskAbout("Fight_Manager_fno_GetProjectileOwner", object, {Ref(manager), Ref(object)});
-    if (!manager || !object) return nullptr;
-    if (ModelOf(object) != Model::Projectile) return ObjectAnswer(answer);
-    OBJ_tdst_GameObject* thrower = nullptr;
-    Projectile_fno_GetThrower(object, &thrower);
-    return thrower;
-}
-
-void Fight_Manager_fnv_HoldTargetTimers(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float seconds)
-{
-    Record("Fight_Manager_fnv_HoldTargetTimers", {Ref(manager), Ref(target), double(seconds)});
-}
-
-
 void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                      OBJ_tdst_GameObject* target)
 {
     Record("Fight_Manager_fnv_NoteAttackEnd", {Ref(manager), Ref(attacker), Ref(target)});
-}
-
-void Fight_Manager_fnv_CountAttackerAttack(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
-                                           OBJ_tdst_GameObject* target)
-{
-    Record("Fight_Manager_fnv_CountAttackerAttack", {Ref(manager), Ref(attacker), Ref(target)});
-}
-
-void Fight_Manager_fnv_SetStampOfKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t kind,
-                                      float value)
-{
-    Record("Fight_Manager_fnv_SetStampOfKind", {Ref(manager), Ref(target), double(kind), double(value)});
 }
 
 namespace
@@ -615,35 +378,6 @@ void Cinematic_fnv_GetSlotPos(OBJ_tdst_GameObject* cinematic, MATH_tdst_Vector* 
 void Cinematic_fnv_End(OBJ_tdst_GameObject* cinematic)
 {
     Record("Cinematic_fnv_End", {Ref(cinematic)});
-}
-
-
-// A soldier and a bird answer through their own handlers; other actors as scripted.
-int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
-                                                    OBJ_tdst_GameObject* actor, int32_t type)
-{
-    const double a = AskAbout("Fight_Manager_fni_DispatchActionInteraction", actor,
-                              {Ref(manager), Ref(attacker), Ref(actor), double(type)});
-    if (!manager || !actor) return 0;
-    int32_t taken = 0;
-    if (ModelOf(actor) == Model::Bird)
-    {
-        VeshBird_fni_Action_ActionInterraction(actor, &taken, type);
-        return taken;
-    }
-    if (ModelOf(actor) == Model::BossCopy)
-    {
-        Morcad_Boss_fni_Action_ActionInterraction(actor, &taken, type);
-        return taken;
-    }
-    if (ModelOf(actor) == Model::Villain)
-    {
-        Morcad_fni_Action_ActionInterraction(actor, &taken, type);
-        return taken;
-    }
-    if (ModelOf(actor) != Model::Soldier) return int32_t(a);
-    VeshMan_fni_ActionInteraction(actor, &taken, attacker, type);
-    return taken;
 }
 
 // ---------------------------------------------------------------- the sector's services to its flying attackers

@@ -18,12 +18,12 @@
 struct OBJ_tdst_GameObject;
 struct AI_tdst_Message;
 
-
-// ---------------------------------------------------------------- actor searches and fight questions
-// The managers' answers are what a test scripted: an object answer is the
-// scripted object reference (Script(name, Ref(object))); a per-actor answer
-// is the one scripted for that actor (ScriptForActor), else the name's.
-// Without the manager object every question answers none (0).
+// ---------------------------------------------------------------- the fight manager's questions by actor model
+// Each answers through the fight manager's actor-model dispatch for the
+// models it knows (the hero, the companion, the soldiers, the birds, the
+// villain and his copies, the projectiles); an actor of any other model
+// answers what a test scripted for it (ScriptForActor), else the name's
+// scripted answer, else 0. Without the manager or the actor every answer is 0.
 
 namespace scr::pending
 {
@@ -31,9 +31,7 @@ namespace scr::pending
 void ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, double value);
 }  // namespace scr::pending
 
-/// The actor's combat state through its model's own procedure (not built
-/// for any model yet): the scripted answer.
-void Fight_Manager_fni_GetCombatState(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// The actor's kind (the dispatch's category).
 int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// 1 when the actor's class differs from the given one.
 int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor);
@@ -41,53 +39,22 @@ int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls
 int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                                     OBJ_tdst_GameObject* actor, int32_t type);
 /// Delivers a melee hit message to the actor; the actor's answer (1 hit, 2 to
-/// 4 blocked in its ways; 0 without an actor). A soldier's goes through the
-/// hurt dispatch; the other actors answer what a test scripted for them.
+/// 4 blocked in its ways; 0 for an actor that runs no AI).
 int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
                                      const AI_tdst_Message& message);
-/// Hands a hurt message (id 1) to the victim's model: 0 when the victim runs
-/// no AI (flag 0x40000); a soldier's, a copy's or the villain's hurt
-/// procedure runs at once and its result code (0 to 4) is the answer; any
-/// other model gets the message posted and the answer is 1.
-int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* victim,
-                                       const AI_tdst_Message* message);
-/// The flag the fight manager keeps for its layout target (recorded until
-/// the manager's layout targets carry it).
-void Fight_Manager_fnv_SetTargetFlag(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor, int32_t value);
-/// The attacker's engaged word in the target's layout row (flag 0 releases it).
-void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
-                                          OBJ_tdst_GameObject* target, int32_t engaged);
-
-// ---------------------------------------------------------------- the fight manager's questions by actor model
-// These need no state of the fight manager: each asks the actor's model.
-// The soldier (VeshMan) and the hero answer through their own procedures;
-// a bird answers through its own procedures; a model whose scripts are not
-// built yet (the villain and its
-// copies, the companion, the other creatures) answers what a test scripted
-// for that actor (ScriptForActor), else 0, as an unknown model does.
-// Without the manager object or the actor every answer is 0.
-
 /// The actor's combat status bits.
 int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// The actor's fight state: the hero's attack status, a soldier's combat
-/// status; "Invalid Actor" for none.
+/// The actor's fight state; "Invalid Actor" for none.
 int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// The actor's guard state (a soldier's guard-state word).
-int32_t Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// The actor's life (a soldier's life points, without its extra life).
+/// The actor's life without a soldier's extra life (the dispatch's health).
 int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// The actor's whole life (a soldier's with its extra life, the hero's life points).
+/// The actor's whole life (the dispatch's life).
 int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// True when the actor (with identity flag 0x20) is of another team than
-/// team: the hero and the companion are team 2, a soldier its actor type,
-/// the villain 0; any other model is no enemy.
-int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t team, OBJ_tdst_GameObject* actor);
 
 // ---------------------------------------------------------------- the fight manager's layout, order and network services
-// Bodies of their own over the manager's layout variables (scripts/
-// encounters/managers/FightManagerVars.h) until the encounters' scripts
-// land; the questions that need the manager's other state are recorded
-// stand-ins answering what a test scripted (per actor where it names one).
+// The test worlds' layout step over the manager's variables, and the
+// manager's services that no body of the manager gives yet: recorded, the
+// layout-target search answering what a test scripted for the actor.
 
 /// The manager's per-frame layout step: for each layout target that runs
 /// AI, the grid cell under it (32 off the grids), the ring turned and
@@ -95,21 +62,9 @@ int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t team, OB
 /// and one frame in five the expiry of blocks 1 s old and of reservations
 /// 5 s old; then the ray cursor moves on (modulo 16).
 void Fight_Manager_fnv_UpdateLayouts(OBJ_tdst_GameObject* manager);
-/// Layouts set x layout + slots per ring x slot + probe.
-void Fight_Manager_fni_GetRayNumber(OBJ_tdst_GameObject* manager, int32_t* out, int32_t layout, int32_t slot,
-                                    int32_t probe);
-/// Puts the marker on the last free grid step from the centre towards it;
-/// out = 1 when its cell there is not 32 (0 without grid, off the grid, at
-/// the centre, on an unsurroundable centre).
-void Fight_Manager_fnb_PlaceSlotMarker(OBJ_tdst_GameObject* manager, int32_t* out, const MATH_tdst_Vector& centre,
-                                       OBJ_tdst_GameObject* marker);
 void Fight_Manager_fnv_ClearPick(OBJ_tdst_GameObject* manager);
-/// The target has a layout whose start time is 2 s old.
-void Fight_Manager_fnb_TeleportDelayOver(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
 void Fight_Manager_fnv_NotePathRequest(OBJ_tdst_GameObject* manager);
-/// The order reaches the actor as its message on the next frame.
-void Fight_Manager_fnv_TakeOrder(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
-                                 const AI_tdst_Message* message);
+
 /// A layout target for the actor by the flag tests (scripted object).
 void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out, int32_t type,
                                         OBJ_tdst_GameObject* actor, const MATH_tdst_Vector& position,
@@ -125,16 +80,8 @@ void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_G
 /// (the actor left out) step away from it.
 void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
                                 const MATH_tdst_Vector& point, float radius, OBJ_tdst_GameObject* leftOut);
-void Fight_Manager_fnv_CountKill(OBJ_tdst_GameObject* manager);
-/// The thrower of a projectile (the scripted object per actor); null for none.
-OBJ_tdst_GameObject* Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* object);
-void Fight_Manager_fnv_HoldTargetTimers(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, float seconds);
 void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                      OBJ_tdst_GameObject* target);
-void Fight_Manager_fnv_CountAttackerAttack(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
-                                           OBJ_tdst_GameObject* target);
-void Fight_Manager_fnv_SetStampOfKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target, int32_t kind,
-                                      float value);
 
 // ---------------------------------------------------------------- the spawner's names the soldier calls
 // On a spawner each runs the spawner's own procedure (ForgetChild,

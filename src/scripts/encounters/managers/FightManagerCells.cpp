@@ -86,10 +86,13 @@ void Fight_Manager_fnb_PlaceOnFreeLine(OBJ_tdst_GameObject* manager, int32_t* ou
     if (!enemy::OnGrid(o, at) || Same(at, point)) return;
     if ((enemy::CellValue(o, point) & enemy::cell::kNoStandPair) == enemy::cell::kNoStandPair) return;
     const float hx = at.x - point.x, hy = at.y - point.y, h = std::sqrt(hx * hx + hy * hy);
-    const MATH_tdst_Vector dir = h > 0.0f ? MATH_tdst_Vector{hx / h, hy / h, 0.0f} : kNone;
-    const float dz = at.z - point.z, d = std::sqrt(hx * hx + hy * hy + dz * dz);
+    if (!(h > 0.0f)) return;
+    const MATH_tdst_Vector dir{hx / h, hy / h, 0.0f};
+    // The walk and the distance are horizontal, at the point's height; the
+    // actor keeps its own height where it is put.
+    const float d = h;
     auto along = [&](float length) {
-        return MATH_tdst_Vector{point.x + dir.x * length, point.y + dir.y * length, point.z + dir.z * length};
+        return MATH_tdst_Vector{point.x + dir.x * length, point.y + dir.y * length, point.z};
     };
     float length = d - kBack;
     if (!(d < kFirst))
@@ -113,7 +116,7 @@ void Fight_Manager_fnb_PlaceOnFreeLine(OBJ_tdst_GameObject* manager, int32_t* ou
         }
         length = step < d ? std::fmax(step - kBack, kShortest) : d - kBack;
     }
-    const MATH_tdst_Vector to = along(length);
+    const MATH_tdst_Vector to{point.x + dir.x * length, point.y + dir.y * length, at.z};
     AI_EvalFunc_OBJSetPos_C(actor, &to);
     *out = !(enemy::OnGrid(o, to) && enemy::CellValue(o, to) == enemy::cell::kWall);
 }

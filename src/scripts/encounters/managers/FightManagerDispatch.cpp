@@ -20,8 +20,10 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/enemies/small/CompanionLinksProcs.h"
+#include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/birds/ProjectileProcs.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/enemies/bosscopy/MorcadBossProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
@@ -227,6 +229,7 @@ void Fight_Manager_fnb_DeliverToActor(OBJ_tdst_GameObject*, int32_t* out, OBJ_td
     {
     case Model::VeshMan: VeshMan_fni_ProcessHurtMessage(actor, out, message); break;
     case Model::MorcadBoss: Morcad_Boss_fni_ProcessHurtMessage(actor, out, message); break;
+    case Model::Morcad: Morcad_fni_ProcessHurtMessage(actor, out, message); break;
     default:
         AI_EvalFunc_MSGSend_C(actor, message);
         *out = 1;
@@ -249,6 +252,50 @@ void Fight_Manager_fnb_ActorStatusDiffers(OBJ_tdst_GameObject*, int32_t* out, in
     default: return;
     }
     *out = status != value;
+}
+
+void Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst_GameObject* actor)
+{
+    *out = 0;
+    if (!actor) enemy::Report("Fight_Manager_fni_GetActorAttackStatus", "Invalid Actor");
+    switch (ModelOf(actor))
+    {
+    case Model::Hero: Kaelor_fni_GetAttackStatus(actor, out); break;
+    case Model::Companion: Talwe_fni_GetAttackStatus(actor, out); break;
+    case Model::VeshMan: *out = Ask(VeshMan_fni_GetCombatStatus, actor); break;
+    case Model::None: break;
+    default: Unknown("Fight_Manager_fni_GetActorAttackStatus", actor);
+    }
+}
+
+void Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst_GameObject* actor)
+{
+    *out = 0;
+    switch (ModelOf(actor))
+    {
+    case Model::VeshMan: *out = Ask(VeshMan_fni_GetGuardState, actor); break;
+    case Model::Soldier: *out = 3; break;
+    default: break;
+    }
+}
+
+void Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject*, OBJ_tdst_GameObject** out,
+                                          OBJ_tdst_GameObject* object)
+{
+    *out = nullptr;
+    if (!object || !(object->ul_IdentityFlags & kIdentityActor)) return;
+    switch (ModelOf(object))
+    {
+    // The projectile keeps its thrower in a word of its own (the sender of its launch).
+    case Model::Linked: Projectile_fno_GetThrower(object, out); break;
+    case Model::Hero:
+    case Model::Companion:
+    case Model::VeshMan:
+    case Model::Morcad:
+    case Model::F:
+    case Model::KnownOther: break;
+    default: Unknown("Fight_Manager_fno_GetProjectileOwner", object);
+    }
 }
 
 void Fight_Manager_fni_GetActorCategory(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst_GameObject* actor)

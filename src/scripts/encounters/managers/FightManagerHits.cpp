@@ -27,7 +27,7 @@ namespace
 {
 constexpr int32_t kRunsAi = 0x40000;
 constexpr int32_t kOrderId = 2048, kNoticeId = 2;
-constexpr float kCompanionRest = 30.0f, kHitOld = 2.0f, kEngageReach = 10.0f;
+constexpr float kCompanionRest = 30.0f, kHitOld = 2.0f, kEngageReach = 10.0f, kTeleportDelay = 2.0f;
 constexpr float kTeleportHitWait = 15.0f, kTeleportNear = 5.0f, kTeleportRepeat = 10.0f;
 
 bool RunsAi(OBJ_tdst_GameObject* actor)
@@ -307,6 +307,15 @@ void Fight_Manager_fnb_IsTargetHitOld(OBJ_tdst_GameObject* manager, int32_t* out
     if (!m) return;
     const int32_t t = IndexOf(m, actor);
     *out = t >= 0 && Now() - m.V().Get(af_TargetHitTime, t) >= kHitOld;
+}
+
+void Fight_Manager_fnb_TeleportDelayOver(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target)
+{
+    *out = 0;
+    Manager m(manager, "Fight_Manager_fnb_TeleportDelayOver");
+    if (!m) return;
+    const int32_t t = IndexOf(m, target);
+    *out = t >= 0 && Now() - m.V().Get(af_TargetEngageTime, t) >= kTeleportDelay;
 }
 
 void Fight_Manager_fnv_StampEngagement(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor, const V& point)

@@ -121,6 +121,10 @@ void Fight_Manager_fnv_DeclareReady(OBJ_tdst_GameObject* manager, OBJ_tdst_GameO
 /// counters then move on.
 void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
                                       OBJ_tdst_GameObject* target);
+/// Flag 1: the attacker declares itself ready, as Fight_Manager_fnv_DeclareReady;
+/// flag 0: its slot in the target's layout is no longer ready (ready time 0).
+void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                          OBJ_tdst_GameObject* target, int32_t engaged);
 
 // ---------------------------------------------------------------- targets, hits and orders
 /// out = the actor's layout-target index; -1 for none or an actor that is no layout target.
@@ -158,6 +162,8 @@ void Fight_Manager_fnv_SetEngageDeclared(OBJ_tdst_GameObject* manager, int32_t* 
                                          int32_t value);
 void Fight_Manager_fnv_StampTargetHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 void Fight_Manager_fnb_IsTargetHitOld(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// out = 1 when the target is a layout target engaged at least 2 s ago (a teleport may follow).
+void Fight_Manager_fnb_TeleportDelayOver(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* target);
 void Fight_Manager_fnv_StampEngagement(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
                                        const MATH_tdst_Vector& point);
 void Fight_Manager_fnv_CountDownCooldowns(OBJ_tdst_GameObject* manager);
@@ -225,6 +231,15 @@ void Fight_Manager_fni_GetSoldierWord1320(OBJ_tdst_GameObject* manager, int32_t*
 /// out := the manager's word 1800.
 void Fight_Manager_fni_GetWord1800(OBJ_tdst_GameObject* manager, int32_t* out);
 void Fight_Manager_fni_GetActorCategory(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// The actor's fight state: the hero's and the companion's attack status, a
+/// VeshMan's combat status; any other model traces, 0; none traces "Invalid Actor".
+void Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// VeshMan: its guard state; Soldier: 3; any other model: 0 (no trace).
+void Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// The thrower of a projectile; none for an object without identity flag 32
+/// and for the actor models; any other model traces, none.
+void Fight_Manager_fno_GetProjectileOwner(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
+                                          OBJ_tdst_GameObject* object);
 void Fight_Manager_fno_GetSoldierTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
                                         OBJ_tdst_GameObject* actor);
 void Fight_Manager_fno_GetActorLinkedObject(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,

@@ -36,6 +36,22 @@ int32_t SlotOf(const Manager& m, int32_t t, OBJ_tdst_GameObject* actor)
     return -1;
 }
 
+/// The actor's slot in the target's layout made ready (the target then open
+/// to an attack) or not ready, its ready time 0; nothing without both or
+/// when the actor holds no slot there.
+void SetReady(const char* caller, OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+              OBJ_tdst_GameObject* target, bool ready)
+{
+    Manager m(manager, caller);
+    if (!m || !actor || !target) return;
+    const int32_t t = m.IndexOf(target);
+    const int32_t s = t < 0 ? -1 : SlotOf(m, t, actor);
+    if (s < 0) return;
+    m.V().Set(ab_SlotReady, s, 0, t, ready ? 1 : 0);
+    m.V().Set(af_SlotReadyTime, s, 0, t, 0.0f);
+    if (ready) m.V().Set(ab_AttackOpen, t, 1);
+}
+
 /// The ready occupant with the highest counter; -1 when none is ready.
 int32_t NextReady(const Manager& m, int32_t t)
 {
@@ -81,14 +97,13 @@ void Fight_Manager_fnv_AddTurn(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject
 void Fight_Manager_fnv_DeclareReady(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
                                     OBJ_tdst_GameObject* target)
 {
-    Manager m(manager, "Fight_Manager_fnv_DeclareReady");
-    if (!m || !actor || !target) return;
-    const int32_t t = m.IndexOf(target);
-    const int32_t s = t < 0 ? -1 : SlotOf(m, t, actor);
-    if (s < 0) return;
-    m.V().Set(ab_SlotReady, s, 0, t, 1);
-    m.V().Set(af_SlotReadyTime, s, 0, t, 0.0f);
-    m.V().Set(ab_AttackOpen, t, 1);
+    SetReady("Fight_Manager_fnv_DeclareReady", manager, actor, target, true);
+}
+
+void Fight_Manager_fnv_SetAttackerEngaged(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                          OBJ_tdst_GameObject* target, int32_t engaged)
+{
+    SetReady("Fight_Manager_fnv_SetAttackerEngaged", manager, attacker, target, engaged != 0);
 }
 
 void Fight_Manager_fnb_TakeAttackTurn(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,

@@ -102,4 +102,17 @@ TEST(AttackTurns, AddedTurnsAndTargetsOutsideTheLayouts)
     Fight_Manager_fnv_AddTurn(r.M(), r.w.actors[1], r.w.actors[0]);
     EXPECT_EQ(r.w.Fight().Get(ab_AttackOpen, 1), 0) << "nothing changes for a target without a layout";
 }
+TEST(AttackTurns, AnAttackerThatLeavesItsEngagementIsNoLongerReady)
+{
+    // The soldiers' engaged flag: 1 declares the slot ready, 0 takes that back.
+    Ring r(2);
+    Fight_Manager_fnv_SetAttackerEngaged(r.M(), r.w.actors[0], r.Hero(), 1);
+    Fight_Manager_fnv_SetAttackerEngaged(r.M(), r.w.actors[1], r.Hero(), 1);
+    EXPECT_EQ(r.w.Fight().Get(ab_AttackOpen, 0), 1);
+    EXPECT_EQ(r.w.Fight().Get(ab_SlotReady, r.slots[1], 0, 0), 1);
+    Fight_Manager_fnv_SetAttackerEngaged(r.M(), r.w.actors[1], r.Hero(), 0);
+    EXPECT_EQ(r.w.Fight().Get(ab_SlotReady, r.slots[1], 0, 0), 0);
+    EXPECT_EQ(r.Take(1), 0) << "no longer ready";
+    EXPECT_EQ(r.Take(0), 1) << "the one still ready takes the turn";
+}
 }  // namespace attack_turns_test

@@ -19,6 +19,7 @@
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFcolzones.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/enemies/birds/ProjectileProcs.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
 #include "scripts/support/EnemyWorld.h"
@@ -172,6 +173,12 @@ TEST(ProjectileHits, TheThrowerIsNeverHurtAndOnlyTheFirstQualifyingActorIs)
         OBJ_tdst_GameObject* thrower = nullptr;
         Projectile_fno_GetThrower(s.P(), &thrower);
         EXPECT_EQ(thrower, s.w.actors[0]);
+        // The fight manager names the same thrower as the one behind the projectile.
+        OBJ_tdst_GameObject* owner = nullptr;
+        Fight_Manager_fno_GetProjectileOwner(s.w.fightManager, &owner, s.P());
+        EXPECT_EQ(owner, thrower);
+        Fight_Manager_fno_GetProjectileOwner(s.w.fightManager, &owner, s.w.world.hero);
+        EXPECT_EQ(owner, nullptr) << "an actor throws nothing";
     }
     Scene s({kAt, kAt, kAt});
     s.Launch(500, s.w.actors[0], {1.0f, 0.0f, 100.0f}, {}, 0, 0, 0);

@@ -9,6 +9,9 @@
 
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFtime.h"
+#include "pc/TIMframe.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/pending/SCRpending.h"
 #include "SoldierScene.h"
 
@@ -112,12 +115,16 @@ TEST(VeshManChoice, ATeleportChanceAboveTheRollAsksOnlyTheManagersDelay)
         content.Set(f_TeleportChance, c.chance);
         Fight f({2.1f, 2.1f, 0}, true, 0, {}, content);
         ASSERT_EQ(f.w.S(0).Get(i_LayoutIndex), 0);
-        pending::Clear();
+        // The target's engagement is stamped now: the manager's delay holds
+        // the teleport for 2 s, then lets through the cases that ask it.
+        Fight_Manager_fnv_StampEngagement(f.w.fightManager, f.w.world.hero, enemy::PosOf(f.w.world.hero));
         const V pos = f.w.S(0).Get(v_Pos), point{pos.x + c.pointDistance, pos.y, pos.z};
         int32_t out = -1;
         VeshMan_fnb_ShouldTeleport(f.S(), &out, &point, c.roll);
-        EXPECT_EQ(pending::CountOf("Fight_Manager_fnb_TeleportDelayOver"), c.asked ? 1u : 0u) << c.chance << " " << c.roll;
         EXPECT_EQ(out, 0) << "the layout is less than 2 s old";
+        TIM_gf_Time += 2.0f;
+        VeshMan_fnb_ShouldTeleport(f.S(), &out, &point, c.roll);
+        EXPECT_EQ(out, c.asked ? 1 : 0) << c.chance << " " << c.roll << " " << c.pointDistance;
     }
 }
 

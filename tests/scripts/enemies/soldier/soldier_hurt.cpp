@@ -29,6 +29,9 @@
 #include "ai/functions/AIFtime.h"
 #include "contentkit/ParticleWriter.h"
 #include "gfx/PGENgenerator.h"
+#include "pc/TIMframe.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/enemies/EnemyCommon.h"
@@ -409,17 +412,29 @@ TEST(VeshManHurt, TheStaggerRiposteBeatsTheBlockUpToItsLimit)
     // Blocking while the spawner has actors to come; the stagger option.
     Soldier s({contentkit::Assign(i_CombatOptions, int32_t(0x82000000u)), contentkit::Assign(i_StaggerMax, 3)});
     pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 2);
+    // The hero is the fight's layout target: a riposte holds its attack timers.
+    int32_t listed = 0;
+    Fight_Manager_fnb_AddActor(s.w.fightManager, &listed, 2, s.w.world.hero);
+    ASSERT_EQ(listed, 1);
     std::vector<int32_t> results;
+    std::vector<bool> held;
     for (int i = 0; i < 4; ++i)
     {
+        TIM_gf_Time += 0.25f;
         // The evade guard with its step 0x80000.
         VeshMan_fnv_GuardEvent(s.S(), 0x20000000);
         VeshMan_fnv_GuardEvent(s.S(), 1);
         results.push_back(s.Hit(5.0f, AttackWord(4)));
+        const encounters::fight::Vars fm(AI_InstanceOfObject(s.w.fightManager));
+        int32_t t = -1;
+        Fight_Manager_fni_GetTargetIndex(s.w.fightManager, &t, s.w.world.hero);
+        ASSERT_GE(t, 0);
+        held.push_back(fm.Get(encounters::fight::af_AttackTimers, 3, t) ==
+                       TIM_gf_Time + 3.5f - fm.Get(encounters::fight::f_AttackRecovery));
     }
     EXPECT_EQ(results, (std::vector<int32_t>{4, 4, 4, 2}));
     EXPECT_EQ(s.V().Get(i_StaggerCount), 3);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_HoldTargetTimers"), 3u) << "each riposte holds the target";
+    EXPECT_EQ(held, (std::vector<bool>{true, true, true, false})) << "each riposte holds the target";
 }
 
 TEST(VeshManHurt, AHurtByMessageIsTakenByTheMessageTrack)
@@ -459,9 +474,9 @@ TEST(VeshManHurt, TheHerosHitThroughDeliverHitReachesTheSoldier)
     const AI_tdst_Message m = HurtFrom(s.w.world.hero, 40.0f, AttackWord(4));
     EXPECT_EQ(Fight_Manager_fni_DeliverHit(s.w.fightManager, s.S(), m), 1);
     EXPECT_EQ(s.V().Get(i_Life), 60);
-    // A kit actor keeps its scripted answer.
-    pending::ScriptForActor("Fight_Manager_fni_DeliverHit", s.w.world.caster, 3);
-    EXPECT_EQ(Fight_Manager_fni_DeliverHit(s.w.fightManager, s.w.world.caster, m), 3);
+    // An actor of a model with no hurt procedure of its own (the hero) gets
+    // the hit as a plain message: the answer is 1.
+    EXPECT_EQ(Fight_Manager_fni_DeliverHit(s.w.fightManager, s.w.world.hero, m), 1);
 }
 
 // ---------------------------------------------------------------- guard

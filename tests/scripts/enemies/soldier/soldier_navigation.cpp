@@ -260,13 +260,10 @@ TEST(VeshManNavigation, TheSpawnStartTakesItsNodeSpawnerKeyOptionsAndSendsItsOrd
         EXPECT_TRUE(v.Get(i_SpawnExtraFlags) & 0x400);
         EXPECT_FLOAT_EQ(v.Get(f_OrderWeight), 7.0f) << "2 + 5";
         EXPECT_FALSE(v.Get(i_CombatOptions2) & 0x4000) << "no teleport: the soldier does not start hidden";
-        EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_TakeOrder"), 1u);
+        // The order the manager is handed reaches the soldier at once as message 2048.
+        EXPECT_EQ(v.Message(msg_NextOrder)->l_Id, 2048) << behaviour;
         if (behaviour == 1.0f) continue;
-        // The order of kind 1 toward the node the manager names (the
-        // network's next after node 0) arrives as message 2048 the next frame.
-        EXPECT_EQ(v.Message(msg_NextOrder)->l_Id, 0);
-        w.Frame();
-        EXPECT_EQ(v.Message(msg_NextOrder)->l_Id, 2048);
+        // Of kind 1, toward the node the manager names (the network's next after node 0).
         EXPECT_EQ(v.Message(msg_NextOrder)->l_Int1, 1);
         EXPECT_EQ(AI_ValueToObject(v.Message(msg_NextOrder)->ul_Sender), w.Node(net, 1));
         EXPECT_FLOAT_EQ(v.Message(msg_NextOrder)->af_Vector1[0], 3.0f);

@@ -13,6 +13,8 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/villain/MorcadCommon.h"
 #include "scripts/enemies/villain/MorcadProcs.h"
 #include "scripts/enemies/villain/MorcadVars.h"
@@ -258,9 +260,15 @@ TEST(VillainConfrontation, CinematicsFreezeHimStartTheFightAndTheSecondEndStarts
 
 TEST(VillainConfrontation, ARunThroughThePhasesWithThreeCopiesEndsInHisDefeat)
 {
-    pending::Clear();
     Confrontation s;
     OBJ_tdst_GameObject* v = s.Villain();
+    // The hero is the fight's layout target, whose engage flag he sets and clears.
+    int32_t listed = 0;
+    Fight_Manager_fnb_AddActor(s.w.fightManager, &listed, 2, s.w.world.hero);
+    ASSERT_EQ(listed, 1);
+    auto engaged = [&] {
+        return encounters::fight::Vars(AI_InstanceOfObject(s.w.fightManager)).Get(encounters::fight::b_EngageDeclared);
+    };
     auto phase = [&] { return s.M().Get(i_Phase); };
     auto step = [&] { return s.M().Get(i_Step); };
     s.Send(7, 3);  // the first cinematic's end starts the fight
@@ -305,12 +313,13 @@ TEST(VillainConfrontation, ARunThroughThePhasesWithThreeCopiesEndsInHisDefeat)
     EXPECT_EQ(s.M().Get(i_CombatStatus), 8);
     ASSERT_TRUE(s.RunUntil([&] { return step() == 2; }));
     EXPECT_EQ(s.M().Get(b_Vulnerable), 1);
+    EXPECT_EQ(engaged(), 1) << "the hero marked";
     EXPECT_EQ(s.Hurt(), 1);
     s.w.Frame();
     EXPECT_EQ(phase(), 7);
     EXPECT_EQ(s.M().Get(i_CombatStatus), 0);
     EXPECT_TRUE(HasMessage(s.w.actors.at(1), 110)) << "his defeat is signalled";
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_SetTargetFlag"), 2u) << "the hero marked, then released";
+    EXPECT_EQ(engaged(), 0) << "then released";
 }
 
 TEST(VillainConfrontation, AMissedWindowGoesBackToPhaseFiveAndAwaitsAFurtherCopy)
