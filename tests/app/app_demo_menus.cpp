@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -76,22 +75,8 @@ Log ReadLog(const std::string& text)
 {
     Log log;
     log.all = text;
-    std::istringstream in(text);
-    std::string line;
-    uint32_t frame = 0;
-    while (std::getline(in, line))
-    {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        unsigned f = 0;
-        float x = 0, y = 0, z = 0;
-        if (std::sscanf(line.c_str(), "hero frame %u pos %f %f %f", &f, &x, &y, &z) == 4)
-        {
-            log.heroY[f] = y;
-            frame = f + 1;
-        }
-        else
-            log.events.push_back({frame, line});
-    }
+    for (const auto& [frame, point] : apptest::ReadTrace(text)) log.heroY[frame] = point.y;
+    for (const apptest::FrameLine& l : apptest::FramedLines(text)) log.events.push_back({l.frame, l.text});
     return log;
 }
 
