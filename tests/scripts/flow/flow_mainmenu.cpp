@@ -502,6 +502,40 @@ TEST_F(FlowFrontEnd, TheLevelTableMakesFiveLevelPagesOfThirtyEntriesEachSendingI
     EXPECT_EQ(entry, flow::kLevelRows);
 }
 
+// The title page's item and the main page's items act on a press of the
+// confirm action: shown and focused they send nothing by themselves, so the
+// title waits for the player and no new game starts on its own.
+TEST_F(FlowFrontEnd, TheTitleAndMainPageItemsActOnAConfirmPressOnly)
+{
+    m_Pad = std::make_unique<herotest::HeroPad>();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    PCHD_SetSaveStatus(2, true);
+    ASSERT_NO_FATAL_FAILURE(ToMainMenu());
+    const flow::MainMenuVars& v = *flow::MainMenuOf(menu);
+    ScriptMenuMgr& mgr = *ScriptMenu_gpst_Manager;
+    // A frame as the game runs it: the in-game menu engine, then the engine call.
+    auto frame = [&] {
+        mgr.Update();
+        Frame();
+    };
+    // The half-second entry wait, then the idle watch opens the title page.
+    for (int i = 0; i < 12 && mgr.Top() != mgr.Pages.Get(v.i_TitlePage); ++i) frame();
+    ASSERT_NE(mgr.Pages.Get(v.i_TitlePage), nullptr);
+    ASSERT_EQ(mgr.Top(), mgr.Pages.Get(v.i_TitlePage));
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(mgr.Top(), mgr.Pages.Get(v.i_TitlePage)) << "nothing pressed: the title stays";
+    m_Pad->Button(0, true);
+    frame();
+    m_Pad->Button(0, false);
+    frame();
+    EXPECT_EQ(mgr.Top(), mgr.Pages.Get(v.i_MainPage)) << "confirm opens the main page";
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(mgr.Top(), mgr.Pages.Get(v.i_MainPage));
+    EXPECT_TRUE(Loaded(flow::kMainMenuListKey));
+    EXPECT_EQ(U().ul_CheckpointWOL, flow::kMainMenuListKey) << "no new game without a press on it";
+    m_Pad.reset();
+}
+
 TEST_F(FlowFrontEnd, ALevelSelectedLoadsItsListAtItsSpawnPoint)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
