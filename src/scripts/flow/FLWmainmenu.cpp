@@ -31,6 +31,7 @@
 #include "ai/functions/AIFview.h"
 #include "ai/functions/AIFworld.h"
 #include "engine/Text/TEXT.h"
+#include "engine/WORld/WORworld.h"
 #include "flow/ScriptMenuAction.h"
 #include "flow/ScriptMenuItem.h"
 #include "flow/ScriptMenuLabel.h"
@@ -173,7 +174,8 @@ void ResetPlayTime()
 }
 
 /// The camera takes the place, sight and up vector of the spot and shows
-/// view 0 at the title's focale (nothing without a spot).
+/// view 0 at the title's focale (nothing without a spot; the view only once
+/// a display gave the world its views).
 void FrameTitleCamera(OBJ_tdst_GameObject* camera, OBJ_tdst_GameObject* spot)
 {
     if (!spot) return;
@@ -183,6 +185,7 @@ void FrameTitleCamera(OBJ_tdst_GameObject* camera, OBJ_tdst_GameObject* spot)
     AI_EvalFunc_OBJGetUp_C(spot, &up);
     AI_EvalFunc_OBJSetPos_C(camera, &at);
     AI_EvalFunc_OBJSetSightUp_C(camera, &sight, &up);
+    if (!WOR_gpst_CurrentWorld || WOR_gpst_CurrentWorld->ul_NbViews == 0) return;
     AI_EvalFunc_VIEWSetCamera_C(camera, 0);
     AI_EvalFunc_VIEWSetFocale_C(0, kTitleFocale);
 }
