@@ -1,8 +1,11 @@
 #include "DemoTitle.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "DemoFlow.h"
 #include "DemoHero.h"
