@@ -1,6 +1,7 @@
 // The game executable: records the command line and runs the shell's entry.
 // KOO_FRAMES=n asks for a close after n frames (runs without a display);
-// KOO_FRAME_TIME_US=t makes every frame last t µs of game time (repeatable runs).
+// KOO_FRAME_TIME_US=t makes every frame last t µs of game time (repeatable runs);
+// the movies the game thread plays then keep that clock too.
 // KOO_INPUT_SCRIPT=<file> plays scripted keys and pad input (app/KOOInputScript.h);
 // KOO_HERO_TRACE=n logs the hero's position, state and action every n frames.
 // KOO_COMPANION_TRACE=n logs the companion's (main actor 1) position, state,
@@ -15,15 +16,18 @@
 // controller handles or mechanism change, and "voice bank %u line %u" per
 // line a level script queues (scripts/levels/LVLprotocol.h).
 // KOO_FLOW_TRACE=1 logs every change of world list the universe makes
-// ("flow list ... requested ... checkpoint ... spawn ...") and every reload
-// request ("flow reload").
+// ("flow list ... requested ... checkpoint ... spawn ..."), every reload
+// request ("flow reload") and every full-screen movie as it starts ("flow
+// movie <file>").
 // KOO_SCREENSHOT_AT=n[,n...] (tests) saves, during a longer run, the frame a
 // run of KOO_FRAMES=n would end on, for each n in rising order (the next free
 // ScreenshotNNNN.BMP), and logs each: one run serves several frame counts.
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "pc/TIMframe.h"
@@ -37,6 +41,7 @@
 #include "app/KOOInputScript.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/VIDeo/VIDEO.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
@@ -51,6 +56,7 @@
 #include "pc/PCShellHooks.h"
 #include "pc/PCmain.h"
 #include "platform/input/INPdevice.h"
+#include "platform/movie/MOVplayer.h"
 #include "platform/os/OSprocess.h"
 #include "platform/window/WINwindow.h"
 
@@ -81,6 +87,8 @@ struct FrameHooks
     uint32_t frame = 0;
     std::vector<uint32_t> shotsAt;  ///< KOO_SCREENSHOT_AT's frame counts not saved yet, rising
     uint32_t pumps = 0;             ///< the message pumps so far: one a frame, as the close count counts
+    bool flowTrace = false;         ///< KOO_FLOW_TRACE: movies are logged as they start
+    bool inMovie = false;           ///< a full-screen movie has played since the last engine call
 };
 FrameHooks g_Hooks;
 
@@ -165,6 +173,18 @@ void TraceEnemies()
     }
 }
 
+/// With fixed frames, a movie the game thread plays runs on the frame clock,
+/// so that a run shows the same frames whatever the machine's speed. The
+/// loading screen's thread keeps the system clock: it plays while the game
+/// thread loads, when the frame clock stands still.
+std::thread::id g_GameThread;
+uint64_t FixedFrameMovieClock()
+{
+    if (std::this_thread::get_id() == g_GameThread) return TIM_gull_RealTimeUs;
+    using namespace std::chrono;
+    return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
 /// A positive trace period of the variable (at most 1000000); 0 otherwise.
 uint32_t TracePeriod(const char* name)
 {
@@ -221,6 +241,14 @@ void OnFrameStep(const char* step)
     {
         if (g_Hooks.input) g_Hooks.input->Play(g_Hooks.frame);
     }
+    else if (!std::strcmp(step, "VIDEO_Update"))
+    {
+        // The frames a movie plays run no engine frame: its first one names it.
+        if (g_Hooks.flowTrace && !g_Hooks.inMovie) ERR_LogPrintf("flow movie %s\n", VIDEO_GetFileName());
+        g_Hooks.inMovie = true;
+    }
+    else if (!std::strcmp(step, "ENG_EngineCall"))
+        g_Hooks.inMovie = false;
     else if (!std::strcmp(step, "OBJ_FlushDeferredVisuals"))
     {
         if (g_Hooks.tracePeriod && g_Hooks.frame % g_Hooks.tracePeriod == 0) TraceHero();
@@ -248,6 +276,7 @@ void InstallFrameHooks()
                           spawn);
         };
         flow::g_FlowTrace.pfn_Reload = [] { ERR_LogPrintf("flow reload\n"); };
+        g_Hooks.flowTrace = true;
     }
     // Frame counts as KOO_FRAMES takes them; a list that is not rising
     // positive numbers is ignored whole.
@@ -270,7 +299,7 @@ void InstallFrameHooks()
         g_Hooks.shotsAt = std::move(counts);
     }
     if (g_Hooks.scriptPath || g_Hooks.tracePeriod || g_Hooks.companionPeriod || g_Hooks.enemyPeriod ||
-        !g_Hooks.shotsAt.empty())
+        !g_Hooks.shotsAt.empty() || g_Hooks.flowTrace)
         ENG_gpfn_StepObserver = OnFrameStep;
 }
 }  // namespace
@@ -285,6 +314,11 @@ int main(int argc, char** argv)
         if (count > 0) WIN_SetCloseAfterCycles(uint32_t(count));
     }
     if (const char* frame = std::getenv("KOO_FRAME_TIME_US")) TIM_gull_FixedFrameUs = std::strtoull(frame, nullptr, 10);
+    if (TIM_gull_FixedFrameUs)
+    {
+        g_GameThread = std::this_thread::get_id();
+        MOV_SetClock(&FixedFrameMovieClock);
+    }
     InstallFrameHooks();
     // The system keeps the low 8 bits of an exit status; KOOError.DAT keeps the whole code.
     return int(PC_Main());

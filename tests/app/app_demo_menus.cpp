@@ -1,10 +1,10 @@
-// The front end in the demo built for menus (koo_demo --menus), played by the
-// real game headless at 60 frames a second: an input script types a profile
-// name, walks the main menu and the sound options by keyboard or by pad,
-// starts a new game, pauses it with Escape and resumes it. The log names
-// every page shown (with its focused item) and every front-end message the
-// demo's menu host takes; the hero trace numbers the frames and shows when
-// the game runs. The game's own screenshots show the pages as a player sees
+// The front end over the game's own flow scripts, played by the real game
+// headless at 60 frames a second from the boot list: an input script types a
+// profile name on the title, walks the main menu and the sound options by
+// keyboard or by pad, starts a new game, pauses it with Escape and resumes
+// it. The log names every page shown (with its focused item) and every
+// change of world list (the flow trace); the hero trace numbers the frames
+// and shows when the game runs. The game's own screenshots show the pages as a player sees
 // them: their labels, the typed name and the focus moving; and the game
 // closed while a question covers an option page ends cleanly.
 
@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +34,10 @@ namespace demomenus
 {
 namespace fs = std::filesystem;
 using apptest::Script;
+
+/// The first frame of the scripts: the boot movies have played and the
+/// title shows the profile page (some 220 frames in).
+constexpr uint32_t kTitle = 250;
 
 // Engine key codes and pad inputs of the scripts.
 constexpr uint32_t kEscape = apptest::kKeyEscape, kW = apptest::kKeyW, kReturn = apptest::kKeyReturn,
@@ -76,22 +79,8 @@ Log ReadLog(const std::string& text)
 {
     Log log;
     log.all = text;
-    std::istringstream in(text);
-    std::string line;
-    uint32_t frame = 0;
-    while (std::getline(in, line))
-    {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        unsigned f = 0;
-        float x = 0, y = 0, z = 0;
-        if (std::sscanf(line.c_str(), "hero frame %u pos %f %f %f", &f, &x, &y, &z) == 4)
-        {
-            log.heroY[f] = y;
-            frame = f + 1;
-        }
-        else
-            log.events.push_back({frame, line});
-    }
+    for (const auto& [frame, point] : apptest::ReadTrace(text)) log.heroY[frame] = point.y;
+    for (const apptest::FrameLine& l : apptest::FramedLines(text)) log.events.push_back({l.frame, l.text});
     return log;
 }
 
@@ -117,7 +106,7 @@ float ProfileMusicLevel(const std::string& folder)
 class DemoMenus : public testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Game.Build({"--menus"})); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_Game.Build()); }
 
     /// Runs the game for frames frames with the script and the hero traced
     /// every frame (and the extra environment).
@@ -126,7 +115,10 @@ protected:
     {
         std::ofstream(m_Dir / "input.txt") << script;
         std::remove((m_Dir / "KOO.LOG").c_str());
-        environment.insert(environment.end(), {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "1"}});
+        environment.insert(environment.end(), {{"KOO_START_LIST", ""},
+                                               {"KOO_INPUT_SCRIPT", "input.txt"},
+                                               {"KOO_HERO_TRACE", "1"},
+                                               {"KOO_FLOW_TRACE", "1"}});
         const kootest::ChildResult run = m_Game.Run(frames, 16667, environment);
         EXPECT_EQ(0, run.exitCode) << run.output;
         return ReadLog(kootest::ReadFile(m_Dir / "KOO.LOG"));
@@ -150,14 +142,14 @@ class DemoMenusWalk : public DemoMenus, public testing::WithParamInterface<Walk>
 // Without profiles the profile page shows first; a typed name creates the
 // profile and the main menu shows with "NewGame" focused; Options, Sounds,
 // twenty lefts on the music slider, Back and Yes answer the question;
-// "NewGame" sends 50/999 with its key and the main-menu
-// package goes at the frame's end; in play Escape shows the pre-in-game
-// page, the pause menu a second later, and "Continue" resumes: the hero
+// "NewGame" loads the demo list and the main-menu package goes with the
+// press; in play Escape shows the pre-in-game page once the backdrop has
+// faded in, the pause menu a second later, and "Continue" resumes: the hero
 // walks only then.
 TEST_P(DemoMenusWalk, AProfileTheSoundOptionsANewGameAndThePause)
 {
     const bool pad = GetParam().pad;
-    Script s(20);
+    Script s(kTitle);
     s.TypeName().Key(kReturn).Wait(10);
     auto down = [&](int n) { pad ? s.Stick(kStickY, "1", n) : s.Key(kDown, n); };
     auto confirm = [&] { pad ? s.Button(kPadConfirm) : s.Key(kReturn); };
@@ -172,7 +164,7 @@ TEST_P(DemoMenusWalk, AProfileTheSoundOptionsANewGameAndThePause)
     back();     // to the main menu
     const uint32_t newGame = s.Frame();
     confirm();
-    s.Wait(20);
+    s.Wait(120);  // the fade to black and the load of the demo list
     // In play: Escape, the pause menu a second later, "Continue".
     const uint32_t pause = s.Frame();
     s.Key(kEscape).Wait(80);
@@ -195,29 +187,31 @@ TEST_P(DemoMenusWalk, AProfileTheSoundOptionsANewGameAndThePause)
     // The slider went from 100 to 80: the profile on disk holds that level.
     EXPECT_FLOAT_EQ(ProfileMusicLevel(m_Dir.Path()), pcfrontend::SliderLevel(80));
 
-    // The new game: the message with its key, then the package.
-    const LogEvent* message = log.Find("Demo menus: message 50, code 999, argument 0B0044C9", newGame);
-    ASSERT_NE(message, nullptr) << log.all;
+    // The new game: the package goes with the press, then the demo list loads.
     const LogEvent* unloaded = log.Find("Menu package KOO4MainMenu.MGM unloaded", newGame);
     ASSERT_NE(unloaded, nullptr) << log.all;
-    EXPECT_LE(unloaded->frame, message->frame + 1);
+    EXPECT_LE(unloaded->frame, newGame + 3);
+    const LogEvent* loaded = log.Find("flow list 0E00016C requested 00D00001", newGame);
+    ASSERT_NE(loaded, nullptr) << log.all;
+    EXPECT_LT(loaded->frame, pause);
 
     // The pause: the pre-in-game page at once, the pause menu 1.0 s later.
     const LogEvent* preInGame = log.Find("Menu page shown: P_PreInGameMenu", pause);
     const LogEvent* inGame = log.Find("Menu page shown: P_InGameMenu", pause);
     ASSERT_NE(preInGame, nullptr) << log.all;
     ASSERT_NE(inGame, nullptr) << log.all;
-    EXPECT_LE(preInGame->frame, pause + 3);
+    EXPECT_LE(preInGame->frame, pause + 6) << "the backdrop fades in first";
     EXPECT_NEAR(double(inGame->frame - preInGame->frame), 60.0, 2.0);
-    // "Continue" forces the pause action for one frame: the host closes its
-    // in-game page then.
-    const LogEvent* closed = log.Find("Demo menus: closed page", inGame->frame);
+    // "Continue" closes the pause menu: its package goes before the walk.
+    const LogEvent* closed = log.Find("Menu package KOO4InGameMenu.MGM unloaded", inGame->frame);
     ASSERT_NE(closed, nullptr) << log.all;
     EXPECT_LT(closed->frame, walk) << log.all;
 
-    // The hero stood through the menus and the pause, and walks after it.
-    ASSERT_TRUE(log.heroY.count(0) && log.heroY.count(walk) && log.heroY.count(s.Frame())) << log.all;
-    EXPECT_NEAR(log.heroY.at(walk), log.heroY.at(0), 0.01f) << "no input reached the hero in the menus";
+    // The hero stood in the demo list through the pause, and walks after it.
+    const auto arrived = log.heroY.lower_bound(loaded->frame);
+    ASSERT_NE(arrived, log.heroY.end()) << log.all;
+    ASSERT_TRUE(log.heroY.count(walk) && log.heroY.count(s.Frame())) << log.all;
+    EXPECT_NEAR(log.heroY.at(walk), arrived->second, 0.01f) << "no input reached the hero in the pause";
     EXPECT_GT(log.heroY.at(s.Frame()) - log.heroY.at(walk), 0.5f) << "the game runs again";
 }
 
@@ -342,7 +336,7 @@ void ExpectNextStartAsksNothing(const apptest::DemoGame& game, const kootest::Ch
 // covers the page) and the game is closed with the box open.
 TEST_F(DemoMenus, TheMenusShowTheirLabelsTheTypedNameAndTheFocusAndCloseCleanlyUnderABox)
 {
-    Script s(20);
+    Script s(kTitle);
     s.TypeName().Wait(6);
     const uint32_t named = s.Frame();
     s.Key(kReturn).Wait(10).Key(kDown).Key(kReturn).Key(kReturn).Wait(10).Key(kDown).Wait(4);
@@ -403,7 +397,7 @@ struct SideRun
 // the changes?" question: both games (run side by side) end cleanly.
 TEST_F(DemoMenus, ClosedUnderTheControlsOrVideoQuestionTheGameEndsCleanly)
 {
-    Script controls(20), video(20);
+    Script controls(kTitle), video(kTitle);
     for (Script* s : {&controls, &video})
     {
         s->TypeName().Key(kReturn).Wait(10).Key(kDown).Key(kReturn);  // the options
@@ -418,12 +412,13 @@ TEST_F(DemoMenus, ClosedUnderTheControlsOrVideoQuestionTheGameEndsCleanly)
     for (Script* s : {&controls, &video}) s->Key(kEscape).Wait(10);
 
     apptest::DemoGame second;
-    ASSERT_NO_FATAL_FAILURE(second.Build({"--menus"}));
+    ASSERT_NO_FATAL_FAILURE(second.Build());
     std::vector<SideRun> runs;
     for (auto [game, script] : {std::pair{&m_Game, &controls}, std::pair{&second, &video}})
     {
         std::ofstream(game->Dir() / "input.txt") << script->Text();
-        const std::vector<std::pair<std::string, std::string>> env = {{"KOO_INPUT_SCRIPT", "input.txt"}};
+        const std::vector<std::pair<std::string, std::string>> env = {{"KOO_START_LIST", ""},
+                                                                      {"KOO_INPUT_SCRIPT", "input.txt"}};
         runs.push_back({game, {}, game->Snapshot()});
         runs.back().child = game->Start(script->Frame(), 16667, env);
     }
@@ -434,7 +429,7 @@ TEST_F(DemoMenus, ClosedUnderTheControlsOrVideoQuestionTheGameEndsCleanly)
         const uint32_t frames = i == 0 ? controls.Frame() : video.Frame();
         const kootest::ChildResult result = kootest::FinishChildAgainOnLeakTracerFault(r.child, [&] {
             r.before.Restore();
-            return r.game->Start(frames, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}});
+            return r.game->Start(frames, 16667, {{"KOO_START_LIST", ""}, {"KOO_INPUT_SCRIPT", "input.txt"}});
         });
         const Log log = ReadLog(kootest::ReadFile(r.game->Dir() / "KOO.LOG"));
         EXPECT_EQ(0, result.exitCode) << result.output;

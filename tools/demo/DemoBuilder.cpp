@@ -8,9 +8,11 @@
 // in a window), the movies of the video folder and the demo's walk, a scripted
 // input file (Walk.txt, demo/DemoCamera.h). The container's global
 // AI instance is the universe (demo/DemoFlow.h): it loads the start list the
-// platform names and plays cinematic N after the load when N is given; the
-// demo's script runs on a room object; the game camera takes view 0 at its
-// own start. With --menus the room also holds the menu host (demo/DemoMenus.h),
+// platform names (without one the boot list, which plays the boot movies and
+// goes on to the main-menu list, demo/DemoTitle.h) and plays cinematic N
+// after the load when N is given; the demo's script runs on a room object;
+// the game camera takes view 0 at its own start. The room holds the in-game
+// menus; with --menus the menu host (demo/DemoMenus.h) stands in for them,
 // which shows the front end's main page first and its pause pages in play.
 // With --no-camera-zones the room has no camera zones: the camera runs its
 // no-zone orbit round the hero.
@@ -30,6 +32,7 @@
 #include "contentkit/CollisionWriter.h"
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/GraphicWriter.h"
+#include "contentkit/HeroWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "contentkit/frontend/FrontEndPackWriter.h"
 #include "contentkit/menu/FrontEndMenus.h"
@@ -60,6 +63,7 @@
 #include "DemoFlow.h"
 #include "DemoObjects.h"
 #include "DemoLevels.h"
+#include "DemoTitle.h"
 
 namespace
 {
@@ -110,6 +114,8 @@ constexpr uint32_t kGeometryKey = 0x00D00100u;  // one per shape below
 constexpr uint32_t kMaterialKey = 0x00D00180u;
 constexpr uint32_t kLampLightKey = 0x00D00190u;
 constexpr uint32_t kFogLightKey = 0x00D00191u;
+/// The lamp of the title set.
+constexpr uint32_t kTitleLampKey = 0x00D00192u;
 
 constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kVisual = 0x4000, kLights = 0x10;
 
@@ -252,8 +258,13 @@ void RecordInTheTimeRecorder(contentkit::Gao& g)
 }
 
 /// Writes the demo world, with the room object that runs the demo script
-/// (it gives the movers, the crate and the ball, their physics).
-void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
+/// (it gives the movers, the crate and the ball, their physics), and the
+/// message-box owner and (unless the menu host stands in for them) the
+/// in-game menus. Answers the objects of the room the title set shows: the
+/// floor, the lamps, the hero's objects, the game camera, its manager and
+/// the Global.
+std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones,
+                                   const std::vector<uint32_t>& menusAndBoxes)
 {
     using namespace contentkit;
     std::vector<Gao> objects = {
@@ -288,12 +299,15 @@ void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
     const contentkit::AnimationDemoKeys animated;
     std::vector<uint32_t> keys = {animated.lever, animated.platform};
     std::vector<uint32_t> movers;
+    // The title set: the floor and the lamps (not the fog zone).
+    std::vector<uint32_t> titleSet = {kFirstObjectKey};
     for (size_t i = 0; i < objects.size(); ++i)
     {
         RecordInTheTimeRecorder(objects[i]);
         keys.push_back(kFirstObjectKey + uint32_t(i));
         c.AddFile(keys.back(), WriteGao(objects[i], false));
         if (objects[i].name == "crate") movers.push_back(keys.back());
+        if ((objects[i].identity & kLights) && objects[i].ext.lightKey == kLampLightKey) titleSet.push_back(keys.back());
     }
     keys.push_back(demo::kTextObject);
     c.AddFile(demo::kTextObject, WriteGao(demo::AddText(c), false));
@@ -322,17 +336,29 @@ void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
     }
     demo::AddPhysics(c, kBoxCobKey);
     // The hero, listed last: the keys before it stay as they were.
-    for (uint32_t key : demo::AddHero(c)) keys.push_back(key);
+    // The title set shows him too, all but his skin bone: a bone object kept
+    // across a change of world list is left with a freed father.
+    const uint32_t skinBone = contentkit::kHeroBoneKeys + uint32_t(contentkit::herobone::Skin);
+    for (uint32_t key : demo::AddHero(c))
+    {
+        keys.push_back(key);
+        if (key != skinBone) titleSet.push_back(key);
+    }
     // The actor manager before the GameState it marks present and absent:
     // it is taken out of the world first.
     keys.push_back(demo::AddActorManager(c));
     // The encounter managers beside it, before the GameState the fight
     // manager marks present and absent (new keys: those before stay).
     for (uint32_t key : demo::AddEncounterManagers(c)) keys.push_back(key);
-    for (uint32_t key : demo::AddGameCamera(c, cameraZones)) keys.push_back(key);
+    const std::vector<uint32_t> camera = demo::AddGameCamera(c, cameraZones);
+    keys.insert(keys.end(), camera.begin(), camera.end());
+    // The camera, its manager and the Global (its zones stay in the room).
+    titleSet.insert(titleSet.end(), camera.begin(), camera.begin() + 3);
     keys.push_back(demo::AddNavBlocker(c));
     if (menus)
         for (uint32_t key : demo::AddMenuHost(c)) keys.push_back(key);
+    else
+        keys.insert(keys.end(), menusAndBoxes.begin(), menusAndBoxes.end());
     // The companion, listed last: the keys before her stay as they were.
     for (uint32_t key : demo::AddCompanion(c)) keys.push_back(key);
     // The room object that runs the demo's script, listed after her.
@@ -352,12 +378,13 @@ void AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones)
     wow.objectListKey = kObjectListKey;
     wow.gridKeyB = nav.gridGroupKey;
     wow.networkKey = nav.linkSetListKey;
-    if (menus) wow.textBankKey = demo::kMenuTextListKey;
+    wow.textBankKey = demo::kFlowTextListKey;
     c.AddFile(kWorldKey, WriteWow(wow, false));
     const uint32_t storeWorld = demo::AddSectors(c, kWorldKey, keys);
     c.AddFile(kObjectListKey, WriteObjectList(keys, false));
     // The store room first: the list's last world is its main world.
     c.AddFile(kListKey, WriteWol({{storeWorld, false}, {kWorldKey, false}}));
+    return titleSet;
 }
 
 bool Write(const std::filesystem::path& path, const std::string& bytes)
@@ -454,7 +481,15 @@ int main(int argc, char** argv)
     contentkit::ContainerWriter container;
     container.AddFile(kDemoInfoKey, kDemoInfo);
     AddCollision(container);
-    AddDemoWorld(container, menus, cameraZones);
+    // The boot list, the main-menu list and the demo's, with the flow's texts.
+    demo::AddFlowTexts(container);
+    const std::vector<uint32_t> menusAndBoxes = demo::AddMenusAndBoxes(container);
+    demo::AddBootList(container, menusAndBoxes);
+    std::vector<uint32_t> titleSet = AddDemoWorld(container, menus, cameraZones, menusAndBoxes);
+    // A lamp over the hero's start lights him on the title.
+    titleSet.push_back(kTitleLampKey);
+    container.AddFile(kTitleLampKey, contentkit::WriteGao(Light(kLampLightKey, 2.5f, -5.0f, 2.5f), false));
+    demo::AddMainMenuList(container, titleSet, menusAndBoxes, kListKey);
     // The universe loads the start list; the interstitial is its change movie.
     demo::AddUniverse(container, interstitial);
     // The animated pieces (a lever, a platform) with their content.

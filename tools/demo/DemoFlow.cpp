@@ -24,7 +24,7 @@ constexpr uint32_t kCheckpointInstance = 0x00D0F021u, kCheckpointModel = 0x00D0F
 /// instance and its tracks' (compiled) function files.
 void AddWordsModel(contentkit::ContainerWriter& c, uint32_t model, uint32_t vars, uint32_t instance,
                    const std::vector<uint32_t>& words, const std::vector<std::pair<int, uint32_t>>& tracks,
-                   const std::vector<uint32_t>& others = {})
+                   const std::vector<uint32_t>& others = {}, bool writeFunctions = true)
 {
     const contentkit::AiWriter ai;
     contentkit::AiVars v;
@@ -37,7 +37,7 @@ void AddWordsModel(contentkit::ContainerWriter& c, uint32_t model, uint32_t vars
     {
         files.push_back({function, ".ofc"});
         // The compiled track runs in place of its nodes: the file holds none.
-        c.AddFile(function, ai.Function({}));
+        if (writeFunctions) c.AddFile(function, ai.Function({}));
     }
     c.AddFile(vars, ai.Vars(v));
     c.AddFile(model, ai.Model(files));
@@ -58,18 +58,25 @@ std::vector<uint32_t> AddStartPointAndCheckpoint(contentkit::ContainerWriter& c,
     start.ext.aiKey = kStartPointInstance;
     c.AddFile(kStartPointKey, contentkit::WriteGao(start, false));
 
-    // Checkpoint: enabled, the list, spawn point -1; its messages on slot 0,
-    // its arming (which hands the slot to the watch) on slot 2.
-    AddWordsModel(c, kCheckpointModel, kCheckpointVars, kCheckpointInstance, {1, listKey, 0xFFFFFFFFu},
-                  {{0, flow::kCheckpointMessagesKey}, {2, flow::kCheckpointArmKey}}, {flow::kCheckpointWatchKey});
+    AddCheckpointTrigger(c, {kCheckpointKey, kCheckpointInstance, kCheckpointModel, kCheckpointVars}, kCheckpointAt,
+                         true, listKey, true);
+    return {kStartPointKey, kCheckpointKey};
+}
+
+void AddCheckpointTrigger(contentkit::ContainerWriter& c, const CheckpointKeys& keys, const float (&at)[3], bool enabled,
+                          uint32_t listKey, bool writeTracks)
+{
+    // The list and spawn point -1; its messages on slot 0, its arming
+    // (which hands the slot to the watch when enabled) on slot 2.
+    AddWordsModel(c, keys.model, keys.vars, keys.instance, {enabled ? 1u : 0u, listKey, 0xFFFFFFFFu},
+                  {{0, flow::kCheckpointMessagesKey}, {2, flow::kCheckpointArmKey}}, {flow::kCheckpointWatchKey},
+                  writeTracks);
     contentkit::Gao checkpoint = contentkit::PlacedGao(kAI | kMsg);
     checkpoint.name = "checkpoint";
-    checkpoint.matrix.t[0] = kCheckpointAt[0], checkpoint.matrix.t[1] = kCheckpointAt[1],
-    checkpoint.matrix.t[2] = kCheckpointAt[2];
+    std::copy(at, at + 3, checkpoint.matrix.t);
     std::copy(kCheckpointBox, kCheckpointBox + 6, checkpoint.bv);
-    checkpoint.ext.aiKey = kCheckpointInstance;
-    c.AddFile(kCheckpointKey, contentkit::WriteGao(checkpoint, false));
-    return {kStartPointKey, kCheckpointKey};
+    checkpoint.ext.aiKey = keys.instance;
+    c.AddFile(keys.object, contentkit::WriteGao(checkpoint, false));
 }
 
 void AddUniverse(contentkit::ContainerWriter& c, uint32_t changeMovie)

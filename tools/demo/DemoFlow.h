@@ -33,4 +33,15 @@ constexpr float kCheckpointAt[3] = {-4.0f, 8.7f, 0.0f};
 constexpr float kCheckpointBox[6] = {-0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 2.0f};
 /// Writes both; answers their keys.
 std::vector<uint32_t> AddStartPointAndCheckpoint(contentkit::ContainerWriter& container, uint32_t listKey);
+
+/// A checkpoint trigger's keys: its object, instance, model and variables.
+struct CheckpointKeys
+{
+    uint32_t object, instance, model, vars;
+};
+/// Writes a checkpoint trigger (box kCheckpointBox at at) naming the list
+/// and no spawn point; enabled, or waiting for its enabling message 110.
+/// The tracks' files are shared: only one trigger writes them.
+void AddCheckpointTrigger(contentkit::ContainerWriter& container, const CheckpointKeys& keys, const float (&at)[3],
+                          bool enabled, uint32_t listKey, bool writeTracks);
 }  // namespace demo

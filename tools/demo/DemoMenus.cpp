@@ -3,7 +3,6 @@
 #include "contentkit/AiWriter.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/WorldWriter.h"
-#include "contentkit/menu/FrontEndMenus.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/demo/SCRdemoMenus.h"
 
@@ -46,7 +45,6 @@ std::vector<uint32_t> AddMenuHost(contentkit::ContainerWriter& container)
     // press in that frame and closes its in-game page.
     host.controlFlags = OBJ_C_ControlFlag_NeverTakenOut;
     container.AddFile(kHostKey, contentkit::WriteGao(host, false));
-    contentkit::AddMenuTextBanks(container, kMenuTextListKey);
     return {kHostKey};
 }
 }  // namespace demo

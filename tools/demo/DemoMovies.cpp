@@ -73,6 +73,11 @@ bool WriteMovies(const std::filesystem::path& root)
     static const Movie movies[] = {
         {"koologo.int", Logo, 45, 440},
         {"koo_out.int", Outro, 15, 330},
+        // The boot's other movies, short: its second and third, and the one
+        // it cannot skip.
+        {"studio.int", Interstitial, 15, 587},
+        {"intro.int", Logo, 15, 494},
+        {"legal.int", Outro, 15, 392},
         {"loading.int", Loading, 30, 220},
         {"Intersti/Inter_01.int", Interstitial, 60, 523},
         // The same movie as the universe's change movie 1 (a cinematic).

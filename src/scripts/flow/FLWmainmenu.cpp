@@ -22,17 +22,22 @@
 #include "ai/functions/AIFmenu.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFsave.h"
 #include "ai/functions/AIFsfx.h"
 #include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFview.h"
 #include "ai/functions/AIFworld.h"
 #include "engine/Text/TEXT.h"
+#include "engine/WORld/WORworld.h"
 #include "flow/ScriptMenuAction.h"
 #include "flow/ScriptMenuItem.h"
 #include "flow/ScriptMenuLabel.h"
 #include "flow/ScriptMenuMgr.h"
 #include "flow/ScriptMenuPage.h"
+#include "flow/ScriptMenuTrigger.h"
 #include "pc/TIMframe.h"
 #include "scripts/flow/FLWinternal.h"
 #include "scripts/flow/FLWmainmenu.h"
@@ -45,7 +50,9 @@ namespace
 using flow::MainMenuVars;
 
 constexpr uint32_t kMenusKey = 0x0e0001f6u;
-constexpr int32_t kFrontEndId = 50, kStartId = 110;
+/// The camera's focale on the title.
+constexpr float kTitleFocale = 1.3f;
+constexpr int32_t kFrontEndId = 50, kStartId = 110, kConfirmAction = 0;
 /// Front-end status entries: the save list, a save read, a save possible.
 constexpr int32_t kListStatus = 1, kReadStatus = 3;
 /// Menus object words the main menu reads: a save is possible, the result bank.
@@ -117,6 +124,17 @@ ScriptMenuAction* MessageAction(OBJ_tdst_GameObject* owner, int32_t code, int32_
     return ScriptMenu_gpst_Manager->Actions.Get(ScriptMenu_CreateMessageAction(owner, &m));
 }
 
+/// The action runs on a press of the confirm action (0) of pad 0 while its
+/// item has the focus (an action without a trigger runs every frame).
+ScriptMenuAction* OnConfirm(OBJ_tdst_GameObject* owner, ScriptMenuAction* action)
+{
+    if (!action) return nullptr;
+    if (ScriptMenuTrigger* press =
+            ScriptMenu_gpst_Manager->Triggers.Get(ScriptMenu_CreatePressTrigger(owner, 0, kConfirmAction)))
+        action->m_Triggers.push_back(press);
+    return action;
+}
+
 /// A mode-1 box with the title and line texts of the Menus object's result
 /// bank (title and line index from the bank's reference on).
 void ResultBox(int32_t title, int32_t line)
@@ -153,6 +171,23 @@ bool RequestList(OBJ_tdst_GameObject* self, uint32_t list, int32_t spawn)
 void ResetPlayTime()
 {
     TIM_SetPlayTimeSeconds(0);
+}
+
+/// The camera takes the place, sight and up vector of the spot and shows
+/// view 0 at the title's focale (nothing without a spot; the view only once
+/// a display gave the world its views).
+void FrameTitleCamera(OBJ_tdst_GameObject* camera, OBJ_tdst_GameObject* spot)
+{
+    if (!spot) return;
+    MATH_tdst_Vector at{0, 0, 0}, sight{0, 1, 0}, up{0, 0, 1};
+    AI_EvalFunc_OBJGetPos_C(spot, &at);
+    AI_EvalFunc_OBJGetSight_C(spot, &sight);
+    AI_EvalFunc_OBJGetUp_C(spot, &up);
+    AI_EvalFunc_OBJSetPos_C(camera, &at);
+    AI_EvalFunc_OBJSetSightUp_C(camera, &sight, &up);
+    if (!WOR_gpst_CurrentWorld || WOR_gpst_CurrentWorld->ul_NbViews == 0) return;
+    AI_EvalFunc_VIEWSetCamera_C(camera, 0);
+    AI_EvalFunc_VIEWSetFocale_C(0, kTitleFocale);
 }
 
 // ---------------------------------------------------------------- the level table
@@ -346,7 +381,7 @@ void Menus_fn_BuildLoadMapPages(OBJ_tdst_GameObject* owner, int32_t* out, int32_
                 if (!l->m_Texts.empty())
                     l->m_Texts[0]->SetPosition({columnX[cell / kRows], y + spacing * float(cell % kRows), 0.0f});
             }
-            if (ScriptMenuAction* load = MessageAction(owner, 1001, e)) item->m_Actions.push_back(load);
+            if (ScriptMenuAction* load = OnConfirm(owner, MessageAction(owner, 1001, e))) item->m_Actions.push_back(load);
             page->SetCell(item, cell == 0 ? 1 : 0, cell / kRows, cell % kRows);
         }
         if (previous)
@@ -412,7 +447,7 @@ int MainMenu_trk_BuildPages()
     for (int32_t i = 0; i < 5; ++i)
         if (ScriptMenuItem* item = flow::NewRefItem(self, v->ul_TextKey, v->ul_TextIndex + uint32_t(texts[i])))
         {
-            if (ScriptMenuAction* a = MessageAction(self, 31, numbers[i])) item->m_Actions.push_back(a);
+            if (ScriptMenuAction* a = OnConfirm(self, MessageAction(self, 31, numbers[i]))) item->m_Actions.push_back(a);
             if (ScriptMenuPage* page = Page(cinematics)) page->AddItem(item, 0, i == 0 ? 1 : 0);
         }
     v->i_MoviePage = AI_EvalFunc_MENUCreatePage_C(self, "Movie");
@@ -434,12 +469,17 @@ int MainMenu_trk_Setup()
     ScriptMenuMgr& mgr = *ScriptMenu_gpst_Manager;
     const uint32_t bank = v->ul_TextKey, base = v->ul_TextIndex;
     // The title page: one item that opens the main page and sends (1004).
-    v->i_TitlePage = AI_EvalFunc_MENUCreatePage_C(self, "Title");
-    v->i_MainPage = AI_EvalFunc_MENUCreatePage_C(self, "MainMenu");
+    // Both pages are titled T+0: the front end knows the main page by it.
+    TEXT_tdst_Ref titleRef;
+    TEXT_MakeRef(bank, base, &titleRef);
+    const char* title = TEXT_GetString(&titleRef);
+    v->i_TitlePage = AI_EvalFunc_MENUCreatePage_C(self, title ? title : "");
+    v->i_MainPage = AI_EvalFunc_MENUCreatePage_C(self, title ? title : "");
     if (ScriptMenuItem* start = flow::NewRefItem(self, bank, base + 1))
     {
-        if (ScriptMenuAction* a = MessageAction(self, 1004, 0)) start->m_Actions.push_back(a);
-        if (ScriptMenuAction* open = mgr.Actions.Get(ScriptMenu_CreateOpenAction(self, v->i_MainPage, 1, 1)))
+        if (ScriptMenuAction* a = OnConfirm(self, MessageAction(self, 1004, 0))) start->m_Actions.push_back(a);
+        if (ScriptMenuAction* open =
+                OnConfirm(self, mgr.Actions.Get(ScriptMenu_CreateOpenAction(self, v->i_MainPage, 1, 1))))
             start->m_Actions.push_back(open);
         if (ScriptMenuPage* page = Page(v->i_TitlePage)) page->AddItem(start, 0, 1);
     }
@@ -452,12 +492,14 @@ int MainMenu_trk_Setup()
     for (const auto& it : items)
         if (ScriptMenuItem* item = flow::NewRefItem(self, bank, base + it.text))
         {
-            if (ScriptMenuAction* a = MessageAction(self, it.code, it.argument)) item->m_Actions.push_back(a);
+            if (ScriptMenuAction* a = OnConfirm(self, MessageAction(self, it.code, it.argument)))
+                item->m_Actions.push_back(a);
             if (ScriptMenuPage* page = Page(v->i_MainPage)) page->AddItem(item, 0, it.code == 999 ? 1 : 0);
         }
     if (ScriptMenuItem* levels = flow::NewRefItem(self, bank, base + 8))
     {
-        if (ScriptMenuAction* open = mgr.Actions.Get(ScriptMenu_CreateOpenAction(self, v->i_FirstLevelPage, 1, 0)))
+        if (ScriptMenuAction* open =
+                OnConfirm(self, mgr.Actions.Get(ScriptMenu_CreateOpenAction(self, v->i_FirstLevelPage, 1, 0))))
             levels->m_Actions.push_back(open);
         if (ScriptMenuPage* page = Page(v->i_MainPage)) page->AddItem(levels, 0, 0);
     }
@@ -468,6 +510,7 @@ int MainMenu_trk_Setup()
     {
         AI_EvalFunc_OBJDeactivate_C(camera);
         AI_EvalFunc_OBJSetControlFlags_C(camera, 0x400000, 0);
+        FrameTitleCamera(camera, AI_ValueToObject(v->ul_CameraSpot));
     }
     if (OBJ_tdst_GameObject* menus = flow::FlowObject(kMenusKey)) AI_EvalFunc_MSGSendId2_C(menus, 111, 0, 0);
     if (OBJ_tdst_GameObject* hero = flow::MainActor(0)) AI_EvalFunc_MSGSendId2_C(hero, 2, 234, 0);

@@ -609,9 +609,17 @@ int32_t Global_fnb_TestStateBits(OBJ_tdst_GameObject* global, int32_t mask)
 
 namespace
 {
-/// The pages of the pause menu by their word: pause, options, sound, game,
-/// controls, pad, language, debug, scripted opening, save slots.
-constexpr uint32_t kPageWords[] = {194, 42, 111, 83, 31, 32, 205, 88, 138, 199};
+/// The pages of the pause menu by their word (pause, options, sound, game,
+/// controls, pad, language, debug, scripted opening, save slots), each with
+/// its title: text offset of the bank whose reference the two words from
+/// bankWord hold. The front end knows the pause, scripted and save-slot
+/// pages by their titles.
+struct PageTitle
+{
+    uint32_t word, bankWord, offset;
+};
+constexpr PageTitle kPages[] = {{194, 118, 0}, {42, 29, 0}, {111, 153, 0}, {83, 29, 45}, {31, 155, 0},
+                                {32, 130, 0},  {205, 29, 5}, {88, 71, 16},  {138, 118, 4}, {199, 118, 10}};
 constexpr uint32_t kMessageBoxOwner = 0x0b0044f7u;
 constexpr int32_t kBackdropId = 85, kBackdropFadeId = 93, kSliderIds[] = {70, 71, 72};
 constexpr uint32_t kSliderWords[] = {196, 197, 198};
@@ -622,7 +630,13 @@ int Menus_trk_Build()
     OBJ_tdst_GameObject* self = AI_gpst_CurrentGameObject;
     MenusVars* v = flow::MenusOf(self);
     if (!v) return AI_Cl_CompiledDone;
-    for (uint32_t w : kPageWords) MenusWord(*v, w) = ScriptMenu_CreatePage(self);
+    for (const PageTitle& p : kPages)
+    {
+        TEXT_tdst_Ref ref;
+        TEXT_MakeRef(uint32_t(MenusWord(*v, p.bankWord)), uint32_t(MenusWord(*v, p.bankWord + 1)) + p.offset, &ref);
+        const char* title = TEXT_GetString(&ref);
+        MenusWord(*v, p.word) = AI_EvalFunc_MENUCreatePage_C(self, title ? title : "");
+    }
     AI_EvalFunc_AITrackCurClear_C();
     return AI_Cl_CompiledDone;
 }

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <tuple>
 
 namespace apptest
@@ -189,6 +190,24 @@ double GoldenShare(const Image& frame, const std::string& screenshot, const std:
     size_t close = 0;
     for (size_t i = 0; i < frame.px.size(); i++) close += Near(frame.px[i], golden.px[i], 3);
     return double(close) / double(frame.px.size());
+}
+
+std::vector<FrameLine> FramedLines(const std::string& log)
+{
+    std::vector<FrameLine> out;
+    std::istringstream in(log);
+    std::string line;
+    uint32_t frame = 0;
+    while (std::getline(in, line))
+    {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        unsigned f = 0;
+        if (std::sscanf(line.c_str(), "hero frame %u pos", &f) == 1 && line.rfind("hero frame ", 0) == 0)
+            frame = f + 1;
+        else
+            out.push_back({frame, line});
+    }
+    return out;
 }
 
 std::map<uint32_t, TracePoint> ReadTrace(const std::string& log)

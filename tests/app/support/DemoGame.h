@@ -126,6 +126,16 @@ bool FigureColoured(uint32_t colour);
 /// first); -1 when the golden cannot be read or differs in size.
 double GoldenShare(const Image& frame, const std::string& screenshot, const std::string& goldenName);
 
+/// A line of a log other than the hero trace's, with the frame it was
+/// written in: the one after the last hero trace line before it.
+struct FrameLine
+{
+    uint32_t frame;
+    std::string text;
+};
+/// The log's lines but the hero trace's, in order.
+std::vector<FrameLine> FramedLines(const std::string& log);
+
 /// A line of the hero trace (KOO_HERO_TRACE).
 struct TracePoint
 {

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,6 +23,8 @@
 #include "ai/AIsavebuffer.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/AiWriter.h"
 #include "contentkit/ContainerWriter.h"
@@ -73,6 +78,11 @@ constexpr uint32_t kBoxOwnerKey = 0x0b0044f7u, kBootKey = 0x3d2a0030u, kMainMenu
 /// The demo list a level row and the saves name, and a list the container lacks.
 constexpr uint32_t kDemoList = 0x00d00001u, kMissingList = 0x3d2a01ffu;
 constexpr uint32_t kCreditsTextList = 0x3d2a0600u;
+/// The Camera object and the title camera's spot: at kSpotAt, its sight
+/// (-J) along +x and tilted down, its up (K) square to it.
+constexpr uint32_t kCameraKey = 0xcc000403u, kSpotKey = 0x3d2a0070u;
+constexpr float kSpotAt[3] = {2.0f, -3.0f, 1.5f};
+constexpr float kSpotAxes[12] = {0, 1, 0, 0, -0.8f, 0, 0.6f, 0, 0.6f, 0, 0.8f, 0};
 constexpr float kStep = 0.125f;
 constexpr const char* kMovies[5] = {"logo.int", "studio.int", "intro.int", "legal.int", "outro.int"};
 
@@ -103,6 +113,9 @@ struct Content
 {
     std::vector<std::string> credits;
     std::vector<contentkit::LevelRow> levelRows{{kDemoList, 7}, {kMissingList, -1}};
+    /// The main-menu list holds the Camera object and the title camera's
+    /// spot that the main menu's word 150 names.
+    bool titleCamera = false;
 };
 
 class FlowFrontEnd : public testing::Test
@@ -202,6 +215,15 @@ protected:
         const std::map<uint32_t, uint32_t> modelOf = {{flow::kFirstListKey, kBootKey},
                                                       {flow::kMainMenuListKey, kMainMenuKey},
                                                       {flow::kCreditsListKey, kCreditsKey}};
+        if (content.titleCamera)
+        {
+            w.AddFile(kCameraKey, contentkit::WriteGao(contentkit::PlacedGao(0), false));
+            contentkit::Gao spot = contentkit::PlacedGao(0);
+            std::copy(std::begin(kSpotAxes), std::end(kSpotAxes), spot.matrix.axes);
+            std::copy(std::begin(kSpotAt), std::end(kSpotAt), spot.matrix.t);
+            spot.matrix.type = 6;
+            w.AddFile(kSpotKey, contentkit::WriteGao(spot, false));
+        }
         for (const ListSpec& l : kLists)
         {
             w.AddFile(l.marker, contentkit::WriteGao(contentkit::PlacedGao(0), false));
@@ -211,6 +233,7 @@ protected:
             w.AddFile(l.world, contentkit::WriteWow(wow, false));
             std::vector<uint32_t> objects = {l.marker, flow::kGlobalKey, kMenusKey, kBoxOwnerKey};
             if (modelOf.count(l.list)) objects.push_back(modelOf.at(l.list));
+            if (content.titleCamera && l.list == flow::kMainMenuListKey) objects.insert(objects.end(), {kCameraKey, kSpotKey});
             w.AddFile(l.objects, contentkit::WriteObjectList(objects, false));
             w.AddFile(l.list, contentkit::WriteWol({{l.world, false}}));
         }
@@ -271,6 +294,7 @@ protected:
         std::vector<std::string> names;
         for (int32_t i = 0; i < flow::kLevelRows; ++i) names.push_back("Level " + std::to_string(i));
         m.data[flow::kMainMenuInitKey] = contentkit::MainMenuLevelData(names, content.levelRows);
+        if (content.titleCamera) m.layout.initWords[offsetof(flow::MainMenuVars, ul_CameraSpot)] = kSpotKey;
         return m;
     }
     static ModelSpec CreditsSpec()
@@ -500,6 +524,69 @@ TEST_F(FlowFrontEnd, TheLevelTableMakesFiveLevelPagesOfThirtyEntriesEachSendingI
         }
     }
     EXPECT_EQ(entry, flow::kLevelRows);
+}
+
+// The title page's item and the main page's items act on a press of the
+// confirm action: shown and focused they send nothing by themselves, so the
+// title waits for the player and no new game starts on its own.
+TEST_F(FlowFrontEnd, TheTitleAndMainPageItemsActOnAConfirmPressOnly)
+{
+    m_Pad = std::make_unique<herotest::HeroPad>();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    PCHD_SetSaveStatus(2, true);
+    ASSERT_NO_FATAL_FAILURE(ToMainMenu());
+    const flow::MainMenuVars& v = *flow::MainMenuOf(menu);
+    ScriptMenuMgr& mgr = *ScriptMenu_gpst_Manager;
+    // A frame as the game runs it: the in-game menu engine, then the engine call.
+    auto frame = [&] {
+        mgr.Update();
+        Frame();
+    };
+    // The half-second entry wait, then the idle watch opens the title page.
+    for (int i = 0; i < 12 && mgr.Top() != mgr.Pages.Get(v.i_TitlePage); ++i) frame();
+    ASSERT_NE(mgr.Pages.Get(v.i_TitlePage), nullptr);
+    ASSERT_EQ(mgr.Top(), mgr.Pages.Get(v.i_TitlePage));
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(mgr.Top(), mgr.Pages.Get(v.i_TitlePage)) << "nothing pressed: the title stays";
+    m_Pad->Button(0, true);
+    frame();
+    m_Pad->Button(0, false);
+    frame();
+    EXPECT_EQ(mgr.Top(), mgr.Pages.Get(v.i_MainPage)) << "confirm opens the main page";
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_EQ(mgr.Top(), mgr.Pages.Get(v.i_MainPage));
+    EXPECT_TRUE(Loaded(flow::kMainMenuListKey));
+    EXPECT_EQ(U().ul_CheckpointWOL, flow::kMainMenuListKey) << "no new game without a press on it";
+    m_Pad.reset();
+}
+
+// The main menu's set-up puts the Camera object on the spot of word 150:
+// its place, sight and up vector, and stops the camera's own control.
+TEST_F(FlowFrontEnd, TheTitleCameraTakesThePlaceAndSightOfItsSpot)
+{
+    Content content;
+    content.titleCamera = true;
+    ASSERT_NO_FATAL_FAILURE(Open(content));
+    PCHD_SetSaveStatus(2, true);
+    ASSERT_NO_FATAL_FAILURE(ToMainMenu());
+    OBJ_tdst_GameObject* camera = flow::FlowObject(kCameraKey);
+    ASSERT_NE(camera, nullptr);
+    MATH_tdst_Vector at{}, sight{}, up{};
+    AI_EvalFunc_OBJGetPos_C(camera, &at);
+    AI_EvalFunc_OBJGetSight_C(camera, &sight);
+    AI_EvalFunc_OBJGetUp_C(camera, &up);
+    const float expected[3][3] = {{kSpotAt[0], kSpotAt[1], kSpotAt[2]},
+                                  {-kSpotAxes[4], -kSpotAxes[5], -kSpotAxes[6]},
+                                  {kSpotAxes[8], kSpotAxes[9], kSpotAxes[10]}};
+    const MATH_tdst_Vector* got[3] = {&at, &sight, &up};
+    const char* names[3] = {"place", "sight", "up"};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_NEAR(got[i]->x, expected[i][0], 1e-4f) << names[i];
+        EXPECT_NEAR(got[i]->y, expected[i][1], 1e-4f) << names[i];
+        EXPECT_NEAR(got[i]->z, expected[i][2], 1e-4f) << names[i];
+    }
+    EXPECT_NE(camera->ul_ControlFlags & 0x400000u, 0u) << "the camera's own control is held";
 }
 
 TEST_F(FlowFrontEnd, ALevelSelectedLoadsItsListAtItsSpawnPoint)
