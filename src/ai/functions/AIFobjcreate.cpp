@@ -7,6 +7,7 @@
 #include "ai/AIhandler.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIfunctions.h"
+#include "anim/ANIplayer.h"
 #include "collision/COLsap.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -75,6 +76,10 @@ OBJ_tdst_GameObject* AI_EvalFunc_OBJDuplicate_C(OBJ_tdst_GameObject* source, con
     WOR_tdst_World* w = WOR_gpst_CurrentWorld;
     if (!source || !w) return nullptr;
     OBJ_tdst_GameObject* n = OBJ_GameObject_Duplicate(w, source, true, false, position);
+    // A copy of an object whose animation content was never attached (a
+    // template kept off) takes its skeleton and kit now: its start, run
+    // below, finds its bones and actions.
+    ANI_AttachAnimation(n, w);
     OBJ_SetInitialPosition(n, position);
     OBJ_RestoreInitialMatrix(n);
     COL_SAP_AddObjectToWorld(n, w);
