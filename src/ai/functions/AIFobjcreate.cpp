@@ -75,11 +75,13 @@ OBJ_tdst_GameObject* AI_EvalFunc_OBJDuplicate_C(OBJ_tdst_GameObject* source, con
 {
     WOR_tdst_World* w = WOR_gpst_CurrentWorld;
     if (!source || !w) return nullptr;
+    // A source whose animation content was never attached (a template kept
+    // off since its load) takes it now, as its first step would: its kit
+    // reference and skeleton. Its copy then holds a kit reference of its own
+    // and gets its own bones, so that its start finds them and its removal
+    // leaves the source's kit alive.
+    ANI_AttachAnimation(source, w);
     OBJ_tdst_GameObject* n = OBJ_GameObject_Duplicate(w, source, true, false, position);
-    // A copy of an object whose animation content was never attached (a
-    // template kept off) takes its skeleton and kit now: its start, run
-    // below, finds its bones and actions.
-    ANI_AttachAnimation(n, w);
     OBJ_SetInitialPosition(n, position);
     OBJ_RestoreInitialMatrix(n);
     COL_SAP_AddObjectToWorld(n, w);

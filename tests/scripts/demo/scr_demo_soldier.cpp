@@ -1,7 +1,9 @@
 // Soldier S as the demo builder writes it, loaded with the demo world and run
 // by the engine's world call at 60 frames a second: its spawner waits until
 // the hero comes within 5 m, then copies the template, which is kept off
-// under the floor; the copy starts with its skeleton and kit.
+// under the floor; the copy starts with its skeleton and kit, and after a
+// reset of the worlds (a reload) the template is still off, still holds its
+// kit, and the spawner's next copy starts with its bones too.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFworld.h"
+#include "anim/ACTkit.h"
 #include "anim/ANIplayer.h"
 #include "contentkit/HeroWriter.h"
 #include "demo/DemoEnemies.h"
@@ -50,6 +53,17 @@ void Started()
 {
     ENG_NotifyWorldsLoaded();
     ENG_gb_PostLoad = 0;
+}
+
+/// A script's reload request as the engine's loop serves it: the worlds
+/// reset, then their start events.
+void Reload()
+{
+    AI_EvalFunc_WORReinit_C();
+    ENG_Reset();
+    ENG_NotifyWorldsLoaded();
+    ENG_gb_PostLoad = 0;
+    ENG_gb_ResetRequest = 0;
 }
 
 OBJ_tdst_GameObject* Child(OBJ_tdst_GameObject* spawner)
@@ -126,4 +140,40 @@ TEST(ScriptDemoSoldier, TheHeroWithin5mStartsTheSpawnerWhoseCopyStartsWithItsBon
     EXPECT_EQ(log.Count("unknown"), 0u) << text;
 }
 
+TEST(ScriptDemoSoldier, AfterAReloadTheSpawnerStartsAgainAndItsNewCopyHasItsBones)
+{
+    scrdemotest::DemoScriptWorld demo;
+    ASSERT_NO_FATAL_FAILURE(demo.Load());
+    enemytest::LogCapture log;
+    OBJ_tdst_GameObject* hero = demo.Object(demo::kHeroKey);
+    OBJ_tdst_GameObject* spawner = demo.Object(demo::kSoldierSpawnerKey);
+    OBJ_tdst_GameObject* shape = demo.Object(demo::kSoldierTemplateKey);
+    OBJ_tdst_GameObject* fightManager = demo.Object(kFightManagerKey);
+    ASSERT_TRUE(hero && spawner && shape && fightManager);
+    Started();
+    Frames(demo.World(), 2);
+    HeroComesNear(demo.World(), hero);
+    ASSERT_NE(Child(spawner), nullptr);
+    // The kit is shared: the template holds a reference, and the copy one
+    // of its own.
+    ACT_tdst_ActionKit* kit = ANI_GetAnim(shape)->pst_ActionKit;
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->w_NbRefs, 2);
+    Frames(demo.World(), 30);
+
+    Reload();
+    EXPECT_FALSE(OBJ_b_IsActive(shape)) << "the template stays off over the reset";
+    // The copy went with the reset and gave back its own reference only: the
+    // kit stays the template's for the next copy.
+    EXPECT_EQ(ANI_GetAnim(shape)->pst_ActionKit, kit);
+    EXPECT_EQ(kit->w_NbRefs, 1);
+    // The spawner starts again (from its record, or the hero still near):
+    // its new copy starts with its bones as the first did.
+    Frames(demo.World(), 3);
+    ASSERT_NO_FATAL_FAILURE(ExpectSoldierS(Child(spawner), fightManager));
+    Frames(demo.World(), 30);
+    const std::string text = log.Text();
+    EXPECT_EQ(log.Count("a bone of the soldier is missing"), 0u) << text;
+    EXPECT_EQ(log.Count("has no action kit"), 0u) << text;
+}
 }  // namespace
