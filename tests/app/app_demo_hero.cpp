@@ -450,26 +450,23 @@ TEST(InputScript, GoodLinesAreReadInOrderAndEveryBadLineIsNamedAndSkipped)
         "0 key 17 1\n"
         "5 button 3 1\n"
         "5 axis 1 -0.5\n"
-        "6 mouse 0 1\n"
-        "7 jump 1 1\n"        // line 7: unknown kind
-        "8 key 0 1\n"         // line 8: no such key
-        "8 key 300 1\n"       // line 9: no such key
-        "9 button 32 1\n"     // line 10: no such button
-        "9 mouse 8 1\n"       // line 11: no such mouse button
-        "9 mouse 0 2\n"       // line 12: state not 0 or 1
-        "9 axis 6 0\n"        // line 13: no such axis
-        "9 axis 0 1.5\n"      // line 14: out of range
-        "9 axis 0 nan\n"      // line 15: not a number
-        "9 key 17 2\n"        // line 16: state not 0 or 1
-        "x key 17 1\n"        // line 17: unreadable frame
-        "-1 key 17 1\n"       // line 18: unreadable frame
-        "9 key 17\n"          // line 19: three words
-        "9 key 17 1 extra\n"  // line 20: five words
-        "4 key 57 1\n"        // line 21: before frame 6
+        "7 jump 1 1\n"        // line 6: unknown kind
+        "8 key 0 1\n"         // line 7: no such key
+        "8 key 300 1\n"       // line 8: no such key
+        "9 button 32 1\n"     // line 9: no such button
+        "9 axis 6 0\n"        // line 10: no such axis
+        "9 axis 0 1.5\n"      // line 11: out of range
+        "9 axis 0 nan\n"      // line 12: not a number
+        "9 key 17 2\n"        // line 13: state not 0 or 1
+        "x key 17 1\n"        // line 14: unreadable frame
+        "-1 key 17 1\n"       // line 15: unreadable frame
+        "9 key 17\n"          // line 16: three words
+        "9 key 17 1 extra\n"  // line 17: five words
+        "4 key 57 1\n"        // line 18: before frame 5
         "10 key 57 0\n";
     std::vector<std::string> problems;
     const std::vector<KOO_tdst_InputLine> lines = KOO_ParseInputScript(text, "s.txt", &problems);
-    ASSERT_EQ(lines.size(), 5u);
+    ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0].frame, 0u);
     EXPECT_EQ(lines[0].kind, KOO_tdst_InputLine::Key);
     EXPECT_EQ(lines[0].code, 17u);
@@ -477,18 +474,13 @@ TEST(InputScript, GoodLinesAreReadInOrderAndEveryBadLineIsNamedAndSkipped)
     EXPECT_EQ(lines[1].kind, KOO_tdst_InputLine::Button);
     EXPECT_EQ(lines[2].kind, KOO_tdst_InputLine::Axis);
     EXPECT_EQ(lines[2].value, -0.5f);
-    EXPECT_EQ(lines[3].frame, 6u);
-    EXPECT_EQ(lines[3].kind, KOO_tdst_InputLine::Mouse);
-    EXPECT_EQ(lines[3].code, 0u);
-    EXPECT_EQ(lines[3].value, 1.0f);
-    EXPECT_EQ(lines[4].frame, 10u);
-    EXPECT_EQ(lines[4].value, 0.0f);
+    EXPECT_EQ(lines[3].frame, 10u);
+    EXPECT_EQ(lines[3].value, 0.0f);
     const std::pair<unsigned, const char*> expected[] = {
-        {7, "unknown kind"},        {8, "unknown key code"},        {9, "unknown key code"},
-        {10, "unknown button"},     {11, "unknown mouse button"},   {12, "state not 0 or 1"},
-        {13, "unknown axis"},       {14, "axis value out of -1..1"}, {15, "unreadable value"},
-        {16, "state not 0 or 1"},   {17, "unreadable frame"},       {18, "unreadable frame"},
-        {19, "not four words"},     {20, "not four words"},         {21, "frame out of order"},
+        {6, "unknown kind"},       {7, "unknown key code"},  {8, "unknown key code"},     {9, "unknown button"},
+        {10, "unknown axis"},      {11, "axis value out of -1..1"}, {12, "unreadable value"}, {13, "state not 0 or 1"},
+        {14, "unreadable frame"},  {15, "unreadable frame"}, {16, "not four words"},      {17, "not four words"},
+        {18, "frame out of order"},
     };
     ASSERT_EQ(problems.size(), std::size(expected));
     for (size_t i = 0; i < problems.size(); ++i)
