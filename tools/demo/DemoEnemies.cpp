@@ -102,12 +102,7 @@ void AddModel(contentkit::ContainerWriter& c)
     own.Set(i_HeadBoneChannel, contentkit::herobone::Head);
     own.SetKey(a_WeaponTemplates, 0, kSwordKey);
     own.Set(a_WeaponChannels, 0, contentkit::herobone::HandB);
-    contentkit::AiVars vars = contentkit::EnemyVariables(own);
-    std::fill(vars.initTracks, vars.initTracks + 5, 0u);
-    vars.events = false;
-    vars.eventProcs.clear();
-    c.AddFile(kVarsKey, writer.Vars(vars));
-    c.AddFile(kInstanceKey, writer.Instance(contentkit::kVeshManModelKey, kVarsKey));
+    AddOwnInstance(c, own, contentkit::kVeshManModelKey, kVarsKey, kInstanceKey);
 }
 
 /// The spawner: one template, one fixed spot, one alive at a time, started
@@ -124,12 +119,7 @@ void AddSpawner(contentkit::ContainerWriter& c)
     own.Set(b_AutoStart, 0);
     own.SetKey(ao_Templates, 0, kSoldierTemplateKey);
     own.SetKey(ao_FixedSpots, 0, kSpotKey);
-    contentkit::AiVars vars = contentkit::EnemyVariables(own);
-    std::fill(vars.initTracks, vars.initTracks + 5, 0u);
-    vars.events = false;
-    vars.eventProcs.clear();
-    c.AddFile(kSpawnerVarsKey, writer.Vars(vars));
-    c.AddFile(kSpawnerInstanceKey, writer.Instance(kSpawnerModelKey, kSpawnerVarsKey));
+    AddOwnInstance(c, own, kSpawnerModelKey, kSpawnerVarsKey, kSpawnerInstanceKey);
 }
 
 /// Facing the hero's start from the soldier's: sight -J along it, up +z.
@@ -162,6 +152,18 @@ contentkit::Gao TemplateObject()
     return g;
 }
 }  // namespace
+
+void AddOwnInstance(contentkit::ContainerWriter& c, const contentkit::EnemyModel& content, uint32_t modelKey,
+                    uint32_t varsKey, uint32_t instanceKey)
+{
+    const contentkit::AiWriter writer;
+    contentkit::AiVars vars = contentkit::EnemyVariables(content);
+    std::fill(vars.initTracks, vars.initTracks + 5, 0u);
+    vars.events = false;
+    vars.eventProcs.clear();
+    c.AddFile(varsKey, writer.Vars(vars));
+    c.AddFile(instanceKey, writer.Instance(modelKey, varsKey));
+}
 
 void AddSword(contentkit::ContainerWriter& c, uint32_t objectKey, uint32_t zoneKeys)
 {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "contentkit/ContainerWriter.h"
+#include "contentkit/EnemyWriter.h"
 #include "scripts/demo/SCRdemo.h"
 
 namespace demo
@@ -31,6 +32,11 @@ constexpr float kSoldierStart[3] = {-3.5f, 3.5f, 0.0f};
 /// the world (the template, its figure's look and skin bone, its sword, the
 /// spot and the spawner).
 std::vector<uint32_t> AddSoldier(contentkit::ContainerWriter& container);
+
+/// Writes an instance of the model whose own variables are the content's
+/// (their tracks and events left to the model's).
+void AddOwnInstance(contentkit::ContainerWriter& container, const contentkit::EnemyModel& content, uint32_t modelKey,
+                    uint32_t varsKey, uint32_t instanceKey);
 
 /// The sword template of the kit: a blade whose zone 3 (a sphere 0.7 m up
 /// its length) is the one a weapon's sweep meets others with. The demo

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "ai/AIhandles.h"
@@ -106,17 +107,33 @@ void ExpectSoldierS(OBJ_tdst_GameObject* s, OBJ_tdst_GameObject* fightManager)
     EXPECT_EQ(life, 60);
 }
 
-TEST(ScriptDemoSoldier, TheHeroWithin5mStartsTheSpawnerWhoseCopyStartsWithItsBones)
+/// The demo loaded and started, its log captured; the hero, S's spawner and
+/// template, and the fight manager.
+class ScriptDemoSoldier : public testing::Test
 {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(demo.Load());
+        log = std::make_unique<enemytest::LogCapture>();
+        hero = demo.Object(demo::kHeroKey);
+        spawner = demo.Object(demo::kSoldierSpawnerKey);
+        shape = demo.Object(demo::kSoldierTemplateKey);
+        fightManager = demo.Object(kFightManagerKey);
+        ASSERT_TRUE(hero && spawner && shape && fightManager);
+        Started();
+    }
+    /// The log so far, and how many of its lines hold the text.
+    std::string Text() { return log->Text(); }
+    size_t Count(const std::string& text) { return log->Count(text); }
+
     scrdemotest::DemoScriptWorld demo;
-    ASSERT_NO_FATAL_FAILURE(demo.Load());
-    enemytest::LogCapture log;
-    OBJ_tdst_GameObject* hero = demo.Object(demo::kHeroKey);
-    OBJ_tdst_GameObject* spawner = demo.Object(demo::kSoldierSpawnerKey);
-    OBJ_tdst_GameObject* shape = demo.Object(demo::kSoldierTemplateKey);
-    OBJ_tdst_GameObject* fightManager = demo.Object(kFightManagerKey);
-    ASSERT_TRUE(hero && spawner && shape && fightManager);
-    Started();
+    std::unique_ptr<enemytest::LogCapture> log;
+    OBJ_tdst_GameObject *hero = nullptr, *spawner = nullptr, *shape = nullptr, *fightManager = nullptr;
+};
+
+TEST_F(ScriptDemoSoldier, TheHeroWithin5mStartsTheSpawnerWhoseCopyStartsWithItsBones)
+{
     // The hero at his start is 9.9 m away: a second passes without a copy,
     // the template off all along.
     Frames(demo.World(), 60);
@@ -133,24 +150,15 @@ TEST(ScriptDemoSoldier, TheHeroWithin5mStartsTheSpawnerWhoseCopyStartsWithItsBon
     OBJ_tdst_GameObject* s = Child(spawner);
     Frames(demo.World(), 60);
     EXPECT_EQ(Child(spawner), s) << "one alive at a time: no second copy";
-    const std::string text = log.Text();
-    EXPECT_EQ(log.Count("AI demo: soldier spawner started"), 1u) << text;
-    EXPECT_EQ(log.Count("a bone of the soldier is missing"), 0u) << text;
-    EXPECT_EQ(log.Count("has no action kit"), 0u) << text;
-    EXPECT_EQ(log.Count("unknown"), 0u) << text;
+    const std::string text = Text();
+    EXPECT_EQ(Count("AI demo: soldier spawner started"), 1u) << text;
+    EXPECT_EQ(Count("a bone of the soldier is missing"), 0u) << text;
+    EXPECT_EQ(Count("has no action kit"), 0u) << text;
+    EXPECT_EQ(Count("unknown"), 0u) << text;
 }
 
-TEST(ScriptDemoSoldier, AfterAReloadTheSpawnerStartsAgainAndItsNewCopyHasItsBones)
+TEST_F(ScriptDemoSoldier, AfterAReloadTheSpawnerStartsAgainAndItsNewCopyHasItsBones)
 {
-    scrdemotest::DemoScriptWorld demo;
-    ASSERT_NO_FATAL_FAILURE(demo.Load());
-    enemytest::LogCapture log;
-    OBJ_tdst_GameObject* hero = demo.Object(demo::kHeroKey);
-    OBJ_tdst_GameObject* spawner = demo.Object(demo::kSoldierSpawnerKey);
-    OBJ_tdst_GameObject* shape = demo.Object(demo::kSoldierTemplateKey);
-    OBJ_tdst_GameObject* fightManager = demo.Object(kFightManagerKey);
-    ASSERT_TRUE(hero && spawner && shape && fightManager);
-    Started();
     Frames(demo.World(), 2);
     HeroComesNear(demo.World(), hero);
     ASSERT_NE(Child(spawner), nullptr);
@@ -172,8 +180,8 @@ TEST(ScriptDemoSoldier, AfterAReloadTheSpawnerStartsAgainAndItsNewCopyHasItsBone
     Frames(demo.World(), 3);
     ASSERT_NO_FATAL_FAILURE(ExpectSoldierS(Child(spawner), fightManager));
     Frames(demo.World(), 30);
-    const std::string text = log.Text();
-    EXPECT_EQ(log.Count("a bone of the soldier is missing"), 0u) << text;
-    EXPECT_EQ(log.Count("has no action kit"), 0u) << text;
+    const std::string text = Text();
+    EXPECT_EQ(Count("a bone of the soldier is missing"), 0u) << text;
+    EXPECT_EQ(Count("has no action kit"), 0u) << text;
 }
 }  // namespace
