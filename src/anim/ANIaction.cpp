@@ -17,6 +17,7 @@
 #include "modifier/MDFik.h"
 #include "pc/TIMframe.h"
 #include "sdk/ARRays/ARRtable.h"
+#include "sdk/ERRors/ERRlog.h"
 #include "sdk/MATHs/MATHmatrix.h"
 #include "sdk/MATHs/MATHquaternion.h"
 #include "sdk/MATHs/MATHvector.h"
@@ -217,7 +218,14 @@ void ANI_StopBlending(OBJ_tdst_GameObject* object)
 void ACT_Action_Set(OBJ_tdst_GameObject* object, int32_t action, bool restart, ACT_tdst_Transition* transition)
 {
     ANI_tdst_Anim* anim = ANI_GetAnim(object);
-    if (!anim || !anim->pst_ActionKit) return;
+    if (!anim) return;
+    if (!anim->pst_ActionKit)
+    {
+        // Content that animates the object without a kit: nothing to play.
+        ERR_LogPrintf("ACT_Action_Set: object of AI key 0x%08x has no action kit: action %d refused\n",
+                      object->st_Keys.ul_AI, int(action & 0x7FFF));
+        return;
+    }
     ACT_tdst_ActionKit* kit = anim->pst_ActionKit;
     bool forced = action < 0;
     uint32_t n = forced ? uint32_t(action & 0x7FFF) : uint32_t(action);

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
@@ -158,6 +160,40 @@ TEST_F(AIWorld, ActivateObjectsSortsTheAIList)
     ASSERT_EQ(list->p_End - list->p_Base, 2);
     EXPECT_EQ(list->p_Base[0].p, b);
     EXPECT_EQ(list->p_Base[1].p, a);
+}
+
+TEST_F(AIWorld, AChangedOrderIsSortedBeforeTheNextPassAndEqualOrdersKeepTheirLoadOrder)
+{
+    const uint32_t ai = OBJ_C_IdentityFlag_ExtendedObject | OBJ_C_IdentityFlag_AI;
+    OBJ_tdst_GameObject* o[5];
+    for (OBJ_tdst_GameObject*& x : o) x = Add(ai);
+    ARR_tdst_PtrValueTable* list = &m_Worlds[0]->st_EngineTables.st_AI;
+    auto order = [&] {
+        std::vector<OBJ_tdst_GameObject*> out;
+        for (ARR_tdst_PtrValueEntry* e = list->p_Base; e < list->p_End; ++e)
+            out.push_back(static_cast<OBJ_tdst_GameObject*>(e->p));
+        return out;
+    };
+    // Two of them run early; in each order the objects keep the order they
+    // came in, however often the world's pass sorts.
+    AI_EvalFunc_AISetOrder_C(o[1], 10);
+    AI_EvalFunc_AISetOrder_C(o[3], 10);
+    for (int pass = 0; pass < 3; ++pass)
+    {
+        m_Worlds[0]->b_ObjectTablesChanged = 1;
+        ENG_WorldCall(m_Worlds[0]);
+        EXPECT_EQ(order(), (std::vector<OBJ_tdst_GameObject*>{o[1], o[3], o[0], o[2], o[4]})) << "pass " << pass;
+    }
+    // A script lowers the order of the last one: the next pass runs it
+    // first, with no other request for a sort.
+    ASSERT_EQ(m_Worlds[0]->b_ObjectTablesChanged, 0);
+    AI_EvalFunc_AISetOrder_C(o[4], 5);
+    EXPECT_EQ(m_Worlds[0]->b_ObjectTablesChanged, 1);
+    ENG_WorldCall(m_Worlds[0]);
+    EXPECT_EQ(order(), (std::vector<OBJ_tdst_GameObject*>{o[4], o[1], o[3], o[0], o[2]}));
+    // Setting the order it has already asks for no sort.
+    AI_EvalFunc_AISetOrder_C(o[4], 5);
+    EXPECT_EQ(m_Worlds[0]->b_ObjectTablesChanged, 0);
 }
 
 TEST_F(AIWorld, ASecondPortalAddsNothingAndRemovingTheOnlyOneFreesTheArray)

@@ -22,6 +22,8 @@
 #include "gfx/GFXobject.h"
 #include "sdk/ARRays/ARRtable.h"
 #include "pc/TIMframe.h"
+#include "sdk/ERRors/ERRlog.h"
+#include "support/TestSupport.h"
 
 #include <map>
 
@@ -584,6 +586,27 @@ TEST_F(AniAction, AMode6ObjectPlacedByAScriptKeepsHandingOnlyTheActionsMove)
         EXPECT_NEAR(m_Object->pst_Matrices->T.y, frame < 3 ? 0.0f : frame == 3 ? 3.0f : 6.0f, 0.01f) << "frame " << frame;
     }
     TIM_gf_FrameTime = saved;
+}
+
+TEST(AniObject, AnActionAskedOfAnAnimatedObjectWithoutAKitIsRefusedAndLogged)
+{
+    kootest::TempDir dir(true);
+    ERR_InitLog();
+    OBJ_tdst_GameObject* o = OBJ_GameObject_Create(OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject);
+    OBJ_ChangeIdentityFlags(o, o->ul_IdentityFlags | OBJ_C_IdentityFlag_Anims, 0xFFFFFFFFu);
+    o->st_Keys.ul_AI = 0x3d000123u;
+    ANI_tdst_Anim* anim = ANI_GetAnim(o);
+    ASSERT_NE(anim, nullptr);
+    for (int32_t action : {0, 7, int32_t(0x80000003u)}) ACT_Action_Set(o, action, true, nullptr);
+    EXPECT_EQ(anim->uw_CurrentAction, 0xFFFF);
+    EXPECT_EQ(anim->apst_Players[0], nullptr);
+    OBJ_GameObject_Remove(o, false);
+    ERR_CloseLog();
+    const std::string log = kootest::ReadFile("KOO.LOG");
+    for (const char* line : {"object of AI key 0x3d000123 has no action kit: action 0 refused",
+                             "object of AI key 0x3d000123 has no action kit: action 7 refused",
+                             "object of AI key 0x3d000123 has no action kit: action 3 refused"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
 }
 
 TEST(AniShapeBlend, Curves)

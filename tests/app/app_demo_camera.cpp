@@ -456,6 +456,9 @@ TEST_F(DemoCameraZones, TheNavigationBlockerTogglesItsGridCellsEveryTwoSeconds)
             EXPECT_EQ(lines[i].frame - lines[i - 1].frame, 120u);
         }
     }
-    EXPECT_EQ(lines.size(), 5u) << "blocked at 2, 6 s; freed at 4, 8 s";
+    // Listed before the demo's script, the blocker runs before it in every
+    // pass (objects of one AI order run in load order): the script sees the
+    // toggle at 10 s too, on the walk's last pass.
+    EXPECT_EQ(lines.size(), 6u) << "blocked at 2, 6, 10 s; freed at 4, 8 s";
 }
 }  // namespace democamera

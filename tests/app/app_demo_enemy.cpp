@@ -1,16 +1,21 @@
 // The encounter managers in the demo room, played by the real game: the
 // fight, sector, interactive-object and time-rewind managers are found by
 // every script that asks for them by key (none logs it misses one), and
-// each runs on its own object.
+// each runs on its own object. And soldier S: its spawner brings it onto
+// its spot as the hero comes within 5 m, and the enemy trace follows it.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "app/support/DemoGame.h"
 #include "demo/DemoEncounters.h"
+#include "demo/DemoEnemies.h"
+#include "support/TestSupport.h"
 
 // A named namespace: the unity build may compile this file with the other
 // demo tests, whose file-local helpers have the same names.
@@ -35,4 +40,75 @@ TEST(DemoEncounters, EveryScriptFindsTheRoomsManagers)
     EXPECT_EQ(run.log.find("runs on another object"), std::string::npos) << run.log;
     EXPECT_EQ(run.log.find("[Content error]"), std::string::npos) << run.log;
 }
+
+struct EnemyPoint
+{
+    uint32_t key;
+    float x, y, z;
+    int beh, cls, action, life;
+    uint32_t target;
+    int tlife;
+};
+
+/// The enemy trace's lines of S (a copy: no content key of its own), by frame.
+std::map<uint32_t, EnemyPoint> ReadSoldierTrace(const std::string& log)
+{
+    std::map<uint32_t, EnemyPoint> out;
+    for (size_t at = 0; (at = log.find("enemy frame ", at)) != std::string::npos; at += 12)
+    {
+        unsigned frame = 0;
+        EnemyPoint p{};
+        if (std::sscanf(log.c_str() + at,
+                        "enemy frame %u key %x pos %f %f %f beh %d class %d action %d life %d target %x tlife %d", &frame,
+                        &p.key, &p.x, &p.y, &p.z, &p.beh, &p.cls, &p.action, &p.life, &p.target, &p.tlife) == 11 &&
+            p.key != demo::kSoldierTemplateKey)
+            out[frame] = p;
+    }
+    return out;
+}
+
+// The hero runs north along his lane, then north-west towards S's spot: the
+// spawner starts on the first frame he is within 5 m of it, and S stands
+// there with its full life.
+TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
+{
+    apptest::DemoGame game;
+    ASSERT_NO_FATAL_FAILURE(game.Build());
+    kootest::WriteFile(game.Dir() / "input.txt", "60 key 17 1\n130 key 30 1\n200 key 30 0\n200 key 17 0\n");
+    const kootest::ChildResult run = game.Run(
+        300, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"}, {"KOO_ENEMY_TRACE", "10"}});
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
+    EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
+    EXPECT_EQ(log.find("a bone of the soldier is missing"), std::string::npos) << log;
+    EXPECT_EQ(log.find("has no action kit"), std::string::npos) << log;
+    const std::map<uint32_t, apptest::TracePoint> hero = apptest::ReadTrace(log);
+    const std::map<uint32_t, EnemyPoint> s = ReadSoldierTrace(log);
+    ASSERT_FALSE(s.empty()) << log;
+    size_t started = 0;
+    for (size_t at = log.find("AI demo: soldier spawner started"); at != std::string::npos;
+         at = log.find("AI demo: soldier spawner started", at + 1))
+        ++started;
+    EXPECT_EQ(started, 1u);
+    // No S while the hero is further than 5 m from the spot (a trace period
+    // of slack for the frame the spawner takes its start in).
+    uint32_t nearFrom = 0;
+    for (const auto& [frame, h] : hero)
+    {
+        const float apart = std::hypot(h.x - demo::kSoldierStart[0], h.y - demo::kSoldierStart[1]);
+        if (apart > 5.0f) EXPECT_EQ(s.count(frame), 0u) << "frame " << frame << " hero " << apart << " m away";
+        else if (!nearFrom) nearFrom = frame;
+    }
+    ASSERT_NE(nearFrom, 0u) << "the walk brings the hero within 5 m";
+    ASSERT_LE(s.begin()->first, nearFrom + 20) << "S comes as the hero does";
+    for (const auto& [frame, p] : s)
+    {
+        EXPECT_NEAR(p.x, demo::kSoldierStart[0], 0.05f) << frame;
+        EXPECT_NEAR(p.y, demo::kSoldierStart[1], 0.05f) << frame;
+        EXPECT_NEAR(p.z, 0.0f, 0.05f) << frame;
+        EXPECT_EQ(p.life, 60) << frame;
+    }
+    EXPECT_GT(hero.rbegin()->second.z, -0.5f) << "the hero still stands in the room";
+}
 }  // namespace demoenemy
+

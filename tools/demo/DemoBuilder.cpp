@@ -3,7 +3,8 @@
 // container Kaelor.BF with the demo's world list (one world: a floor, four
 // walls, a box, three lamps, a fog zone, the hero and the game camera
 // following him, with its manager and zones (demo/DemoCamera.h), the actor
-// manager and the encounter managers (demo/DemoEncounters.h)) and the machine-wide
+// manager and the encounter managers (demo/DemoEncounters.h), soldier S and its
+// spawner (demo/DemoEnemies.h)) and the machine-wide
 // profiles Profiles/DefaultProfile.DAT and Profiles/SafeProfile.DAT (640 x 480
 // in a window), the movies of the video folder and the demo's walk, a scripted
 // input file (Walk.txt, demo/DemoCamera.h). The container's global
@@ -63,6 +64,7 @@
 #include "DemoFlow.h"
 #include "DemoObjects.h"
 #include "DemoLevels.h"
+#include "DemoEnemies.h"
 #include "DemoTitle.h"
 
 namespace
@@ -372,6 +374,10 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, b
     keys.push_back(demo::AddRewindManager(c));
     // The start point on the hero's start and the checkpoint trigger.
     for (uint32_t key : demo::AddStartPointAndCheckpoint(c, kListKey)) keys.push_back(key);
+    // Soldier S, its spawner and its spot, listed last: the keys before them
+    // stay as they were.
+    for (uint32_t key : demo::AddSoldier(c)) keys.push_back(key);
+    keys.push_back(demo::kHeroSwordKey);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "DemoEnemies.h"
 #include "DemoFigureKit.h"
 #include "contentkit/AiWriter.h"
 #include "contentkit/CollisionWriter.h"
@@ -99,12 +100,7 @@ void AddModel(contentkit::ContainerWriter& c)
         c.AddFile(key, bytes);
     contentkit::EnemyModel own = model;
     own.Set(talwe::i_CurrentOrder, 0);
-    contentkit::AiVars vars = contentkit::EnemyVariables(own);
-    std::fill(vars.initTracks, vars.initTracks + 5, 0u);
-    vars.events = false;
-    vars.eventProcs.clear();
-    c.AddFile(kVarsKey, writer.Vars(vars));
-    c.AddFile(kInstanceKey, writer.Instance(contentkit::kTalweModelKey, kVarsKey));
+    AddOwnInstance(c, own, contentkit::kTalweModelKey, kVarsKey, kInstanceKey);
 }
 
 /// Her object facing north at her start: AI, dynamics, messages, her body

@@ -1,5 +1,6 @@
 #include "DemoHero.h"
 
+#include "DemoEnemies.h"
 #include "DemoFigureKit.h"
 
 #include <algorithm>
@@ -26,7 +27,11 @@ namespace demo
 {
 namespace
 {
-constexpr uint32_t kInstanceKey = 0x00D0B000u, kModelKey = 0x00D0B001u, kVarsKey = 0x00D0B002u;
+// The model's key is the hero model's: the managers and the cameras know
+// the hero by it.
+constexpr uint32_t kInstanceKey = 0x00D0B000u, kModelKey = 0xcc000230u, kVarsKey = 0x00D0B002u;
+/// The keys of his sword's zone files.
+constexpr uint32_t kSwordZoneKeys = 0x00D0B051u;
 constexpr uint32_t kKitKey = 0x00D0B010u, kFirstActionKey = 0x00D0B100u, kFirstListKey = 0x00D0B200u;
 constexpr uint32_t kZoneDescriptorKey = 0x00D0B030u, kZoneSetKey = 0x00D0B031u;
 constexpr uint32_t kCasterKey = 0x330057fdu, kFirstMarker = 0xbb0000d9u, kLastMarker = 0xbb0000ddu;
@@ -50,8 +55,9 @@ constexpr FigureClip kStand{FigureMotion::Stand}, kTurn{FigureMotion::Turn}, kSt
 // the run at 12 to 16 frames a second: a stride of 3 m over its 9 frames; it
 // starts at 12, as the ground movement starts it), U-turns 7, 11, 14 (half a
 // turn on the spot), stops 17, 18, jumps 48 and 42 (on the run he keeps the
-// run's speed), fall 59, landings 60, 61, falls 69, 70, and the attacks 523,
-// 524 the combat start plays. A move's root goes along his sight as each of
+// run's speed), fall 59, landings 60, 61, falls 69, 70, the attacks 523,
+// 524 the combat start plays, and the sword's draw 440 (a secondary
+// action). A move's root goes along his sight as each of
 // its cycles starts (the first key re-bases it): the walk and the run are a
 // stride long, so that he follows his turning sight from his next stride.
 const FigureMove kMoves[] = {
@@ -74,6 +80,7 @@ const FigureMove kMoves[] = {
     {70, 60, 0, true, kFall},
     {523, 30, 0, false, {FigureMotion::Strike}, 0, 60, 12, 18},
     {524, 30, 0, false, {FigureMotion::Sweep}, 0, 60, 13, 19},
+    {440, 20, 0, false, kStand},
 };
 
 /// Moves on the ground hand their move to the hero's dynamics (root motion
@@ -148,6 +155,7 @@ contentkit::HeroModel Model()
     // Standing on the ground.
     model.initWords[hero::i_State.offset] = 3;
     model.initWords[hero::i_SubState.offset] = 1031;
+    model.initWords[hero::mo_EquippedWeapon.offset] = kHeroSwordKey;
     model.skeleton = true;
     return model;
 }
@@ -195,6 +203,7 @@ std::vector<uint32_t> AddHero(contentkit::ContainerWriter& c)
     AddActionKit(c);
     AddFigure(c);
     AddZones(c);
+    AddSword(c, kHeroSwordKey, kSwordZoneKeys);
     c.AddFile(kHeroKey, contentkit::WriteGao(HeroObject(model), false));
     // The figure's look and the skeleton's skin bone are objects of the room.
     std::vector<uint32_t> keys = {kHeroKey, kCasterKey, FigureKeys().look,

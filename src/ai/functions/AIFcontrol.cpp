@@ -15,6 +15,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/OBJects/OBJsubrecords.h"
+#include "engine/WORld/WORworld.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "sdk/MATHs/MATHvector.h"
 
@@ -204,7 +205,10 @@ int32_t AI_EvalFunc_AIHasModel_C(OBJ_tdst_GameObject* object, AI_tdst_Model* mod
 
 void AI_EvalFunc_AISetOrder_C(OBJ_tdst_GameObject* object, int32_t order)
 {
-    if (object && object->pst_Extended) object->pst_Extended->uc_Byte44 = uint8_t(order);
+    if (!object || !object->pst_Extended || object->pst_Extended->uc_Byte44 == uint8_t(order)) return;
+    object->pst_Extended->uc_Byte44 = uint8_t(order);
+    // The AI table runs in this order: its world sorts it again before its next pass.
+    if (object->pst_World) object->pst_World->b_ObjectTablesChanged = 1;
 }
 
 void AI_EvalFunc_AIRegisterEvent_C(OBJ_tdst_GameObject* registrant, OBJ_tdst_GameObject* target, int32_t event,

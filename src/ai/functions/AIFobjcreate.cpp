@@ -7,6 +7,7 @@
 #include "ai/AIhandler.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIfunctions.h"
+#include "anim/ANIplayer.h"
 #include "collision/COLsap.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -74,6 +75,12 @@ OBJ_tdst_GameObject* AI_EvalFunc_OBJDuplicate_C(OBJ_tdst_GameObject* source, con
 {
     WOR_tdst_World* w = WOR_gpst_CurrentWorld;
     if (!source || !w) return nullptr;
+    // A source whose animation content was never attached (a template kept
+    // off since its load) takes it now, as its first step would: its kit
+    // reference and skeleton. Its copy then holds a kit reference of its own
+    // and gets its own bones, so that its start finds them and its removal
+    // leaves the source's kit alive.
+    ANI_AttachAnimation(source, w);
     OBJ_tdst_GameObject* n = OBJ_GameObject_Duplicate(w, source, true, false, position);
     OBJ_SetInitialPosition(n, position);
     OBJ_RestoreInitialMatrix(n);

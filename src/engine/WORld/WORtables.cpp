@@ -5,7 +5,7 @@
 // class modifiers), so that each engine pass walks only what it concerns.
 // Entries carry the object's identity flags at insertion, which lets a table
 // be rebuilt or purged when flags change. The AI table is run in priority
-// order; the sort is a counting sort in place.
+// order; the sort is a stable counting sort.
 
 #include "engine/WORld/WORtables.h"
 
@@ -128,38 +128,16 @@ void WOR_Table_SortByPriority(ARR_tdst_PtrValueTable* table)
         }
         ++next[Priority(e)];
     }
-    uint32_t end[256];
     for (uint32_t i = 0, sum = 0; i < 256; ++i)
     {
-        uint32_t count = next[i];
+        const uint32_t count = next[i];
         next[i] = sum;
         sum += count;
-        end[i] = sum;
     }
-    // Cycle placement: every slot below a bucket's next position holds an
-    // entry of that bucket already.
-    ARR_tdst_PtrValueEntry* base = table->p_Base;
-    for (uint32_t b = 0; b < 256; ++b)
-    {
-        while (next[b] < end[b])
-        {
-            uint8_t p = Priority(base + next[b]);
-            if (p == b)
-            {
-                ++next[b];
-                continue;
-            }
-            ARR_tdst_PtrValueEntry carried = base[next[b]];
-            while (p != b)
-            {
-                ARR_tdst_PtrValueEntry displaced = base[next[p]];
-                base[next[p]++] = carried;
-                carried = displaced;
-                p = Priority(&carried);
-            }
-            base[next[b]++] = carried;
-        }
-    }
+    // Placed through a copy in table order: objects of one priority keep the
+    // order in which they entered the table (load order), frame after frame.
+    const std::vector<ARR_tdst_PtrValueEntry> entries(table->p_Base, table->p_End);
+    for (const ARR_tdst_PtrValueEntry& e : entries) table->p_Base[next[Priority(&e)]++] = e;
 }
 
 // ------------------------------------------------------------ links

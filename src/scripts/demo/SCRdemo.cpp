@@ -6,10 +6,14 @@
 #include <iterator>
 #include <cstring>
 
+#include "engine/OBJects/OBJsubrecords.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFsound.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
+#include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/flow/FLWaliases.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
@@ -86,6 +90,7 @@ int FlowTrack()
     // The world's objects are registered with the recorder after the load's pass.
     if (passes == 2) StartRecorder();
     WatchMovers();
+    WatchSoldierSpawner();
     PlayZonePiece();
     LogCamera(passes);
     LogGrid(passes);
@@ -112,6 +117,24 @@ int32_t scrdemo::StartMusic(uint32_t music, uint32_t voiceLine, float delay)
     AI_EvalFunc_SNDQueueVoice_C(nullptr, int32_t(voiceLine), 0, delay);
     ERR_LogPrintf("AI demo: music slot 0 instance %d\n", instance);
     return instance;
+}
+
+void scrdemo::WatchSoldierSpawner()
+{
+    using namespace encounters::spawners;
+    OBJ_tdst_GameObject* spawner = LoadedObject(kDemoSoldierSpawnerKey);
+    OBJ_tdst_GameObject* hero = AI_gpst_MainActors[0];
+    const Vars v(AI_InstanceOfObject(spawner));
+    if (!spawner || !hero || !v.Valid() || v.Get(i_GeneratedCount) > 0 || v.Get(b_Generating)) return;
+    if (AI_EvalFunc_MSGFind_C(spawner, 110, -1) >= 0) return;
+    const MATH_tdst_Vector& a = hero->pst_Matrices->T;
+    const MATH_tdst_Vector& b = spawner->pst_Matrices->T;
+    const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    if (dx * dx + dy * dy + dz * dz > kDemoSoldierSpawnRadius * kDemoSoldierSpawnRadius) return;
+    AI_tdst_Message m{};
+    m.l_Id = 110;
+    AI_EvalFunc_MSGSend_C(spawner, &m);
+    ERR_LogPrintf("AI demo: soldier spawner started\n");
 }
 
 OBJ_tdst_GameObject* scrdemo::LoadedObject(uint32_t key)

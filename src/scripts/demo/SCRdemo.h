@@ -131,6 +131,15 @@ void LogCamera(uint32_t pass);
 /// and on every pass it differs from the value logged last. Nothing without
 /// the blocker or a grid under it.
 void LogGrid(uint32_t pass);
+/// The spawner of the demo's soldier (tools/demo/DemoEnemies.h) and the
+/// hero's distance to it at which the script starts it.
+constexpr uint32_t kDemoSoldierSpawnerKey = 0x00D09001u;
+constexpr float kDemoSoldierSpawnRadius = 5.0f;
+/// Sends the soldier's spawner its start (message 110) on the first pass
+/// that finds main actor 0 within kDemoSoldierSpawnRadius of it, while it
+/// has generated nothing and holds no start yet; logs "AI demo: soldier
+/// spawner started". Nothing without the spawner or the hero.
+void WatchSoldierSpawner();
 /// Casts a ray 2 units down from each watched mover (type 1, objects with
 /// collision sets) and logs "AI demo: material %d under mover %08X" when
 /// the hit's material id (-1: none) differs from the last one logged.

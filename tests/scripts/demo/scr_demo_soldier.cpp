@@ -1,0 +1,187 @@
+// Soldier S as the demo builder writes it, loaded with the demo world and run
+// by the engine's world call at 60 frames a second: its spawner waits until
+// the hero comes within 5 m, then copies the template, which is kept off
+// under the floor; the copy starts with its skeleton and kit, and after a
+// reset of the worlds (a reload) the template is still off, still holds its
+// kit, and the spawner's next copy starts with its bones too.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "ai/AIhandles.h"
+#include "ai/AIload.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFworld.h"
+#include "anim/ACTkit.h"
+#include "anim/ANIplayer.h"
+#include "contentkit/HeroWriter.h"
+#include "demo/DemoEnemies.h"
+#include "demo/DemoHero.h"
+#include "engine/ENGine/ENGmain.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "pc/TIMframe.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/encounters/spawners/SpawnerVars.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
+#include "scripts/support/DemoScriptWorld.h"
+#include "scripts/support/EnemyWorld.h"
+
+namespace
+{
+using namespace encounters::spawners;
+constexpr uint32_t kFightManagerKey = 0x08002717u;
+
+void Frames(WOR_tdst_World* world, int n)
+{
+    for (int frame = 0; frame < n; ++frame)
+    {
+        TIM_gf_FrameTime = 1.0f / 60.0f;
+        TIM_gf_Time += TIM_gf_FrameTime;
+        ENG_WorldCall(world);
+    }
+}
+
+/// The events a loaded list gets from the engine's frame (initialisation and
+/// registration), the one-shot mark then cleared as the frame clears it.
+void Started()
+{
+    ENG_NotifyWorldsLoaded();
+    ENG_gb_PostLoad = 0;
+}
+
+/// A script's reload request as the engine's loop serves it: the worlds
+/// reset, then their start events.
+void Reload()
+{
+    AI_EvalFunc_WORReinit_C();
+    ENG_Reset();
+    ENG_NotifyWorldsLoaded();
+    ENG_gb_PostLoad = 0;
+    ENG_gb_ResetRequest = 0;
+}
+
+OBJ_tdst_GameObject* Child(OBJ_tdst_GameObject* spawner)
+{
+    const Vars v(AI_InstanceOfObject(spawner));
+    return v.Valid() ? AI2C_RefToObject(v.Get(ao_Children, 0)) : nullptr;
+}
+
+/// The hero steps to a point 3.5 m from the spawner and the frames run.
+void HeroComesNear(WOR_tdst_World* world, OBJ_tdst_GameObject* hero)
+{
+    const MATH_tdst_Vector near{-1.0f, 1.0f, 0.0f};
+    AI_EvalFunc_OBJSetPos_C(hero, &near);
+    Frames(world, 3);
+}
+
+/// The copy the spawner made: the soldier model, its bones and kit, on the
+/// spawner's spot facing the hero's start, its life and class the content's.
+void ExpectSoldierS(OBJ_tdst_GameObject* s, OBJ_tdst_GameObject* fightManager)
+{
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(enemy::HasModel(s, enemy::ModelOfHandle(AI_ResolveKey('*', enemy::kVeshManModelKey))));
+    ANI_tdst_Anim* anim = ANI_GetAnim(s);
+    ASSERT_NE(anim, nullptr);
+    EXPECT_NE(anim->pst_ActionKit, nullptr);
+    ASSERT_NE(anim->pst_Skeleton, nullptr);
+    EXPECT_EQ(anim->pst_Skeleton->l_Count, contentkit::herobone::Count);
+    const MATH_tdst_Vector& at = s->pst_Matrices->T;
+    EXPECT_NEAR(at.x, demo::kSoldierStart[0], 0.05f);
+    EXPECT_NEAR(at.y, demo::kSoldierStart[1], 0.05f);
+    MATH_tdst_Vector sight{};
+    AI_EvalFunc_OBJGetSight_C(s, &sight);
+    const float dx = demo::kHeroStart[0] - demo::kSoldierStart[0], dy = demo::kHeroStart[1] - demo::kSoldierStart[1];
+    EXPECT_NEAR(sight.x * dx + sight.y * dy, std::hypot(dx, dy), 0.01f) << "facing the hero's start";
+    const enemy::soldier::Vars v(AI_InstanceOfObject(s));
+    ASSERT_TRUE(v.Valid());
+    EXPECT_EQ(v.Get(enemy::soldier::i_SoldierClass), 2);
+    int32_t life = 0;
+    Fight_Manager_fni_GetActorLife(fightManager, &life, s);
+    EXPECT_EQ(life, 60);
+}
+
+/// The demo loaded and started, its log captured; the hero, S's spawner and
+/// template, and the fight manager.
+class ScriptDemoSoldier : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(demo.Load());
+        log = std::make_unique<enemytest::LogCapture>();
+        hero = demo.Object(demo::kHeroKey);
+        spawner = demo.Object(demo::kSoldierSpawnerKey);
+        shape = demo.Object(demo::kSoldierTemplateKey);
+        fightManager = demo.Object(kFightManagerKey);
+        ASSERT_TRUE(hero && spawner && shape && fightManager);
+        Started();
+    }
+    /// The log so far, and how many of its lines hold the text.
+    std::string Text() { return log->Text(); }
+    size_t Count(const std::string& text) { return log->Count(text); }
+
+    scrdemotest::DemoScriptWorld demo;
+    std::unique_ptr<enemytest::LogCapture> log;
+    OBJ_tdst_GameObject *hero = nullptr, *spawner = nullptr, *shape = nullptr, *fightManager = nullptr;
+};
+
+TEST_F(ScriptDemoSoldier, TheHeroWithin5mStartsTheSpawnerWhoseCopyStartsWithItsBones)
+{
+    // The hero at his start is 9.9 m away: a second passes without a copy,
+    // the template off all along.
+    Frames(demo.World(), 60);
+    EXPECT_EQ(Child(spawner), nullptr);
+    EXPECT_FALSE(OBJ_b_IsActive(shape));
+    // The hero is known by his model: the fight manager reads his life.
+    int32_t heroLife = 0;
+    Fight_Manager_fni_GetActorLife(fightManager, &heroLife, hero);
+    EXPECT_GT(heroLife, 0);
+
+    HeroComesNear(demo.World(), hero);
+    ASSERT_NO_FATAL_FAILURE(ExpectSoldierS(Child(spawner), fightManager));
+    EXPECT_FALSE(OBJ_b_IsActive(shape));
+    OBJ_tdst_GameObject* s = Child(spawner);
+    Frames(demo.World(), 60);
+    EXPECT_EQ(Child(spawner), s) << "one alive at a time: no second copy";
+    const std::string text = Text();
+    EXPECT_EQ(Count("AI demo: soldier spawner started"), 1u) << text;
+    EXPECT_EQ(Count("a bone of the soldier is missing"), 0u) << text;
+    EXPECT_EQ(Count("has no action kit"), 0u) << text;
+    EXPECT_EQ(Count("unknown"), 0u) << text;
+}
+
+TEST_F(ScriptDemoSoldier, AfterAReloadTheSpawnerStartsAgainAndItsNewCopyHasItsBones)
+{
+    Frames(demo.World(), 2);
+    HeroComesNear(demo.World(), hero);
+    ASSERT_NE(Child(spawner), nullptr);
+    // The kit is shared: the template holds a reference, and the copy one
+    // of its own.
+    ACT_tdst_ActionKit* kit = ANI_GetAnim(shape)->pst_ActionKit;
+    ASSERT_NE(kit, nullptr);
+    EXPECT_EQ(kit->w_NbRefs, 2);
+    Frames(demo.World(), 30);
+
+    Reload();
+    EXPECT_FALSE(OBJ_b_IsActive(shape)) << "the template stays off over the reset";
+    // The copy went with the reset and gave back its own reference only: the
+    // kit stays the template's for the next copy.
+    EXPECT_EQ(ANI_GetAnim(shape)->pst_ActionKit, kit);
+    EXPECT_EQ(kit->w_NbRefs, 1);
+    // The spawner starts again (from its record, or the hero still near):
+    // its new copy starts with its bones as the first did.
+    Frames(demo.World(), 3);
+    ASSERT_NO_FATAL_FAILURE(ExpectSoldierS(Child(spawner), fightManager));
+    Frames(demo.World(), 30);
+    const std::string text = Text();
+    EXPECT_EQ(Count("a bone of the soldier is missing"), 0u) << text;
+    EXPECT_EQ(Count("has no action kit"), 0u) << text;
+}
+}  // namespace

@@ -1,0 +1,226 @@
+#include "DemoEnemies.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "DemoFigureKit.h"
+#include "contentkit/AiWriter.h"
+#include "contentkit/CollisionWriter.h"
+#include "contentkit/EnemyWriter.h"
+#include "contentkit/HeroWriter.h"
+#include "contentkit/WorldWriter.h"
+#include "demo/DemoHero.h"
+#include "scripts/encounters/spawners/SpawnerVars.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
+
+namespace demo
+{
+namespace
+{
+constexpr uint32_t kModelVarsKey = 0x00D09010u, kVarsKey = 0x00D09011u, kInstanceKey = 0x00D09012u;
+constexpr uint32_t kSpawnerModelVarsKey = 0x00D09013u, kSpawnerVarsKey = 0x00D09014u, kSpawnerInstanceKey = 0x00D09015u;
+constexpr uint32_t kSpawnerModelKey = 0x00D09050u;
+constexpr uint32_t kSpotKey = 0x00D09003u, kSwordKey = 0x00D09004u, kSwordZoneKeys = 0x00D09020u;
+constexpr uint32_t kZoneDescriptorKey = 0x00D09030u, kZoneSetKey = 0x00D09031u;
+constexpr uint32_t kKitKey = 0x00D09040u, kFirstActionKey = 0x00D09100u, kFirstListKey = 0x00D09200u;
+constexpr uint32_t kSkeletonKey = 0x00D09300u, kBoneKeys = 0x00D09400u;
+constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kAnimated = 0x2, kBoneMatrices = 0x200000;
+/// The template's AI stays off, over a restart too: only its copies run.
+constexpr uint32_t kAIOffKept = 0x40000000u;
+/// The template waits this far under the floor.
+constexpr float kTemplateDepth = -4.0f;
+constexpr float kHalfWidth = 0.25f, kHalfDepth = 0.18f, kHeight = 1.85f;
+
+/// The figure's files: mesh, material, texture, look, group, and its bone map.
+contentkit::FigureKeys FigureKeys()
+{
+    return {0x00D09060u, 0x00D09061u, 0x1C00D00Au, 0x00D09063u, 0x00D09064u, 0x00D09065u, 0x00D09066u,
+            kSoldierTemplateKey};
+}
+
+/// Broader and a little taller than the hero.
+contentkit::FigureLook Look()
+{
+    contentkit::FigureLook look = contentkit::HeroFigureLook();
+    contentkit::FigureBody& b = look.body;
+    b.chest = 0.36f;
+    b.shoulderHalfWidth = 0.25f;
+    b.hipHalfWidth = 0.16f;
+    b.girth = 1.15f;
+    look.colours.tunic = kSoldierColour;
+    look.colours.hair = 0x181010;
+    look.colours.trousers = 0x303030;
+    look.longSleeves = true;
+    return look;
+}
+
+/// Idle 0, walk 1 at 1.5 m/s, run 3 at 4.5 m/s, the three attacks (the
+/// sword's hit window open over their middle), the reactions 23, 24, 27, 28
+/// and the death 87. Moves on the ground hand their root's move to the
+/// soldier's dynamics (mode 6).
+std::vector<FigureMove> Moves()
+{
+    using contentkit::FigureClip;
+    using contentkit::FigureMotion;
+    const FigureClip stand{FigureMotion::Stand}, hurt{FigureMotion::Hurt};
+    const FigureClip walk{FigureMotion::Walk, 1, 1.5f}, run{FigureMotion::Run, 1, 3.0f};
+    std::vector<FigureMove> moves = {
+        {0, 60, 0, true, stand, 0, 20},
+        {1, 60, 1.5f, true, walk},
+        {3, 40, 3.0f, true, run},
+        {140, 40, 0, false, {FigureMotion::Strike}, 0, 60, 16, 24},
+        {141, 40, 0, false, {FigureMotion::Sweep}, 0, 60, 16, 24},
+        {142, 45, 0, false, {FigureMotion::Strike}, 0, 60, 18, 27},
+        {23, 30, 0, false, hurt},
+        {24, 30, 0, false, hurt},
+        {27, 30, 0, false, hurt},
+        {28, 30, 0, false, hurt},
+        {87, 90, 0, false, {FigureMotion::Death}},
+    };
+    for (FigureMove& m : moves) m.rootMode = 6;
+    return moves;
+}
+
+/// The model's files (the soldier model's key, every registered function)
+/// and the template's own variables.
+void AddModel(contentkit::ContainerWriter& c)
+{
+    using namespace enemy::soldier;
+    const contentkit::AiWriter writer;
+    const contentkit::EnemyModel model = contentkit::SoldierModel();
+    for (const auto& [key, bytes] : contentkit::EnemyModelFiles(model, contentkit::kVeshManModelKey, kModelVarsKey, writer))
+        c.AddFile(key, bytes);
+    contentkit::EnemyModel own = model;
+    own.Set(i_SoldierClass, 2);
+    own.Set(i_LifeMax, 60);
+    own.Set(b_UsesLife, 1);
+    own.Set(b_NoLifeLoss, 1);
+    own.Set(b_KeepActiveOnDeath, 1);
+    own.Set(f_BlockBase, 0.0f);
+    own.Set(i_BlockOnHits, 0);
+    own.Set(i_CombatOptions2, int32_t(0xC0000000u));
+    own.Set(i_HeadBoneChannel, contentkit::herobone::Head);
+    own.SetKey(a_WeaponTemplates, 0, kSwordKey);
+    own.Set(a_WeaponChannels, 0, contentkit::herobone::HandB);
+    AddOwnInstance(c, own, contentkit::kVeshManModelKey, kVarsKey, kInstanceKey);
+}
+
+/// The spawner: one template, one fixed spot, one alive at a time, started
+/// by message 110 (the demo script's) rather than at its start.
+void AddSpawner(contentkit::ContainerWriter& c)
+{
+    using namespace encounters::spawners;
+    const contentkit::AiWriter writer;
+    const contentkit::EnemyModel model = contentkit::SpawnerModel();
+    for (const auto& [key, bytes] :
+         contentkit::EnemyModelFiles(model, kSpawnerModelKey, kSpawnerModelVarsKey, writer))
+        c.AddFile(key, bytes);
+    contentkit::EnemyModel own = model;
+    own.Set(b_AutoStart, 0);
+    own.SetKey(ao_Templates, 0, kSoldierTemplateKey);
+    own.SetKey(ao_FixedSpots, 0, kSpotKey);
+    AddOwnInstance(c, own, kSpawnerModelKey, kSpawnerVarsKey, kSpawnerInstanceKey);
+}
+
+/// Facing the hero's start from the soldier's: sight -J along it, up +z.
+void FacingTheHero(contentkit::Matrix* m, float z)
+{
+    const float dx = kHeroStart[0] - kSoldierStart[0], dy = kHeroStart[1] - kSoldierStart[1];
+    const float n = std::sqrt(dx * dx + dy * dy);
+    const float jx = -dx / n, jy = -dy / n;
+    const float axes[12] = {jy, -jx, 0, 0, jx, jy, 0, 0, 0, 0, 1, 0};
+    std::copy(axes, axes + 12, m->axes);
+    m->type = 6;
+    m->t[0] = kSoldierStart[0], m->t[1] = kSoldierStart[1], m->t[2] = z;
+}
+
+/// The template: the soldier's object, AI off, animated with its kit and
+/// skeleton, its zones, in the broad phase with an overlap list.
+contentkit::Gao TemplateObject()
+{
+    contentkit::Gao g = contentkit::ActorGao(kInstanceKey, kKitKey, kZoneSetKey, 0xFFFFFFFFu,
+                                             {kSoldierStart[0], kSoldierStart[1], kTemplateDepth}, 0, true);
+    g.name = "soldier template";
+    g.identity |= kBase | kExtended | kAnimated | kBoneMatrices;
+    g.animWords[1] = FigureKeys().boneMap;
+    g.animWords[2] = kSkeletonKey;
+    g.addMatrices.assign(size_t(contentkit::herobone::Count), contentkit::Matrix{});
+    FacingTheHero(&g.matrix, kTemplateDepth);
+    const float box[6] = {-kHalfWidth, -kHalfDepth, -0.1f, kHalfWidth, kHalfDepth, kHeight};
+    std::copy(box, box + 6, g.bv);
+    g.controlFlags |= kAIOffKept;
+    return g;
+}
+}  // namespace
+
+void AddOwnInstance(contentkit::ContainerWriter& c, const contentkit::EnemyModel& content, uint32_t modelKey,
+                    uint32_t varsKey, uint32_t instanceKey)
+{
+    const contentkit::AiWriter writer;
+    contentkit::AiVars vars = contentkit::EnemyVariables(content);
+    std::fill(vars.initTracks, vars.initTracks + 5, 0u);
+    vars.events = false;
+    vars.eventProcs.clear();
+    c.AddFile(varsKey, writer.Vars(vars));
+    c.AddFile(instanceKey, writer.Instance(modelKey, varsKey));
+}
+
+void AddSword(contentkit::ContainerWriter& c, uint32_t objectKey, uint32_t zoneKeys)
+{
+    constexpr uint8_t kQueries = 0x04, kSphere = 2;
+    constexpr uint32_t kColMap = 0x100, kDetection = 0x400;
+    const contentkit::ZoneEntry blade{kQueries, kSphere, 0, 0, "blade", {0, 0, 0.7f, 0.4f}};
+    contentkit::ZoneDescriptorFile d;
+    d.indexTable.fill(0xFF);
+    d.indexTable[3] = 0;
+    d.zones = {blade};
+    contentkit::ZoneSetFile z;
+    z.descriptorKey = zoneKeys;
+    z.zoneCount = z.ownCount = 1;
+    z.indices = {0};
+    z.ownZones = {blade};
+    z.ownMask = 0x1;
+    c.AddFile(zoneKeys, contentkit::WriteZoneDescriptorFile(d, {}));
+    c.AddFile(zoneKeys + 1, contentkit::WriteZoneSetFile(z, {}));
+    contentkit::Gao sword = contentkit::PlacedGao(kColMap | kDetection);
+    sword.name = "sword";
+    sword.zoneSetKey = zoneKeys + 1;
+    sword.matrix.t[2] = -5.0f;
+    const float box[6] = {-0.1f, -0.1f, 0.0f, 0.1f, 0.1f, 1.1f};
+    std::copy(box, box + 6, sword.bv);
+    c.AddFile(objectKey, contentkit::WriteGao(sword, false));
+}
+
+std::vector<uint32_t> AddSoldier(contentkit::ContainerWriter& c)
+{
+    const contentkit::FigureLook look = Look();
+    const contentkit::FigureKeys keys = FigureKeys();
+    AddModel(c);
+    AddSpawner(c);
+    AddFigureKit(c, Moves(), {kKitKey, kFirstActionKey, kFirstListKey}, look.body);
+    for (const auto& [key, bytes] :
+         contentkit::FigureFiles(look, contentkit::HeroFigureEntries(), contentkit::herobone::Skin, keys))
+        c.AddFile(key, bytes);
+    for (const auto& [key, bytes] :
+         contentkit::HeroSkeletonFiles(&keys, kSoldierTemplateKey, {kSkeletonKey, kBoneKeys, look.body}))
+        c.AddFile(key, bytes);
+    for (const auto& [key, bytes] : contentkit::ActorZoneFiles(kZoneDescriptorKey, kZoneSetKey, true))
+        c.AddFile(key, bytes);
+    c.AddFile(kSoldierTemplateKey, contentkit::WriteGao(TemplateObject(), false));
+    AddSword(c, kSwordKey, kSwordZoneKeys);
+
+    // The spot the copy starts on, facing the hero's start; the spawner on it.
+    contentkit::Gao spot = contentkit::PlacedGao(0);
+    spot.name = "soldier spot";
+    FacingTheHero(&spot.matrix, 0.0f);
+    c.AddFile(kSpotKey, contentkit::WriteGao(spot, false));
+    constexpr uint32_t kAI = 0x20, kMessages = 0x8000;
+    contentkit::Gao spawner = contentkit::PlacedGao(kAI | kMessages);
+    spawner.name = "soldier spawner";
+    spawner.ext.aiKey = kSpawnerInstanceKey;
+    FacingTheHero(&spawner.matrix, 0.0f);
+    c.AddFile(kSoldierSpawnerKey, contentkit::WriteGao(spawner, false));
+    return {kSoldierTemplateKey, keys.look, kBoneKeys + uint32_t(contentkit::herobone::Skin), kSwordKey, kSpotKey,
+            kSoldierSpawnerKey};
+}
+}  // namespace demo
