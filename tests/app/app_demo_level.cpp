@@ -353,12 +353,26 @@ TEST_P(DemoLevel, TheTracesAndTheMixShowTheScenario)
     const std::vector<apptest::CameraLine> cameras =
         apptest::ReadCameraLines(apptest::LogOfFirstFrames(log, s.shot, s.frames));
     ASSERT_FALSE(cameras.empty()) << log;
+    // Read across the doorway where the frame shows it: the camera may frame
+    // the soldier by the west wall too, which turns the doorway's east side
+    // out of the picture.
     const float face = demo::kDoorAt[1] - 0.1f;
-    const auto share = [&](float z) {
-        return DoorShare(frame, apptest::Projected(cameras.back(), {0.5f, face, z}, kDemoWidth, kDemoHeight));
+    const auto at = [&](float x, float z) {
+        return apptest::Projected(cameras.back(), {x, face, z}, kDemoWidth, kDemoHeight);
     };
-    EXPECT_GT(share(2.3f), 0.8) << "the raised door's lower edge";
-    EXPECT_LT(share(1.2f), 0.05) << "where it stood closed";
+    const auto inFrame = [](std::pair<float, float> p) {
+        return p.first >= 6.0f && p.second >= 6.0f && p.first < kDemoWidth - 6.0f && p.second < kDemoHeight - 6.0f;
+    };
+    float x = 1.0f;
+    for (float across : {0.5f, 0.25f, 0.0f, -0.25f, -0.5f})
+        if (inFrame(at(across, 2.3f)) && inFrame(at(across, 1.2f)))
+        {
+            x = across;
+            break;
+        }
+    ASSERT_LT(x, 1.0f) << "the doorway in the frame the hero reaches it";
+    EXPECT_GT(DoorShare(frame, at(x, 2.3f)), 0.8) << "the raised door's lower edge at x " << x;
+    EXPECT_LT(DoorShare(frame, at(x, 1.2f)), 0.05) << "where it stood closed, at x " << x;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, DemoLevel,
