@@ -6,14 +6,19 @@
 
 #include <algorithm>
 #include <set>
+#include <tuple>
 
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORportal.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
+#include "sdk/BIGfiles/BIGopen.h"
+#include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/BIGfiles/LOAding/LOAyield.h"
 #include "support/EngineFixture.h"
 #include "support/WorldTestSupport.h"
@@ -190,6 +195,65 @@ TEST(WorldListBytes, HandWrittenListFile)
     EXPECT_EQ(WOR_ExpandWorldList(0x00020027u, &set, 0), W2);
     EXPECT_EQ(set, (std::vector<uint32_t>{W1, W2}));
 }
+/// A world lists an owner H and an object X hanging from O, which hangs from
+/// H but is listed nowhere: X's father reference alone brings O in. Another
+/// list without that world, then the first again: O goes with the world that
+/// brought it (it would stay, linked to the H that went, and the reload would
+/// find it by key and reset it through that H), and the reload builds the
+/// chain anew.
+TEST(WorldListChange, AnObjectBroughtInOnlyAsAFatherGoesWithTheWorldThatBroughtIt)
+{
+    constexpr uint32_t WH = 0x00010014u, WO = 0x00010015u, LH = 0x00020028u, LO = 0x00020029u;
+    constexpr uint32_t H = 0x00030036u, O = 0x00030037u, X = 0x00030038u, Other = 0x00030039u;
+    contentkit::Gao hanging = SimpleObject(2);
+    hanging.identity = 0x1000 | 0x400000;
+    hanging.fatherKey = H;
+    contentkit::Gao child = hanging;
+    child.fatherKey = O;
+    const std::vector<std::pair<uint32_t, contentkit::Gao>> objects = {
+        {H, SimpleObject(1)}, {O, hanging}, {X, child}, {Other, SimpleObject(9)}};
+    contentkit::ContainerWriter w;
+    for (const auto& [k, g] : objects) w.AddFile(k, contentkit::WriteGao(g, false));
+    // The worlds as files alone (no stream: a world's stream holds only what it lists).
+    for (const auto& [world, list, keys] : {std::tuple{WH, 0x00040044u, std::vector<uint32_t>{H, X}},
+                                           std::tuple{WO, 0x00040045u, std::vector<uint32_t>{Other}}})
+    {
+        contentkit::Wow wow;
+        wow.objectListKey = list;
+        wow.capacity = uint32_t(keys.size());
+        w.AddFile(world, contentkit::WriteWow(wow, false));
+        w.AddFile(list, contentkit::WriteObjectList(keys, false));
+    }
+    w.AddFile(LH, contentkit::WriteWol({{WH, false}}));
+    w.AddFile(LO, contentkit::WriteWol({{WO, false}}));
+    OpenWorlds open(w.Build(), false);
+    ENG_gb_DynamicLoading = 1;  // objects of closed worlds are removed
+
+    const auto live = [] {
+        std::set<uint32_t> positions;
+        for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects()) positions.insert(LOA_FindPosOfAddress(o));
+        return positions;
+    };
+    const auto at = [](uint32_t key) { return LOA_FindAddressOfPos(BIG_FindPositionOfKey(key)); };
+    const auto chainHolds = [&] {
+        auto* x = static_cast<OBJ_tdst_GameObject*>(at(X));
+        auto* o = OBJ_GetFather(x);
+        ASSERT_EQ(o, at(O));
+        EXPECT_EQ(OBJ_GetSkeletonLink(o), at(H));
+        EXPECT_EQ(OBJ_GetFather(o), at(H));
+    };
+    WOR_LoadWorldList(0, LH, 0);
+    EXPECT_EQ(live(), (std::set<uint32_t>{BIG_FindPositionOfKey(H), BIG_FindPositionOfKey(O), BIG_FindPositionOfKey(X)}));
+    chainHolds();
+
+    WOR_LoadWorldList(0, LO, 0);
+    EXPECT_EQ(live(), (std::set<uint32_t>{BIG_FindPositionOfKey(Other)})) << "O went with its world";
+
+    WOR_LoadWorldList(0, LH, 0);
+    EXPECT_EQ(live(), (std::set<uint32_t>{BIG_FindPositionOfKey(H), BIG_FindPositionOfKey(O), BIG_FindPositionOfKey(X)}));
+    chainHolds();
+}
+
 /// A game frame's portal step with the services as they start and dynamic
 /// loading off: the hero passes through the portal's box within one frame
 /// (neither position lies in the box); the step follows his motion from the

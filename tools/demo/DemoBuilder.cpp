@@ -338,13 +338,11 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, b
     }
     demo::AddPhysics(c, kBoxCobKey);
     // The hero, listed last: the keys before it stay as they were.
-    // The title set shows him too, all but his skin bone: a bone object kept
-    // across a change of world list is left with a freed father.
-    const uint32_t skinBone = contentkit::kHeroBoneKeys + uint32_t(contentkit::herobone::Skin);
+    // The title set shows him too.
     for (uint32_t key : demo::AddHero(c))
     {
         keys.push_back(key);
-        if (key != skinBone) titleSet.push_back(key);
+        titleSet.push_back(key);
     }
     // The actor manager before the GameState it marks present and absent:
     // it is taken out of the world first.

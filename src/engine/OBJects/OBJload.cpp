@@ -45,6 +45,14 @@ std::unordered_set<const void*>& LoadedObjects()
 bool OBJ_IsLoadedObject(const void* address) { return LoadedObjects().count(address) != 0; }
 void OBJ_ForgetLoadedObject(const void* address) { LoadedObjects().erase(address); }
 
+std::vector<OBJ_tdst_GameObject*> OBJ_LiveLoadedObjects()
+{
+    std::vector<OBJ_tdst_GameObject*> out;
+    out.reserve(LoadedObjects().size());
+    for (const void* o : LoadedObjects()) out.push_back(static_cast<OBJ_tdst_GameObject*>(const_cast<void*>(o)));
+    return out;
+}
+
 void OBJ_RemoveLoadedObjects()
 {
     // Removing an object takes it out of the set: work on a copy.

@@ -33,6 +33,8 @@ void OBJ_ForgetLoadedObject(const void* address);
 /// Removes every object the reader built that is still live: what a load
 /// that ended in the fatal report leaves behind.
 void OBJ_RemoveLoadedObjects();
+/// Every live object the reader built (a copy: removing one is safe).
+std::vector<OBJ_tdst_GameObject*> OBJ_LiveLoadedObjects();
 /// Clears the object's references to game objects that resolved to anything
 /// but a loaded object, and frees such entries of the world's object table.
 void OBJ_World_DropMistypedReferences(WOR_tdst_World* world);

@@ -11,12 +11,15 @@
 #include "engine/WORld/WORworld.h"
 
 #include <cstring>
+#include <unordered_set>
 
 #include "base/core/Exception.h"
 #include "collision/COLsap.h"
 #include "collision/GRIload.h"
 #include "engine/SECtors/MDFsector.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/OBJects/OBJhierarchy.h"
+#include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORdisplay.h"
@@ -49,11 +52,44 @@ void FollowCamera(WOR_tdst_View* view)
     if (view->pst_CameraObject) MATH_CopyMatrix(&view->st_Matrix, OBJ_pst_GetAbsoluteMatrix(view->pst_CameraObject));
 }
 
+/// Objects the world's objects brought in by reference only (listed in no
+/// world) outlive them, still linked to the father or skeleton owner that
+/// went: a later load would find them by key with those links dangling. Each
+/// such object of no other world goes too, and what hangs from it after it;
+/// one that another world lists keeps its place there, unlinked.
+void RemoveOrphans(WOR_tdst_World* w, std::unordered_set<const OBJ_tdst_GameObject*>& removed)
+{
+    for (bool again = true; again;)
+    {
+        again = false;
+        for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects())
+        {
+            OBJ_tdst_GameObject* father = OBJ_GetFather(o);
+            OBJ_tdst_GameObject* owner = OBJ_GetSkeletonLink(o);
+            if (!removed.count(father) && !removed.count(owner)) continue;
+            if (o->pst_World && o->pst_World != w)
+            {
+                OBJ_tdst_Hierarchy* h = o->pst_Base->pst_Hierarchy;
+                if (removed.count(h->pst_Father)) h->pst_Father = nullptr;
+                if (removed.count(h->pst_InitialFather)) h->pst_InitialFather = nullptr;
+                continue;
+            }
+            removed.insert(o);
+            OBJ_GameObject_Remove(o, false);
+            again = true;
+        }
+    }
+}
+
 void RemoveObjects(WOR_tdst_World* w)
 {
     uint32_t previous = 0;
     ARR_tdst_PtrValueTable* t = &w->st_AllWorldObjects;
     if (!t->p_Base) return;
+    // What goes with the world's objects (their bones too) is what was live
+    // before and is not after.
+    const std::vector<OBJ_tdst_GameObject*> before = ENG_gb_DynamicLoading ? OBJ_LiveLoadedObjects()
+                                                                          : std::vector<OBJ_tdst_GameObject*>{};
     for (ARR_tdst_PtrValueEntry* e = t->p_Base; e < t->p_End; ++e)
     {
         if (ARR_IsFreeEntry(e->p)) continue;
@@ -64,6 +100,10 @@ void RemoveObjects(WOR_tdst_World* w)
         e->p = ARR_p_FreeMark();
         if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Bone) && ENG_gb_DynamicLoading) OBJ_GameObject_Remove(o, false);
     }
+    std::unordered_set<const OBJ_tdst_GameObject*> removed;
+    for (OBJ_tdst_GameObject* o : before)
+        if (!OBJ_IsLoadedObject(o)) removed.insert(o);
+    if (!removed.empty()) RemoveOrphans(w, removed);
 }
 
 void FreeTables(WOR_tdst_World* w)
