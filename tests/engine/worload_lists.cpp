@@ -229,9 +229,13 @@ TEST(WorldListChange, AnObjectBroughtInOnlyAsAFatherGoesWithTheWorldThatBroughtI
     OpenWorlds open(w.Build(), false);
     ENG_gb_DynamicLoading = 1;  // objects of closed worlds are removed
 
-    const auto live = [] {
+    // The positions of the live objects this test's loads made (other tests
+    // of the process may have left objects of their own).
+    const std::vector<OBJ_tdst_GameObject*> before = OBJ_LiveLoadedObjects();
+    const auto live = [&] {
         std::set<uint32_t> positions;
-        for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects()) positions.insert(LOA_FindPosOfAddress(o));
+        for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects())
+            if (std::find(before.begin(), before.end(), o) == before.end()) positions.insert(LOA_FindPosOfAddress(o));
         return positions;
     };
     const auto at = [](uint32_t key) { return LOA_FindAddressOfPos(BIG_FindPositionOfKey(key)); };
