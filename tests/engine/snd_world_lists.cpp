@@ -8,7 +8,9 @@
 #include "contentkit/sound/SoundBankWriter.h"
 #include "contentkit/sound/SoundProjectWriter.h"
 #include "engine/Sound/SNDlanguage.h"
+#include "engine/DynamicLoading/cLoader.h"
 #include "engine/WORld/WORlist.h"
+#include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
 #include "sound/SNDbank.h"
 #include "sound/SNDdirectory.h"
@@ -97,6 +99,25 @@ TEST_F(SoundWorldLists, AListChangeKeepsTheSharedBanks)
     EXPECT_EQ(SND_C_BankLoaded, State("c"));
     EXPECT_EQ(shared, SND_fn_hGetSoundEventHandleFromEditorId(1)) << "the shared bank's events stay where they were";
     EXPECT_EQ(0u, SND_fn_hGetSoundEventHandleFromEditorId(2));
+    EXPECT_NE(0u, SND_fn_hGetSoundEventHandleFromEditorId(3));
+    WOR_AllWorlds_Close();
+    WOR_AllWorlds_Init();
+}
+
+// In the game a list change goes through the loader thread: the new list's
+// set loads there too (a new game from the title heard nothing of its list).
+TEST_F(SoundWorldLists, AListChangeThroughTheLoaderLoadsTheNewListsSet)
+{
+    OpenWorlds open(Container(), true);
+    WOR_LoadWorldList(0, LA, 0);
+    WOR_gpst_SuperWorld = WOR_gpst_SuperWorld ? WOR_gpst_SuperWorld : WOR_CreateSuperWorld();
+    ASSERT_NE(cLoader_gpst_Loader, nullptr) << "dynamic loading runs the loader";
+    ASSERT_EQ(SND_C_SetLoaded, SND_GetBankSetState(SND_FindBankSet("0x00020021"))) << sounddata::Dump();
+
+    WOR_RequestWorldList(LC);
+    EXPECT_EQ(SND_C_SetUnloaded, SND_GetBankSetState(SND_FindBankSet("0x00020021")));
+    EXPECT_EQ(SND_C_SetLoaded, SND_GetBankSetState(SND_FindBankSet("0x00020023"))) << sounddata::Dump();
+    EXPECT_EQ(SND_C_BankLoaded, State("c"));
     EXPECT_NE(0u, SND_fn_hGetSoundEventHandleFromEditorId(3));
     WOR_AllWorlds_Close();
     WOR_AllWorlds_Init();

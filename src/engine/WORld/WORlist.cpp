@@ -376,6 +376,9 @@ WOR_tdst_World* WOR_RequestWorldList(uint32_t listKey)
     if (ENG_gb_DynamicLoading && cLoader_gpst_Loader)
     {
         WOR_tdst_World* main = cLoader_gpst_Loader->LoadWorldListNow(listKey);
+        // The list's sound banks, as a load on the main thread reads them:
+        // before the new worlds' scripts start and ask for their sounds.
+        LoadBankSet(listKey);
         INO_UpdateActions();
         return main;
     }
