@@ -10,6 +10,7 @@
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
 #include "anim/ACTkit.h"
+#include "collision/COLsap.h"
 #include "anim/ANIplayer.h"
 #include "gfx/GFXobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
@@ -91,6 +92,29 @@ TEST_F(AIObjLife, ADuplicateIsFixedUpInTheWorldAndItsDestructionGivesBackWhatItT
     EXPECT_FALSE(InList(&m_World->st_DisplayList, copy));
     EXPECT_FALSE(InTable(&m_World->st_LightTable, copy));
     EXPECT_EQ(LiveBlocks(), blocks) << "the copy's own blocks are freed";
+}
+
+// The copy's start resets its collision, which takes an object out of the
+// broad phase; the copy still holds its own place there afterwards, or its
+// zones never meet the floor or anything else.
+TEST_F(AIObjLife, ADuplicateHoldsItsOwnPlaceInTheBroadPhase)
+{
+    const bool ownTables = m_World->pst_BroadPhase == nullptr;
+    if (ownTables) COL_SAP_CreateTables(m_World);
+    OBJ_tdst_GameObject* source = InWorld(kBase | OBJ_C_IdentityFlag_ExtendedObject);
+    ASSERT_NE(source->pst_BV, nullptr);
+    ASSERT_EQ(COL_SAP_AddObjectToWorld(source, m_World), 1);
+    const MATH_tdst_Vector p{1, 2, 0};
+    OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(source, &p, source);
+    ASSERT_NE(copy, nullptr);
+    const COL_tdst_SAP* sap = m_World->pst_BroadPhase;
+    ASSERT_GE(copy->w_SweepSlot, 0) << "the copy left the broad phase";
+    EXPECT_NE(copy->w_SweepSlot, source->w_SweepSlot);
+    EXPECT_EQ(sap->apst_Slots[copy->w_SweepSlot], copy);
+    EXPECT_EQ(sap->apst_Slots[source->w_SweepSlot], source);
+    AI_EvalFunc_OBJ_Destroy_C(copy);
+    COL_SAP_RemoveObject(source, m_World);
+    if (ownTables) COL_SAP_FreeTables(m_World);
 }
 
 TEST_F(AIObjLife, AttachingKeepsThePlaceAndAnswersThePreviousFather)

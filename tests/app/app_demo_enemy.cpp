@@ -82,6 +82,14 @@ TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
     EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
     EXPECT_EQ(log.find("a bone of the soldier is missing"), std::string::npos) << log;
     EXPECT_EQ(log.find("has no action kit"), std::string::npos) << log;
+    // The copy takes its first order (kind 1, to the room loop's first
+    // waypoint through its spot) and is registered with the managers once.
+    for (const char* fault : {"No other acceptable behavior", "MakeManagerOrder: Error", "Invalid Network",
+                              "GiveOrder: Not a valid message"})
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+    const size_t registered = log.find("AI demo: soldier copy registered");
+    EXPECT_NE(registered, std::string::npos) << log;
+    EXPECT_EQ(log.find("AI demo: soldier copy registered", registered + 1), std::string::npos) << log;
     const std::map<uint32_t, apptest::TracePoint> hero = apptest::ReadTrace(log);
     const std::map<uint32_t, EnemyPoint> s = ReadSoldierTrace(log);
     ASSERT_FALSE(s.empty()) << log;
@@ -101,6 +109,8 @@ TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
     }
     ASSERT_NE(nearFrom, 0u) << "the walk brings the hero within 5 m";
     ASSERT_LE(s.begin()->first, nearFrom + 20) << "S comes as the hero does";
+    // With its weight it stands on its spot: it meets the floor (through the
+    // broad phase) rather than sinking through it.
     for (const auto& [frame, p] : s)
     {
         EXPECT_NEAR(p.x, demo::kSoldierStart[0], 0.05f) << frame;

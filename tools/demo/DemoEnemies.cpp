@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include "DemoFigureKit.h"
+#include "DemoNavigation.h"
 #include "contentkit/AiWriter.h"
 #include "contentkit/CollisionWriter.h"
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/HeroWriter.h"
+#include "contentkit/LinkWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "demo/DemoHero.h"
+#include "scripts/demo/SCRdemo.h"
 #include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 
@@ -20,10 +23,13 @@ namespace
 constexpr uint32_t kModelVarsKey = 0x00D09010u, kVarsKey = 0x00D09011u, kInstanceKey = 0x00D09012u;
 constexpr uint32_t kSpawnerModelVarsKey = 0x00D09013u, kSpawnerVarsKey = 0x00D09014u, kSpawnerInstanceKey = 0x00D09015u;
 constexpr uint32_t kSpawnerModelKey = 0x00D09050u;
-constexpr uint32_t kSpotKey = 0x00D09003u, kSwordKey = 0x00D09004u, kSwordZoneKeys = 0x00D09020u;
+constexpr uint32_t kSpotKey = 0x00D09003u, kSwordKey = 0x00D09004u, kSpotLinksKey = 0x00D09005u;
+constexpr uint32_t kSwordZoneKeys = 0x00D09020u;
 constexpr uint32_t kZoneDescriptorKey = 0x00D09030u, kZoneSetKey = 0x00D09031u;
 constexpr uint32_t kKitKey = 0x00D09040u, kFirstActionKey = 0x00D09100u, kFirstListKey = 0x00D09200u;
 constexpr uint32_t kSkeletonKey = 0x00D09300u, kBoneKeys = 0x00D09400u;
+/// The soldier model's entry that resets its physics and weapons.
+constexpr uint32_t kResetBodyKey = 0x32003477u;
 constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kAnimated = 0x2, kBoneMatrices = 0x200000;
 /// The template's AI stays off, over a restart too: only its copies run.
 constexpr uint32_t kAIOffKept = 0x40000000u;
@@ -87,7 +93,12 @@ void AddModel(contentkit::ContainerWriter& c)
 {
     using namespace enemy::soldier;
     const contentkit::AiWriter writer;
-    const contentkit::EnemyModel model = contentkit::SoldierModel();
+    // The demo script starts the copy's registration and its body reset (its
+    // weight, without which it never meets the floor) by these events.
+    static_assert(scrdemo::kDemoSoldierRegistrationEvent == contentkit::kSoldierRegistrationEvent);
+    contentkit::EnemyModel model = contentkit::SoldierModel();
+    model.eventProcs.resize(size_t(scrdemo::kDemoSoldierBodyEvent) + 1, 0);
+    model.eventProcs[size_t(scrdemo::kDemoSoldierBodyEvent)] = kResetBodyKey;
     for (const auto& [key, bytes] : contentkit::EnemyModelFiles(model, contentkit::kVeshManModelKey, kModelVarsKey, writer))
         c.AddFile(key, bytes);
     contentkit::EnemyModel own = model;
@@ -96,6 +107,7 @@ void AddModel(contentkit::ContainerWriter& c)
     own.Set(b_UsesLife, 1);
     own.Set(b_NoLifeLoss, 1);
     own.Set(b_KeepActiveOnDeath, 1);
+    own.Set(b_OrderKind1Allowed, 1);
     own.Set(f_BlockBase, 0.0f);
     own.Set(i_BlockOnHits, 0);
     own.Set(i_CombatOptions2, int32_t(0xC0000000u));
@@ -210,10 +222,15 @@ std::vector<uint32_t> AddSoldier(contentkit::ContainerWriter& c)
     AddSword(c, kSwordKey, kSwordZoneKeys);
 
     // The spot the copy starts on, facing the hero's start; the spawner on it.
-    contentkit::Gao spot = contentkit::PlacedGao(0);
+    // The spot is the copy's first node: it links into the room's loop at
+    // the loop's first waypoint, where the copy's first order sends it.
+    constexpr uint32_t kLinks = 0x40000;
+    contentkit::Gao spot = contentkit::PlacedGao(kLinks);
     spot.name = "soldier spot";
     FacingTheHero(&spot.matrix, 0.0f);
+    spot.ext.linksKey = kSpotLinksKey;
     c.AddFile(kSpotKey, contentkit::WriteGao(spot, false));
+    c.AddFile(kSpotLinksKey, contentkit::WriteLinkTable({{kRoomLoopKey, {{1, kFirstWaypointKey, 1, 0}}}}));
     constexpr uint32_t kAI = 0x20, kMessages = 0x8000;
     contentkit::Gao spawner = contentkit::PlacedGao(kAI | kMessages);
     spawner.name = "soldier spawner";

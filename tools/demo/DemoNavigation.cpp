@@ -10,7 +10,7 @@ namespace demo
 namespace
 {
 constexpr uint32_t kGroup = 0x00D00400u, kGrid = 0x00D00401u, kCells = 0x00D00402u, kSets = 0x00D00403u,
-                   kLoop = 0x00D00404u, kFirstWaypoint = 0x00D00410u, kFirstTable = 0x00D00420u;
+                   kLoop = kRoomLoopKey, kFirstWaypoint = kFirstWaypointKey, kFirstTable = 0x00D00420u;
 constexpr int kWaypoints = 4;
 /// Waypoints around the box at (1, 2), at floor height.
 constexpr float kWaypointXY[kWaypoints][2] = {{-2.5f, -1.5f}, {4.5f, -1.5f}, {4.5f, 4.5f}, {-2.5f, 4.5f}};

@@ -12,6 +12,9 @@
 
 namespace demo
 {
+/// The room's loop of waypoints (its link set) and the loop's first waypoint.
+constexpr uint32_t kRoomLoopKey = 0x00D00404u, kFirstWaypointKey = 0x00D00410u;
+
 struct Navigation
 {
     uint32_t gridGroupKey;

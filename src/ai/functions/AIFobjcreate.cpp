@@ -84,8 +84,10 @@ OBJ_tdst_GameObject* AI_EvalFunc_OBJDuplicate_C(OBJ_tdst_GameObject* source, con
     OBJ_tdst_GameObject* n = OBJ_GameObject_Duplicate(w, source, true, false, position);
     OBJ_SetInitialPosition(n, position);
     OBJ_RestoreInitialMatrix(n);
-    COL_SAP_AddObjectToWorld(n, w);
+    // The reset of the copy's collision takes it out of the broad phase: it
+    // joins it after the reset, or it never meets anything.
     OBJ_Reinit(n, 13);
+    COL_SAP_AddObjectToWorld(n, w);
     if (HasAI(n)) AI_SendStartEvents(n);
     if (worldOf) OBJ_MoveToOwnerWorldOf(n, worldOf);
     return n;

@@ -7,12 +7,14 @@
 #include <cstring>
 
 #include "engine/OBJects/OBJsubrecords.h"
+#include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFsound.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
+#include "scripts/encounters/spawners/SpawnerCommon.h"
 #include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/flow/FLWaliases.h"
 #include "sdk/BIGfiles/BIGopen.h"
@@ -72,6 +74,17 @@ void PlayZonePiece()
     ERR_LogPrintf("AI demo: music slot 4 instance %d\n", instance);
 }
 
+/// The copy's registration registers its removal event last: a copy with
+/// no event registration has not run it yet.
+void RegisterSoldierCopy(OBJ_tdst_GameObject* copy)
+{
+    AI_tdst_Instance* instance = AI_InstanceOfObject(copy);
+    if (!instance || instance->ul_NbEventRegistrations > 0) return;
+    if (!AI_TriggerEvent(copy, kDemoSoldierRegistrationEvent)) return;
+    AI_TriggerEvent(copy, kDemoSoldierBodyEvent);
+    ERR_LogPrintf("AI demo: soldier copy registered\n");
+}
+
 void StartRecorder()
 {
     AI_EvalFunc_EVEPlayerStart_C();
@@ -125,7 +138,13 @@ void scrdemo::WatchSoldierSpawner()
     OBJ_tdst_GameObject* spawner = LoadedObject(kDemoSoldierSpawnerKey);
     OBJ_tdst_GameObject* hero = AI_gpst_MainActors[0];
     const Vars v(AI_InstanceOfObject(spawner));
-    if (!spawner || !hero || !v.Valid() || v.Get(i_GeneratedCount) > 0 || v.Get(b_Generating)) return;
+    if (!spawner || !hero || !v.Valid()) return;
+    if (v.Get(i_GeneratedCount) > 0)
+    {
+        RegisterSoldierCopy(Obj(v.Get(ao_Children, 0)));
+        return;
+    }
+    if (v.Get(b_Generating)) return;
     if (AI_EvalFunc_MSGFind_C(spawner, 110, -1) >= 0) return;
     const MATH_tdst_Vector& a = hero->pst_Matrices->T;
     const MATH_tdst_Vector& b = spawner->pst_Matrices->T;

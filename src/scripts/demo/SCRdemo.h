@@ -135,10 +135,17 @@ void LogGrid(uint32_t pass);
 /// hero's distance to it at which the script starts it.
 constexpr uint32_t kDemoSoldierSpawnerKey = 0x00D09001u;
 constexpr float kDemoSoldierSpawnRadius = 5.0f;
+/// The demo soldier model's events (its event list in the demo content):
+/// the registration with the actor and fight managers, and the body reset
+/// that gives the soldier its weight and its collision.
+constexpr int32_t kDemoSoldierRegistrationEvent = 9, kDemoSoldierBodyEvent = 10;
 /// Sends the soldier's spawner its start (message 110) on the first pass
 /// that finds main actor 0 within kDemoSoldierSpawnRadius of it, while it
 /// has generated nothing and holds no start yet; logs "AI demo: soldier
-/// spawner started". Nothing without the spawner or the hero.
+/// spawner started". Once the spawner holds a copy, starts the copy's
+/// registration and body events on the first pass that finds it
+/// unregistered (it has no event registration of its own yet) and logs
+/// "AI demo: soldier copy registered". Nothing without the spawner or the hero.
 void WatchSoldierSpawner();
 /// Casts a ray 2 units down from each watched mover (type 1, objects with
 /// collision sets) and logs "AI demo: material %d under mover %08X" when
