@@ -6,7 +6,6 @@
 #include "scripts/demo/SCRdemo.h"
 #include "scripts/demo/SCRdemoEffects.h"
 #include "scripts/demo/SCRdemoMover.h"
-#include "scripts/demo/SCRdemoMenus.h"
 
 extern const AI_tdst_CompiledTable kHeroCompiledTable;
 extern const AI_tdst_CompiledTable kCameraCompiledTable;
@@ -41,6 +40,5 @@ const AI_tdst_CompiledTable* const AI_gapst_CompiledTables[] = {
     &SCR_gst_DemoTable,
     &SCR_gst_DemoEffectsTable,
     &SCR_gst_DemoMoverTable,
-    &SCR_gst_DemoMenusTable,
     nullptr,
 };

@@ -26,6 +26,9 @@ using apptest::Image;
 using apptest::Script;
 
 constexpr uint32_t kWide = 1024, kHigh = 768;
+/// The first frame of the script: the boot movies have played and the title
+/// shows the profile page.
+constexpr uint32_t kTitle = 250;
 /// Page units to pixels at 1024 x 768 (pages are laid out on 640 x 480).
 constexpr float kScale = float(kWide) / 640.0f;
 
@@ -78,20 +81,21 @@ size_t Find(const std::vector<std::string>& lines, const std::string& prefix, si
     return lines.size();
 }
 
-// A new profile, Options, Video, the resolution slider one step right
-// (1024 x 768), Back and Yes to "Keep the changes?", then Yes to the timed
-// "Keep this display mode?": the device is reset at 1024 x 768 between the
-// two questions, and each answer is logged under its own box. The options
-// page shows at once at the new size, filling the frame (the backdrop in
-// every corner), its focused item's plate where the kit puts it scaled by
-// 1024 / 640; in play the room fills the frame and the hero's feet are
-// where the logged camera's projection for 1024 x 768 puts them. The next
-// start opens at 1024 x 768.
+// From the boot list: a new profile on the title, Options, Video, the
+// resolution slider one step right (1024 x 768), Back and Yes to "Keep the
+// changes?", then Yes to the timed "Keep this display mode?": the device is
+// reset at 1024 x 768 between the two questions, and each answer is logged
+// under its own box. The options page shows at once at the new size, filling
+// the frame (the backdrop in every corner), its focused item's plate where
+// the kit puts it scaled by 1024 / 640; "NewGame" then loads the demo list,
+// and in play the room fills the frame and the hero's feet are where the
+// logged camera's projection for 1024 x 768 puts them. The next start opens
+// at 1024 x 768.
 TEST(DemoPlay, TheVideoOptionsChangeTheDisplayModeAndTheNextStartKeepsIt)
 {
     apptest::DemoGame game;
-    ASSERT_NO_FATAL_FAILURE(game.Build({"--menus"}));
-    Script s(20);
+    ASSERT_NO_FATAL_FAILURE(game.Build());
+    Script s(kTitle);
     s.TypeName().Key(apptest::kKeyReturn).Wait(10);
     s.Key(apptest::kKeyDown).Key(apptest::kKeyReturn).Wait(10);  // Options
     s.Key(apptest::kKeyDown).Key(apptest::kKeyReturn).Wait(10);  // Video
@@ -99,12 +103,14 @@ TEST(DemoPlay, TheVideoOptionsChangeTheDisplayModeAndTheNextStartKeepsIt)
     s.Key(apptest::kKeyLeft, 2).Key(apptest::kKeyReturn).Wait(30);  // Yes
     s.Key(apptest::kKeyLeft).Key(apptest::kKeyReturn);              // Yes to the timed question
     const uint32_t options = s.Frame();
-    s.Key(apptest::kKeyEscape).Wait(10).Key(apptest::kKeyReturn).Wait(60);  // the main menu, a new game
+    // The main menu, a new game: the fade to black and the load of the demo list.
+    s.Key(apptest::kKeyEscape).Wait(10).Key(apptest::kKeyReturn).Wait(150);
     const uint32_t play = s.Frame();
     std::ofstream(game.Dir() / "input.txt") << s.Text();
     const kootest::ChildResult run =
         game.Run(play, 16667,
-                 {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "1"}, {"KOO_SCREENSHOT", "1"},
+                 {{"KOO_START_LIST", ""}, {"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "1"},
+                  {"KOO_FLOW_TRACE", "1"}, {"KOO_SCREENSHOT", "1"},
                   {"KOO_SCREENSHOT_AT", std::to_string(options)}});
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
@@ -117,6 +123,7 @@ TEST(DemoPlay, TheVideoOptionsChangeTheDisplayModeAndTheNextStartKeepsIt)
     const size_t kept = Find(lines, "Menu box VideoApplyValidation answered 1", timed);
     EXPECT_LT(kept, lines.size()) << "the question, the reset, the timed question and its answer in order\n" << log;
     EXPECT_LT(Find(lines, "Device reset succeeded", mode), timed) << log;
+    EXPECT_LT(Find(lines, "flow list 0E00016C requested 00D00001", kept), lines.size()) << "the new game\n" << log;
 
     Image frame;
     ASSERT_TRUE(apptest::ReadBmp(kootest::ReadFile(game.ScreenshotPath(0)), &frame)) << game.ScreenshotPath(0);

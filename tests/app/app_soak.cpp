@@ -1,16 +1,17 @@
 // The demo game played by random input (headless, 60 frames a second, fixed
-// frame time): for each seed an input script of keys, mouse buttons, pad
-// buttons and axes held for random spans, with the pause menu opened and
-// closed now and then (tests/app/support/SoakScript), and on every frame of
-// the hero trace and every camera line of the log the invariants no input
-// may break: positions finite and inside the room, no step longer than the
+// frame time), from its boot list through the front end into a new game: for
+// each seed an input script of keys, mouse buttons, pad buttons and axes held
+// for random spans, with the pause menu opened and closed now and then
+// (tests/app/support/SoakScript), and on every frame of play of the hero
+// trace and every camera line of the log the invariants no input may break: positions finite and inside the room, no step longer than the
 // hero's fastest move, the game ending with 0, no error in KOO.LOG, no
 // sanitizer report, and nothing printed but the game's own lines (it runs as
 // on a machine without a display).
 //
 // KOO_SOAK_SEED=s plays seed s alone (a failure names its seed so);
-// KOO_SOAK_SEEDS=n plays seeds 1 to n and KOO_SOAK_FRAMES=f runs f frames a
-// seed instead of 400 (longer soaks on a developer's machine).
+// KOO_SOAK_SEEDS=n plays seeds 1 to n and KOO_SOAK_FRAMES=f plays f frames a
+// seed after the front end's walk instead of 400 (longer soaks on a
+// developer's machine).
 
 #include <gtest/gtest.h>
 
@@ -112,11 +113,12 @@ float BoxDistance(float x, float y)
     return std::hypot(dx, dy);
 }
 
-/// Every frame traced; each position finite, off the walls and below their
-/// tops, and on the ground off the box; each step within the fastest move.
+/// Every frame of play traced; each position finite, off the walls and
+/// below their tops, and on the ground off the box; each step within the
+/// fastest move.
 void CheckHero(const std::map<uint32_t, apptest::TracePoint>& trace, uint32_t frames, Findings* out)
 {
-    for (uint32_t f = 0; f < frames; ++f)
+    for (uint32_t f = apptest::kSoakPlayFrom; f < frames; ++f)
     {
         const auto it = trace.find(f);
         if (it == trace.end())
@@ -131,7 +133,7 @@ void CheckHero(const std::map<uint32_t, apptest::TracePoint>& trace, uint32_t fr
         else if (p.state == kGroundState && p.z < 1.0f && BoxDistance(p.x, p.y) < kOffTheBox)
             out->Add(At(f, p) + ": in the box");
         const auto before = trace.find(f - 1);
-        if (f == 0 || before == trace.end()) continue;
+        if (f == apptest::kSoakPlayFrom || before == trace.end()) continue;
         const apptest::TracePoint& q = before->second;
         const float step = std::hypot(p.x - q.x, p.y - q.y), rise = p.z - q.z;
         const bool walling = p.state == kWallingState;
@@ -154,18 +156,36 @@ void CheckPlayed(const std::map<uint32_t, apptest::TracePoint>& trace, Findings*
     out->Add("the hero never moved half a metre: the front end's walk did not lead into play");
 }
 
-/// The camera's first frames: it stands where the level placed it (behind
-/// the south wall) until its start-up places it by the hero.
+/// The camera's first frames in the demo list: it stands where the level
+/// placed it (behind the south wall) until its start-up places it by the
+/// hero.
 constexpr uint32_t kCameraPlacedFrom = 15;
 
-/// Every camera line's place and sight finite; once the start-up has placed
-/// it, the camera above the floor, and between the walls while it is below
-/// their tops (above them it may lean over a wall).
-void CheckCamera(const std::vector<apptest::CameraLine>& lines, Findings* out)
+/// The frame the new game requested the demo list on (the flow trace), when
+/// the walk led there early enough that play starts placed by kSoakPlayFrom;
+/// a finding and 0 otherwise.
+uint32_t NewGameFrame(const std::string& log, Findings* out)
+{
+    for (const apptest::FrameLine& l : apptest::FramedLines(log))
+    {
+        if (l.text.rfind("flow list 0E00016C requested 00D00001", 0) != 0) continue;
+        if (l.frame + kCameraPlacedFrom > apptest::kSoakPlayFrom)
+            out->Add("frame " + std::to_string(l.frame) + ": the new game's list requested too late for play from frame " +
+                     std::to_string(apptest::kSoakPlayFrom));
+        return l.frame;
+    }
+    out->Add("the front end's walk never requested the demo list (\"NewGame\")");
+    return 0;
+}
+
+/// Every camera line in the demo list: place and sight finite; once the
+/// start-up has placed it, the camera above the floor, and between the
+/// walls while it is below their tops (above them it may lean over a wall).
+void CheckCamera(const std::vector<apptest::CameraLine>& lines, uint32_t newGame, Findings* out)
 {
     for (const apptest::CameraLine& l : lines)
     {
-        if (l.frame < kCameraPlacedFrom) continue;
+        if (l.frame < newGame + kCameraPlacedFrom) continue;
         const bool between = std::fabs(l.camera.x) <= kWallFace && std::fabs(l.camera.y) <= kWallFace;
         if (!Finite(l.camera.x, l.camera.y, l.camera.z) || !Finite(l.sight.x, l.sight.y, l.sight.z) ||
             l.camera.z < 0.0f || (!between && l.camera.z <= kWallTop))
@@ -211,32 +231,34 @@ class DemoSoak : public testing::TestWithParam<uint64_t>
 TEST_P(DemoSoak, RandomPlayKeepsEveryInvariant)
 {
     const uint64_t seed = GetParam();
-    const uint32_t frames = EnvNumber("KOO_SOAK_FRAMES", 400);
+    const uint32_t play = EnvNumber("KOO_SOAK_FRAMES", 400), frames = apptest::kSoakPlayFrom + play;
     const std::string script = apptest::SoakScript(seed, frames);
     std::vector<std::string> problems;
     ASSERT_FALSE(KOO_ParseInputScript(script, "soak", &problems).empty());
     ASSERT_TRUE(problems.empty()) << problems.front();
 
     apptest::DemoGame game;
-    ASSERT_NO_FATAL_FAILURE(game.Build({"--menus"}));
+    ASSERT_NO_FATAL_FAILURE(game.Build());
     kootest::WriteFile(game.Dir() / "soak.txt", script);
     // Headless as on a machine without a display (no display variables and
     // no runtime folder): the game prints only its own lines then too.
     const kootest::ChildResult run =
         game.Run(frames, kFrameUs,
-                 {{"KOO_INPUT_SCRIPT", "soak.txt"}, {"KOO_HERO_TRACE", "1"}, {"KOO_SOUND_WAV", "1"}, {"DISPLAY", ""},
-                  {"WAYLAND_DISPLAY", ""}, {"XDG_RUNTIME_DIR", ""}});
+                 {{"KOO_START_LIST", ""}, {"KOO_INPUT_SCRIPT", "soak.txt"}, {"KOO_HERO_TRACE", "1"},
+                  {"KOO_FLOW_TRACE", "1"}, {"KOO_SOUND_WAV", "1"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                  {"XDG_RUNTIME_DIR", ""}});
     const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
 
     Findings findings;
     CheckRun(run, log, &findings);
     const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(log);
+    const uint32_t newGame = NewGameFrame(log, &findings);
     CheckHero(trace, frames, &findings);
-    if (frames >= apptest::kSoakPlayFrom + 200) CheckPlayed(trace, &findings);
-    CheckCamera(apptest::ReadCameraLines(log), &findings);
-    EXPECT_TRUE(findings.Empty()) << "seed " << seed << " (" << frames << " frames) broke the invariants:\n"
+    if (play >= 200) CheckPlayed(trace, &findings);
+    CheckCamera(apptest::ReadCameraLines(log), newGame, &findings);
+    EXPECT_TRUE(findings.Empty()) << "seed " << seed << " (" << play << " frames of play) broke the invariants:\n"
                                   << findings.Text() << "replay: KOO_SOAK_SEED=" << seed
-                                  << " KOO_SOAK_FRAMES=" << frames << " " << testing::internal::GetArgvs()[0]
+                                  << " KOO_SOAK_FRAMES=" << play << " " << testing::internal::GetArgvs()[0]
                                   << " --gtest_filter='Seeds/DemoSoak.*'\n"
                                   << (run.exitCode != 0 ? run.output : std::string());
 }
@@ -251,27 +273,28 @@ INSTANTIATE_TEST_SUITE_P(Seeds, DemoSoak, testing::ValuesIn(Seeds()),
 // menu is opened and closed in some.
 TEST(SoakScript, ASeedGivesOneScriptOfGoodLinesWithTheFrontEndWalkFirst)
 {
-    EXPECT_EQ(apptest::SoakScript(5, 600), apptest::SoakScript(5, 600));
-    EXPECT_NE(apptest::SoakScript(5, 600), apptest::SoakScript(6, 600));
+    constexpr uint32_t kFrames = apptest::kSoakPlayFrom + 600;
+    EXPECT_EQ(apptest::SoakScript(5, kFrames), apptest::SoakScript(5, kFrames));
+    EXPECT_NE(apptest::SoakScript(5, kFrames), apptest::SoakScript(6, kFrames));
     uint32_t withMenus = 0;
     std::map<KOO_tdst_InputLine::Kind, uint32_t> kinds;
     for (uint64_t seed = 1; seed <= 20; ++seed)
     {
-        const std::string text = apptest::SoakScript(seed, 600);
+        const std::string text = apptest::SoakScript(seed, kFrames);
         std::vector<std::string> problems;
         const std::vector<KOO_tdst_InputLine> lines = KOO_ParseInputScript(text, "soak", &problems);
         ASSERT_TRUE(problems.empty()) << seed << ": " << problems.front();
         uint32_t escapes = 0;
         for (const KOO_tdst_InputLine& l : lines)
         {
-            EXPECT_LE(l.frame, 600u) << seed;
+            EXPECT_LE(l.frame, kFrames) << seed;
             if (l.frame >= apptest::kSoakPlayFrom) ++kinds[l.kind];
             escapes += l.kind == KOO_tdst_InputLine::Key && l.code == 1 && l.value == 1.0f;
         }
         EXPECT_EQ(escapes % 2, 0u) << seed << ": every pause menu opened is closed";
         withMenus += escapes > 0;
         ASSERT_FALSE(lines.empty());
-        EXPECT_EQ(lines.front().frame, 20u) << "the front end's walk first";
+        EXPECT_EQ(lines.front().frame, apptest::kSoakWalkFrom) << "the front end's walk first";
     }
     for (const auto kind : {KOO_tdst_InputLine::Key, KOO_tdst_InputLine::Mouse, KOO_tdst_InputLine::Button,
                             KOO_tdst_InputLine::Axis})

@@ -13,12 +13,11 @@
 // goes on to the main-menu list, demo/DemoTitle.h) and plays cinematic N
 // after the load when N is given; the demo's script runs on a room object;
 // the game camera takes view 0 at its own start. The room holds the in-game
-// menus; with --menus the menu host (demo/DemoMenus.h) stands in for them,
-// which shows the front end's main page first and its pause pages in play.
+// menus.
 // With --no-camera-zones the room has no camera zones: the camera runs its
 // no-zone orbit round the hero.
 //
-// Usage: koo_demo [--interstitial N] [--menus] [--no-camera-zones] <folder>
+// Usage: koo_demo [--interstitial N] [--no-camera-zones] <folder>
 
 #include <algorithm>
 #include <cstdint>
@@ -40,7 +39,6 @@
 #include "demo/DemoTextures.h"
 #include "demo/DemoGraphics.h"
 #include "demo/DemoText.h"
-#include "demo/DemoMenus.h"
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCChunk.h"
 #include "pc/PCProfile.h"
@@ -261,11 +259,10 @@ void RecordInTheTimeRecorder(contentkit::Gao& g)
 
 /// Writes the demo world, with the room object that runs the demo script
 /// (it gives the movers, the crate and the ball, their physics), and the
-/// message-box owner and (unless the menu host stands in for them) the
-/// in-game menus. Answers the objects of the room the title set shows: the
-/// floor, the lamps, the hero's objects, the game camera, its manager and
-/// the Global.
-std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, bool cameraZones,
+/// message-box owner and the in-game menus. Answers the objects of the
+/// room the title set shows: the floor, the lamps, the hero's objects, the
+/// game camera, its manager and the Global.
+std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZones,
                                    const std::vector<uint32_t>& menusAndBoxes)
 {
     using namespace contentkit;
@@ -355,10 +352,7 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool menus, b
     // The camera, its manager and the Global (its zones stay in the room).
     titleSet.insert(titleSet.end(), camera.begin(), camera.begin() + 3);
     keys.push_back(demo::AddNavBlocker(c));
-    if (menus)
-        for (uint32_t key : demo::AddMenuHost(c)) keys.push_back(key);
-    else
-        keys.insert(keys.end(), menusAndBoxes.begin(), menusAndBoxes.end());
+    keys.insert(keys.end(), menusAndBoxes.begin(), menusAndBoxes.end());
     // The companion, listed last: the keys before her stay as they were.
     for (uint32_t key : demo::AddCompanion(c)) keys.push_back(key);
     // The room object that runs the demo's script, listed after her.
@@ -430,21 +424,18 @@ bool WriteProfiles(const std::filesystem::path& root)
     return ok;
 }
 
-/// The command line: [--interstitial N] [--menus] [--no-camera-zones]
+/// The command line: [--interstitial N] [--no-camera-zones]
 /// <folder>; false when it is not that. A folder spelt like an option
 /// (`--help`) is refused rather than created.
-bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* menus,
-                   bool* cameraZones)
+bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* cameraZones)
 {
     *interstitial = 0;
-    *menus = false;
     *cameraZones = true;
     int at = 1;
     for (; at < argc - 1; ++at)
     {
         const std::string option = argv[at];
-        if (option == "--menus" && !*menus) *menus = true;
-        else if (option == "--no-camera-zones" && *cameraZones) *cameraZones = false;
+        if (option == "--no-camera-zones" && *cameraZones) *cameraZones = false;
         else if (option == "--interstitial" && !*interstitial && at + 2 < argc)
         {
             char* end = nullptr;
@@ -466,11 +457,11 @@ int main(int argc, char** argv)
 {
     std::filesystem::path root;
     uint32_t interstitial = 0;
-    bool menus = false, cameraZones = true;
-    if (!ReadArguments(argc, argv, &root, &interstitial, &menus, &cameraZones))
+    bool cameraZones = true;
+    if (!ReadArguments(argc, argv, &root, &interstitial, &cameraZones))
     {
         std::fprintf(stderr,
-                     "usage: koo_demo [--interstitial N] [--menus] [--no-camera-zones] <folder>   (N from 1 to 99)\n");
+                     "usage: koo_demo [--interstitial N] [--no-camera-zones] <folder>   (N from 1 to 99)\n");
         return 2;
     }
     contentkit::FrontEndPackWriter pack;
@@ -489,7 +480,7 @@ int main(int argc, char** argv)
     demo::AddFlowTexts(container);
     const std::vector<uint32_t> menusAndBoxes = demo::AddMenusAndBoxes(container);
     demo::AddBootList(container, menusAndBoxes);
-    std::vector<uint32_t> titleSet = AddDemoWorld(container, menus, cameraZones, menusAndBoxes);
+    std::vector<uint32_t> titleSet = AddDemoWorld(container, cameraZones, menusAndBoxes);
     // A lamp over the hero's start lights him on the title.
     titleSet.push_back(kTitleLampKey);
     container.AddFile(kTitleLampKey, contentkit::WriteGao(Light(kLampLightKey, 2.5f, -5.0f, 2.5f), false));

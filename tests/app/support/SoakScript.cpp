@@ -71,14 +71,15 @@ private:
 /// "NewGame" on the main menu.
 void WalkTheFrontEnd(Lines& lines)
 {
-    lines.Add(20, "key", kLeftShift, "1");
-    lines.Tap(20, kK);
-    lines.Add(22, "key", kLeftShift, "0");
-    lines.Tap(26, kA);
-    lines.Tap(32, kE);
-    lines.Tap(38, kOne);
-    lines.Tap(44, kReturn);
-    lines.Tap(60, kReturn);
+    const uint32_t at = kSoakWalkFrom;
+    lines.Add(at, "key", kLeftShift, "1");
+    lines.Tap(at, kK);
+    lines.Add(at + 2, "key", kLeftShift, "0");
+    lines.Tap(at + 6, kA);
+    lines.Tap(at + 12, kE);
+    lines.Tap(at + 18, kOne);
+    lines.Tap(at + 24, kReturn);
+    lines.Tap(at + 40, kReturn);
 }
 
 /// The pause menu opened, its focus moved, closed again; answers the frame

@@ -1,8 +1,8 @@
 #pragma once
 
 // The scripts' side of the front end's messages: the in-game menu engine
-// with a page owned by a game object that takes messages (as the demo's
-// menu host is), open and current, so that every front-end message reaches
+// with a page owned by a game object that takes messages (as the flow's
+// menu scripts are), open and current, so that every front-end message reaches
 // that object's message box.
 
 #include "ai/AIstruct.h"
