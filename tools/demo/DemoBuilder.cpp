@@ -135,12 +135,15 @@ constexpr uint32_t kStone = 1, kWood = 2;
 constexpr uint32_t kCollisionSet = 0x100, kDetectionZones = 0x400;
 
 // The collision boxes (min, then max, in their objects' frames); the objects'
-// bounding volumes are the same boxes, so rays that pre-test the volumes
-// reach them.
+// bounding volumes hold them (Bounded), so that rays that pre-test the
+// volumes and the broad phase reach them.
 constexpr float kFloorBox[6] = {-6, -6, -0.1f, 6, 6, 0};
 constexpr float kWallNSBox[6] = {-6, -0.25f, -1.5f, 6, 0.25f, 1.5f};
 constexpr float kWallEWBox[6] = {-0.25f, -6, -1.5f, 0.25f, 6, 1.5f};
 constexpr float kBoxBox[6] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+/// The floor's volume holds its collision box and its look, which rises
+/// 0.1 above the box's top.
+constexpr float kFloorVolume[6] = {-6, -6, -0.1f, 6, 6, 0.1f};
 
 std::vector<float> BoxShape(const float (&box)[6])
 {
@@ -198,10 +201,13 @@ contentkit::Gao Colliding(contentkit::Gao g, uint32_t setKey, uint32_t zoneSetKe
     return g;
 }
 
-/// Gives an object the bounding volume of its collision box.
+/// A room shape's bounding volume, kept as given: the engine would otherwise
+/// take it from the shape's look, which is thinner than its collision box,
+/// and the broad phase would not pair a mover with the box's inner face.
 contentkit::Gao Bounded(contentkit::Gao g, const float (&box)[6])
 {
     std::copy(box, box + 6, g.bv);
+    g.controlFlags |= demo::kVolumeFrozen;
     return g;
 }
 
@@ -267,7 +273,7 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZo
 {
     using namespace contentkit;
     std::vector<Gao> objects = {
-        Bounded(Colliding(Receiving(Shape(kGeometryKey + 0, 0.0f, 0.0f, 0.0f)), kFloorSetKey), kFloorBox),  // floor
+        Bounded(Colliding(Receiving(Shape(kGeometryKey + 0, 0.0f, 0.0f, 0.0f)), kFloorSetKey), kFloorVolume),  // floor
         // north wall: its piece west of the doorway (demo/DemoObjects.h)
         Bounded(Colliding(Shape(kGeometryKey + 1, demo::kNorthWestPieceAt[0], demo::kNorthWestPieceAt[1],
                                 demo::kNorthWestPieceAt[2]),

@@ -209,7 +209,14 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& c, uint32_t ro
         const float(&b)[6] = box;
         AddCob(c, kFirstCob + n, kFirstSet + n, materials, b);
         keys.push_back(kFirstObject + n);
-        c.AddFile(keys.back(), contentkit::WriteGao(Shown(p.name, kFirstGeometry + n, roomMaterial, p.at, b, kFirstSet + n), false));
+        // The volume holds the look and the collision box, which is thicker
+        // than a thin wall's look, and is kept as given: taken from the look
+        // alone, the broad phase would not pair a mover with the box's face.
+        float volume[6];
+        for (int a = 0; a < 3; ++a) volume[a] = std::min(b[a], -p.half[a]), volume[a + 3] = std::max(b[a + 3], p.half[a]);
+        contentkit::Gao shown = Shown(p.name, kFirstGeometry + n, roomMaterial, p.at, volume, kFirstSet + n);
+        shown.controlFlags |= kVolumeFrozen;
+        c.AddFile(keys.back(), contentkit::WriteGao(shown, false));
         ++n;
     }
     // The wall's west piece keeps the room's north wall object; its own collision.
@@ -246,9 +253,11 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& c, uint32_t ro
     const float axes[12] = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0};
     std::copy(axes, axes + 12, lever.matrix.axes);
     lever.matrix.type = 6;
-    // Its volume holds the bar wherever it turns: searches for its grip test the volume first.
+    // Its volume holds the bar wherever it turns and the grip's box, and is
+    // kept as given: searches for its grip test the volume first.
     const float reach[6] = {-kBarLength, -kBarLength, 0.0f, kBarLength, kBarLength, 3.6f};
     std::copy(reach, reach + 6, lever.bv);
+    lever.controlFlags |= kVolumeFrozen;
     keys.push_back(AddMechanism(c, kLeverKey, "lever L", LeverContent(), contentkit::kRotatingLeverModelKey, kLeverVars,
                                 kLeverInstance, lever));
     return keys;

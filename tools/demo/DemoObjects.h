@@ -29,6 +29,9 @@ inline constexpr float kBarLength = 1.5f, kBarHeight = 1.0f;
 inline constexpr uint32_t kDoorColour = 0x0020C8E0u;
 /// The north wall's west piece: x from -6 to -1 (its collision box, in its object's frame).
 inline constexpr float kNorthWestPieceAt[3] = {-3.5f, 6.0f, 1.5f};
+/// The control bit that keeps an object's bounding volume as its file gives
+/// it (the engine's recompute from the look skips it).
+inline constexpr uint32_t kVolumeFrozen = 0x02000000;
 inline constexpr float kNorthPieceBox[6] = {-2.5f, -0.25f, -1.5f, 2.5f, 0.25f, 1.5f};
 
 /// Writes the doorway's pieces, the north room, the door and the lever
