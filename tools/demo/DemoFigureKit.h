@@ -33,6 +33,12 @@ struct FigureMove
     bool uTurn = false;
     /// The item's root-motion mode (6: the move goes to the owner's dynamics).
     uint8_t rootMode = 0;
+    /// Further item flags, read by the owner's scripts.
+    uint8_t itemFlags = 0;
+    /// Frames at which the action runs the function of content key callKey
+    /// of its owner's model as the owner (none while callKey is 0).
+    uint32_t callKey = 0;
+    std::vector<uint16_t> callFrames{};
 };
 
 /// The kit's key, its first action's and first track list's (one each a move,
