@@ -72,7 +72,8 @@ contentkit::FigureLook Look()
 /// place). Moves on the ground hand their root's move to the
 /// soldier's dynamics (mode 6). Idle, walk, run and the stance may be left
 /// from their start and, walking or running, at each step; the soldier may
-/// turn in them (item flag 1).
+/// turn in them (item flag 1). The moves that do not loop end (their root
+/// track keyed).
 std::vector<FigureMove> Moves()
 {
     using contentkit::FigureClip;
@@ -97,7 +98,11 @@ std::vector<FigureMove> Moves()
         {20, 30, 0, false, stand},
         {21, 30, 0, false, stand},
     };
-    for (FigureMove& m : moves) m.rootMode = 6;
+    for (FigureMove& m : moves)
+    {
+        m.rootMode = 6;
+        m.keyedRoot = !m.loops;
+    }
     const std::pair<size_t, std::vector<uint16_t>> leaveFrames[] = {{0, {1}}, {1, {1, 30}}, {2, {1, 20}}, {11, {1}}};
     for (const auto& [i, frames] : leaveFrames)
     {

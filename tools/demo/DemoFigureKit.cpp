@@ -14,8 +14,8 @@ namespace
 {
 /// A track moving the root forward (the object's sight, -J) by forward over
 /// frames, up by rise and back; neither holds it still (the track only
-/// waits, so the game places the object).
-contentkit::Track RootTrack(uint16_t frames, float forward, float rise)
+/// waits, so the game places the object) unless keyed.
+contentkit::Track RootTrack(uint16_t frames, float forward, float rise, bool keyed)
 {
     contentkit::Track t;
     t.flags = 0x8003;
@@ -37,7 +37,7 @@ contentkit::Track RootTrack(uint16_t frames, float forward, float rise)
         t.events = {up, top, down};
         return t;
     }
-    if (forward != 0.0f)
+    if (forward != 0.0f || keyed)
     {
         a.flags = b.flags = 0x0080;
         a.keyFlags = b.keyFlags = 0x0001;
@@ -139,7 +139,7 @@ std::string MoveList(const FigureMove& m, const contentkit::FigureBody& body)
     contentkit::TrackEvent a, b;
     a.duration = m.frames;
     waits.events = {a, b};
-    l.tracks = {m.uTurn ? TurnTrack(m.frames) : RootTrack(m.frames, m.forward, m.rise), waits};
+    l.tracks = {m.uTurn ? TurnTrack(m.frames) : RootTrack(m.frames, m.forward, m.rise, m.keyedRoot), waits};
     for (contentkit::Track& t : contentkit::FigureTracks(m.clip, m.frames, body, contentkit::HeroFigureEntries()))
         l.tracks.push_back(std::move(t));
     if (m.hitOpen) l.tracks.push_back(HitWindow(m));

@@ -189,6 +189,33 @@ TEST_F(ScriptDemoSoldier, TheCopyLeavesItsIdleByItsActionsEventAndWalksItsFirstO
     EXPECT_LT(apart(), before - 0.5f) << "on its way to the waypoint";
 }
 
+// The soldier's tracks wait for the end of its attacks, reactions, side
+// steps and death: each of those actions of its kit ends once played
+// through, while its walk loops on. Its scripts are stopped so that only the
+// kit plays.
+TEST_F(ScriptDemoSoldier, TheKitsActionsThatDoNotLoopEndAndTheWalkLoopsOn)
+{
+    Frames(demo.World(), 2);
+    HeroComesNear(demo.World(), hero);
+    OBJ_tdst_GameObject* s = Child(spawner);
+    ASSERT_NE(s, nullptr);
+    s->ul_ControlFlags |= OBJ_C_ControlFlag_AIDisabled;
+    struct Case
+    {
+        int32_t action;
+        int frames;  ///< the action's length at 60 frames a second
+        bool ends;
+    };
+    for (const Case c : {Case{19, 30, true}, Case{23, 30, true}, Case{140, 40, true}, Case{87, 90, true},
+                         Case{1, 60, false}})
+    {
+        ACT_Action_Set(s, c.action, true, nullptr);
+        Frames(demo.World(), c.frames + 5);
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), c.action);
+        EXPECT_EQ(AI_EvalFunc_ACTGetStateBit_C(s), c.ends ? 1 : 0) << "action " << c.action;
+    }
+}
+
 TEST_F(ScriptDemoSoldier, AfterAReloadTheSpawnerStartsAgainAndItsNewCopyHasItsBones)
 {
     Frames(demo.World(), 2);
