@@ -68,15 +68,15 @@ std::map<uint32_t, EnemyPoint> ReadSoldierTrace(const std::string& log)
 }
 
 // The hero runs north along his lane, then north-west towards S's spot: the
-// spawner starts on the first frame he is within 5 m of it, and S stands
-// there with its full life.
+// spawner starts on the first frame he is within 5 m of it, S comes there
+// with its full life and then leaves its idle and walks.
 TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
 {
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build());
     kootest::WriteFile(game.Dir() / "input.txt", "60 key 17 1\n130 key 30 1\n200 key 30 0\n200 key 17 0\n");
     const kootest::ChildResult run = game.Run(
-        300, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"}, {"KOO_ENEMY_TRACE", "10"}});
+        360, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"}, {"KOO_ENEMY_TRACE", "10"}});
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
     EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
@@ -109,15 +109,24 @@ TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
     }
     ASSERT_NE(nearFrom, 0u) << "the walk brings the hero within 5 m";
     ASSERT_LE(s.begin()->first, nearFrom + 20) << "S comes as the hero does";
-    // With its weight it stands on its spot: it meets the floor (through the
-    // broad phase) rather than sinking through it.
+    // It comes on its spot; with its weight it then stays on the floor (met
+    // through the broad phase) rather than sinking through it.
+    EXPECT_NEAR(s.begin()->second.x, demo::kSoldierStart[0], 0.05f);
+    EXPECT_NEAR(s.begin()->second.y, demo::kSoldierStart[1], 0.05f);
     for (const auto& [frame, p] : s)
     {
-        EXPECT_NEAR(p.x, demo::kSoldierStart[0], 0.05f) << frame;
-        EXPECT_NEAR(p.y, demo::kSoldierStart[1], 0.05f) << frame;
         EXPECT_NEAR(p.z, 0.0f, 0.05f) << frame;
         EXPECT_EQ(p.life, 60) << frame;
     }
+    // Its idle lets it leave (the action's event): it walks off its spot
+    // within two seconds of coming.
+    uint32_t walks = 0;
+    for (const auto& [frame, p] : s)
+        if (p.action == 1 && !walks) walks = frame;
+    ASSERT_NE(walks, 0u) << log;
+    EXPECT_LE(walks, s.begin()->first + 120);
+    const EnemyPoint& last = s.rbegin()->second;
+    EXPECT_GT(std::hypot(last.x - demo::kSoldierStart[0], last.y - demo::kSoldierStart[1]), 0.5f);
     EXPECT_GT(hero.rbegin()->second.z, -0.5f) << "the hero still stands in the room";
 }
 }  // namespace demoenemy

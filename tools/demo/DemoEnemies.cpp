@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "DemoFigureKit.h"
 #include "DemoNavigation.h"
@@ -30,7 +31,12 @@ constexpr uint32_t kKitKey = 0x00D09040u, kFirstActionKey = 0x00D09100u, kFirstL
 constexpr uint32_t kSkeletonKey = 0x00D09300u, kBoneKeys = 0x00D09400u;
 /// The soldier model's entry that resets its physics and weapons.
 constexpr uint32_t kResetBodyKey = 0x32003477u;
+/// The soldier model's entry that lets its behaviour and engage tracks leave
+/// the action playing.
+constexpr uint32_t kTrackMayBeLeftKey = 0x320007cau;
 constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kAnimated = 0x2, kBoneMatrices = 0x200000;
+/// The action item flag that lets the soldier turn while it plays.
+constexpr uint8_t kTurnsInItem = 0x01;
 /// The template's AI stays off, over a restart too: only its copies run.
 constexpr uint32_t kAIOffKept = 0x40000000u;
 /// The template waits this far under the floor.
@@ -62,8 +68,12 @@ contentkit::FigureLook Look()
 
 /// Idle 0, walk 1 at 1.5 m/s, run 3 at 4.5 m/s, the three attacks (the
 /// sword's hit window open over their middle), the reactions 23, 24, 27, 28
-/// and the death 87. Moves on the ground hand their root's move to the
-/// soldier's dynamics (mode 6).
+/// and the death 87; the fight stance 16 and the side steps 18 to 21 (in
+/// place). Moves on the ground hand their root's move to the
+/// soldier's dynamics (mode 6). Idle, walk, run and the stance may be left
+/// from their start and, walking or running, at each step; the soldier may
+/// turn in them (item flag 1). The moves that do not loop end (their root
+/// track keyed).
 std::vector<FigureMove> Moves()
 {
     using contentkit::FigureClip;
@@ -82,8 +92,24 @@ std::vector<FigureMove> Moves()
         {27, 30, 0, false, hurt},
         {28, 30, 0, false, hurt},
         {87, 90, 0, false, {FigureMotion::Death}},
+        {16, 60, 0, true, stand, 0, 30},
+        {18, 30, 0, false, stand},
+        {19, 30, 0, false, stand},
+        {20, 30, 0, false, stand},
+        {21, 30, 0, false, stand},
     };
-    for (FigureMove& m : moves) m.rootMode = 6;
+    for (FigureMove& m : moves)
+    {
+        m.rootMode = 6;
+        m.keyedRoot = !m.loops;
+    }
+    const std::pair<size_t, std::vector<uint16_t>> leaveFrames[] = {{0, {1}}, {1, {1, 30}}, {2, {1, 20}}, {11, {1}}};
+    for (const auto& [i, frames] : leaveFrames)
+    {
+        moves[i].callKey = kTrackMayBeLeftKey;
+        moves[i].callFrames = frames;
+        moves[i].itemFlags = kTurnsInItem;
+    }
     return moves;
 }
 
@@ -111,6 +137,17 @@ void AddModel(contentkit::ContainerWriter& c)
     own.Set(f_BlockBase, 0.0f);
     own.Set(i_BlockOnHits, 0);
     own.Set(i_CombatOptions2, int32_t(0xC0000000u));
+    own.Set(ai_IdleActions, 0, 16);
+    // Turn limits (turn speed in blends a second, its rise a second): a
+    // quarter turn in about half a second, quicker close in and attacking.
+    own.Set(f_BaseMaxTurnSpeed, 6.0f);
+    own.Set(f_BaseTurnAccel, 24.0f);
+    own.Set(f_RunMaxTurnSpeed, 6.0f);
+    own.Set(f_RunTurnAccel, 24.0f);
+    own.Set(f_CloseMaxTurnSpeed, 8.0f);
+    own.Set(f_CloseTurnAccel, 40.0f);
+    own.Set(f_AttackMaxTurnSpeed, 8.0f);
+    own.Set(f_AttackTurnAccel, 40.0f);
     own.Set(i_HeadBoneChannel, contentkit::herobone::Head);
     own.SetKey(a_WeaponTemplates, 0, kSwordKey);
     own.Set(a_WeaponChannels, 0, contentkit::herobone::HandB);

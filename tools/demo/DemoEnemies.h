@@ -6,10 +6,11 @@
 // build whose skin bone shows the content kit's figure in the soldier's own
 // colour, its action kit (idle 0, walk 1, run 3, attacks 140 to 142 that
 // open and close the sword's hit window with events 213 and 214, reactions
-// 23, 24, 27, 28, death 87), its body and actor zones and its sword
-// template. The copy the spawner makes stands on the spawner's spot facing
-// the hero's start, its node the room network's first waypoint. The
-// template waits under the floor with its AI off.
+// 23, 24, 27, 28, death 87, the fight stance 16, side steps 18 to 21), its
+// body and actor zones and its sword template. The copy the spawner makes
+// comes on the spawner's spot facing the hero's start, its node the room
+// network's first waypoint, and leaves its idle to walk its first order.
+// The template waits under the floor with its AI off.
 
 #include <cstdint>
 #include <vector>

@@ -14,8 +14,8 @@ namespace
 {
 /// A track moving the root forward (the object's sight, -J) by forward over
 /// frames, up by rise and back; neither holds it still (the track only
-/// waits, so the game places the object).
-contentkit::Track RootTrack(uint16_t frames, float forward, float rise)
+/// waits, so the game places the object) unless keyed.
+contentkit::Track RootTrack(uint16_t frames, float forward, float rise, bool keyed)
 {
     contentkit::Track t;
     t.flags = 0x8003;
@@ -37,7 +37,7 @@ contentkit::Track RootTrack(uint16_t frames, float forward, float rise)
         t.events = {up, top, down};
         return t;
     }
-    if (forward != 0.0f)
+    if (forward != 0.0f || keyed)
     {
         a.flags = b.flags = 0x0080;
         a.keyFlags = b.keyFlags = 0x0001;
@@ -77,26 +77,59 @@ std::vector<contentkit::TrackEvent::Node> EventCode(int32_t number)
             {0, kSendId, 0, kFunction}, {0, 0, 0, kEnd}};
 }
 
-/// A track of the owner that waits, then opens the sword's hit window and
-/// later closes it, each once.
-contentkit::Track HitWindow(const FigureMove& m)
+/// AI code running the owner's function of content key key at once.
+std::vector<contentkit::TrackEvent::Node> CallCode(uint32_t key)
 {
-    contentkit::TrackEvent wait, open, close;
-    wait.duration = m.hitOpen;
-    open.duration = uint16_t(m.hitClose - m.hitOpen);
-    close.duration = uint16_t(m.frames - m.hitClose);
-    open.flags = close.flags = 0x0041;
-    open.nodes = EventCode(213);
-    close.nodes = EventCode(214);
+    constexpr uint8_t kConstant = 0x01, kFunction = 0x03, kEnd = 31;
+    constexpr int16_t kFunctionRef = 0x27, kExecute = 0x1784;
+    return {{int32_t(key), kFunctionRef, 0, kConstant}, {0, kExecute, 0, kFunction}, {0, 0, 0, kEnd}};
+}
+
+/// One piece of AI code and the frame it runs at.
+struct CodeAt
+{
+    uint16_t frame;
+    std::vector<contentkit::TrackEvent::Node> nodes;
+};
+
+/// A track of the owner that waits until the first code's frame, then runs
+/// each code once at its frame (frames in increasing order, below frames).
+contentkit::Track CodeTrack(uint16_t frames, const std::vector<CodeAt>& code)
+{
     contentkit::Track t;
     t.flags = 0x8001;
     t.value = 0xFFFF;
-    t.events = {wait, open, close};
+    contentkit::TrackEvent wait;
+    wait.duration = code.front().frame;
+    t.events = {wait};
+    for (size_t i = 0; i < code.size(); ++i)
+    {
+        contentkit::TrackEvent run;
+        const uint16_t next = i + 1 < code.size() ? code[i + 1].frame : frames;
+        run.duration = uint16_t(next - code[i].frame);
+        run.flags = 0x0041;
+        run.nodes = code[i].nodes;
+        t.events.push_back(run);
+    }
     return t;
 }
 
+/// The sword's hit window: opened and later closed, each once.
+contentkit::Track HitWindow(const FigureMove& m)
+{
+    return CodeTrack(m.frames, {{m.hitOpen, EventCode(213)}, {m.hitClose, EventCode(214)}});
+}
+
+/// The calls of the owner's function at their frames.
+contentkit::Track Calls(const FigureMove& m)
+{
+    std::vector<CodeAt> code;
+    for (uint16_t frame : m.callFrames) code.push_back({frame, CallCode(m.callKey)});
+    return CodeTrack(m.frames, code);
+}
+
 /// The object's own two tracks (the root's, then one that only waits), the
-/// figure's bones from the third on, and the hit window's.
+/// figure's bones from the third on, the hit window's and the calls'.
 std::string MoveList(const FigureMove& m, const contentkit::FigureBody& body)
 {
     contentkit::TrackList l;
@@ -106,10 +139,11 @@ std::string MoveList(const FigureMove& m, const contentkit::FigureBody& body)
     contentkit::TrackEvent a, b;
     a.duration = m.frames;
     waits.events = {a, b};
-    l.tracks = {m.uTurn ? TurnTrack(m.frames) : RootTrack(m.frames, m.forward, m.rise), waits};
+    l.tracks = {m.uTurn ? TurnTrack(m.frames) : RootTrack(m.frames, m.forward, m.rise, m.keyedRoot), waits};
     for (contentkit::Track& t : contentkit::FigureTracks(m.clip, m.frames, body, contentkit::HeroFigureEntries()))
         l.tracks.push_back(std::move(t));
     if (m.hitOpen) l.tracks.push_back(HitWindow(m));
+    if (m.callKey && !m.callFrames.empty()) l.tracks.push_back(Calls(m));
     return contentkit::TrackListWriter::Write(l);
 }
 
@@ -130,7 +164,8 @@ void AddFigureKit(contentkit::ContainerWriter& c, const std::vector<FigureMove>&
         item.lists = {listKey, 0, 0, 0, 0, 0, 0, 0};
         item.frequency = m.frequency;
         item.mode = m.rootMode;
-        if (m.uTurn) item.flags = 0x02 | 0x10;
+        item.flags = m.itemFlags;
+        if (m.uTurn) item.flags |= 0x02 | 0x10;
         contentkit::Action action;
         action.loopItem = m.loops ? 0 : 255;
         action.items = {item};

@@ -33,6 +33,17 @@ struct FigureMove
     bool uTurn = false;
     /// The item's root-motion mode (6: the move goes to the owner's dynamics).
     uint8_t rootMode = 0;
+    /// Further item flags, read by the owner's scripts.
+    uint8_t itemFlags = 0;
+    /// The root's track carries keys even when the root stays: the action
+    /// player sees an item end only at its root track's last key, so an
+    /// action that does not loop and must end (an attack, a reaction) needs
+    /// them.
+    bool keyedRoot = false;
+    /// Frames at which the action runs the function of content key callKey
+    /// of its owner's model as the owner (none while callKey is 0).
+    uint32_t callKey = 0;
+    std::vector<uint16_t> callFrames{};
 };
 
 /// The kit's key, its first action's and first track list's (one each a move,

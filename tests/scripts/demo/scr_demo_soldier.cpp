@@ -3,7 +3,8 @@
 // the hero comes within 5 m, then copies the template, which is kept off
 // under the floor; the copy starts with its skeleton and kit, and after a
 // reset of the worlds (a reload) the template is still off, still holds its
-// kit, and the spawner's next copy starts with its bones too.
+// kit, and the spawner's next copy starts with its bones too. The copy
+// leaves its idle as its action lets it and walks its first order.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFobjorient.h"
@@ -23,12 +25,14 @@
 #include "contentkit/HeroWriter.h"
 #include "demo/DemoEnemies.h"
 #include "demo/DemoHero.h"
+#include "demo/DemoNavigation.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "pc/TIMframe.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/soldier/VeshManDecide.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/support/DemoScriptWorld.h"
 #include "scripts/support/EnemyWorld.h"
@@ -155,6 +159,61 @@ TEST_F(ScriptDemoSoldier, TheHeroWithin5mStartsTheSpawnerWhoseCopyStartsWithItsB
     EXPECT_EQ(Count("a bone of the soldier is missing"), 0u) << text;
     EXPECT_EQ(Count("has no action kit"), 0u) << text;
     EXPECT_EQ(Count("unknown"), 0u) << text;
+}
+
+// Nothing in the soldier's own code lets its engage track leave the idle it
+// starts in: its idle action runs the model's "track may be left" entry.
+// Then it draws its weapons, takes the approach track and walks its first
+// order towards the room loop's first waypoint.
+TEST_F(ScriptDemoSoldier, TheCopyLeavesItsIdleByItsActionsEventAndWalksItsFirstOrder)
+{
+    Frames(demo.World(), 2);
+    HeroComesNear(demo.World(), hero);
+    OBJ_tdst_GameObject* s = Child(spawner);
+    ASSERT_NE(s, nullptr);
+    OBJ_tdst_GameObject* waypoint = demo.Object(demo::kFirstWaypointKey);
+    ASSERT_NE(waypoint, nullptr);
+    const auto apart = [&] {
+        const MATH_tdst_Vector &a = s->pst_Matrices->T, &b = waypoint->pst_Matrices->T;
+        return std::hypot(a.x - b.x, a.y - b.y);
+    };
+    const float before = apart();
+    Frames(demo.World(), 60);
+    const enemy::soldier::Vars v(AI_InstanceOfObject(s));
+    ASSERT_TRUE(v.Valid());
+    EXPECT_EQ(v.Get(enemy::soldier::b_Engaged), 1) << "the weapons drawn on its first engagement";
+    const AI_tdst_Function* slot2 = AI_ValueToFunction(AI_InstanceOfObject(s)->aul_TrackFunctions[2]);
+    ASSERT_NE(slot2, nullptr);
+    EXPECT_EQ(slot2->ul_Key, enemy::soldier::kApproachTrackKey);
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), 1) << "walking";
+    EXPECT_LT(apart(), before - 0.5f) << "on its way to the waypoint";
+}
+
+// The soldier's tracks wait for the end of its attacks, reactions, side
+// steps and death: each of those actions of its kit ends once played
+// through, while its walk loops on. Its scripts are stopped so that only the
+// kit plays.
+TEST_F(ScriptDemoSoldier, TheKitsActionsThatDoNotLoopEndAndTheWalkLoopsOn)
+{
+    Frames(demo.World(), 2);
+    HeroComesNear(demo.World(), hero);
+    OBJ_tdst_GameObject* s = Child(spawner);
+    ASSERT_NE(s, nullptr);
+    s->ul_ControlFlags |= OBJ_C_ControlFlag_AIDisabled;
+    struct Case
+    {
+        int32_t action;
+        int frames;  ///< the action's length at 60 frames a second
+        bool ends;
+    };
+    for (const Case c : {Case{19, 30, true}, Case{23, 30, true}, Case{140, 40, true}, Case{87, 90, true},
+                         Case{1, 60, false}})
+    {
+        ACT_Action_Set(s, c.action, true, nullptr);
+        Frames(demo.World(), c.frames + 5);
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), c.action);
+        EXPECT_EQ(AI_EvalFunc_ACTGetStateBit_C(s), c.ends ? 1 : 0) << "action " << c.action;
+    }
 }
 
 TEST_F(ScriptDemoSoldier, AfterAReloadTheSpawnerStartsAgainAndItsNewCopyHasItsBones)
