@@ -1,7 +1,8 @@
 #pragma once
-// What the soldier's movement tests share: 12 x 12 free grid cells round
-// the origin, the soldier's spawn message, a content event that sets
-// variables, and the registered entries the choosers answer.
+// What the soldier's tests share: 12 x 12 free grid cells round the
+// origin, the soldier's spawn message, a real spawner and the link to it, a
+// content event that sets variables, and the registered entries the
+// choosers answer.
 
 #include <gtest/gtest.h>
 
