@@ -12,7 +12,7 @@
 // value, an infinity or a NaN); every few messages a frame runs the world.
 // Hurt messages (id 1) carry random attack words and strengths, posted or
 // handed to the fight manager's hurt dispatch; the soldiers are armed,
-// linked to the kit actor as their spawner (link closed) and take their
+// linked to a spawner (model Spawner, link closed) and take their
 // combat options from the input; deaths, removals (AI event 6) and recalls
 // come between the messages. After every frame and hurt each soldier still
 // there must have its order count within 0 and 5, its registered action
@@ -37,9 +37,9 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EnemyWorld.h"
 
@@ -47,7 +47,6 @@ namespace
 {
 using namespace enemy::soldier;
 using enemytest::EnemyWorld;
-namespace pending = scr::pending;
 
 constexpr size_t kMaxMessages = 64;
 constexpr int32_t kEvents[] = {213, 214, 224, 225, 236, 551, 527, 528, 550, 552, 556, 557, 558, 559};
@@ -226,17 +225,16 @@ std::vector<contentkit::EnemyAssign> Content(FuzzReader& in)
             contentkit::Assign(f_FreezeTime, float(in.Byte() % 4))};
 }
 
-/// Each soldier armed by the content event and linked to the kit actor.
+/// Each soldier armed by the content event and linked to the spawner.
 void Arm(EnemyWorld& w)
 {
-    pending::ScriptForActor("Spawner_fnb_IsLinkClosed", w.actors[0], 1);
     for (OBJ_tdst_GameObject* s : w.soldiers)
     {
         AI_TriggerEvent(s, kSetEvent);
         AI_tdst_Message link{};
         link.l_Id = 2;
         link.l_Int1 = 236;
-        link.ul_Object2 = AI_ObjectToValue(w.actors[0]);
+        link.ul_Object2 = AI_ObjectToValue(w.others.at(0));
         AI_EvalFunc_MSGSend_C(s, &link);
     }
 }
@@ -252,6 +250,8 @@ int OneInput(const uint8_t* data, size_t size)
         w.AddSoldier(contentkit::SoldierModel(), {0, -3, 0});
         w.AddSoldier(contentkit::SoldierModel(), {2, -4, 0});
         w.AddActor({-2, -2, 0});
+        // A spawner of no templates: its link closed, none to come.
+        w.AddSpawner(contentkit::SpawnerModel(), {0, 0, -20});
         w.Grid({"#######", "#.....#", "#..o..#", "#.x...#", "#.....#", "#######"}, -3.5f, -6.5f);
         w.Load();
         OBJ_tdst_GameObject* kept[3] = {w.soldiers[0], w.soldiers[1], w.actors[0]};

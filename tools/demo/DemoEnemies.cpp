@@ -168,6 +168,9 @@ void AddSpawner(contentkit::ContainerWriter& c)
     own.Set(b_AutoStart, 0);
     own.SetKey(ao_Templates, 0, kSoldierTemplateKey);
     own.SetKey(ao_FixedSpots, 0, kSpotKey);
+    // The copy's spawn options come from its rules of engagement: the
+    // template's own (order weight 8).
+    own.Set(ai_ChildRules, 0, int32_t(0xC0000000u));
     AddOwnInstance(c, own, kSpawnerModelKey, kSpawnerVarsKey, kSpawnerInstanceKey);
 }
 

@@ -13,6 +13,7 @@
 #include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFworld.h"
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "scripts/enemies/small/CompanionLinksProcs.h"

@@ -158,12 +158,6 @@ int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ
                   [&](int32_t* out) { Fight_Manager_fni_GetActorAttackStatus(manager, out, actor); });
 }
 
-int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    return Answer("Fight_Manager_fni_GetActorLife", manager, actor, {Ref(manager), Ref(actor)},
-                  [&](int32_t* out) { Fight_Manager_fni_GetActorHealth(manager, out, actor); });
-}
-
 int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
     return Answer("Fight_Manager_fni_GetActorTotalLife", manager, actor, {Ref(manager), Ref(actor)},
@@ -294,70 +288,6 @@ void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
                                      OBJ_tdst_GameObject* target)
 {
     Record("Fight_Manager_fnv_NoteAttackEnd", {Ref(manager), Ref(attacker), Ref(target)});
-}
-
-namespace
-{
-bool IsSpawner(OBJ_tdst_GameObject* object)
-{
-    static auto keys = enemy::Keys(enemy::KeyRef{'\'', 0x32000853u});
-    AI_tdst_Function* pump = keys.Function(0);
-    return object && pump && enemy::ModelHasFunction(object, pump);
-}
-
-int32_t SpawnerAnswer(const char* name, OBJ_tdst_GameObject* spawner,
-                      void (*procedure)(OBJ_tdst_GameObject*, int32_t*))
-{
-    const double scripted = AskAbout(name, spawner, {Ref(spawner)});
-    if (!IsSpawner(spawner)) return int32_t(scripted);
-    int32_t out = 0;
-    procedure(spawner, &out);
-    return out;
-}
-}  // namespace
-
-int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner)
-{
-    return SpawnerAnswer("Spawner_fnb_IsAlerted", spawner, &Spawner_fnb_IsAlerted);
-}
-
-int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner)
-{
-    return SpawnerAnswer("Spawner_fni_GetRemainingCount", spawner, &Spawner_fni_GetRemainingCount);
-}
-
-int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner)
-{
-    return SpawnerAnswer("Spawner_fnb_HasLink", spawner, &Spawner_fnb_HasCinematic);
-}
-
-int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner)
-{
-    return SpawnerAnswer("Spawner_fnb_IsLinkClosed", spawner, &Spawner_fnb_IsCinematicDone);
-}
-
-void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
-{
-    Record("Spawner_fnv_DropActor", {Ref(spawner), Ref(actor)});
-    if (IsSpawner(spawner)) Spawner_fnv_ForgetChild(spawner, actor);
-}
-
-void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
-{
-    static auto keys = enemy::Keys(enemy::KeyRef{'(', enemy::kFightManagerKey});
-    const int32_t life = Fight_Manager_fni_GetActorTotalLife(keys.Object(0), actor);
-    Record("Spawner_fnv_ActorGone", {Ref(spawner), Ref(actor), double(life)});
-    if (IsSpawner(spawner)) Spawner_fnv_ChildKilled(spawner, actor);
-}
-
-void VeshMan_fnv_Release(OBJ_tdst_GameObject* soldier)
-{
-    Record("VeshMan_fnv_Release", {Ref(soldier)});
-}
-
-void VeshMan_fnv_SetSpawnParams(OBJ_tdst_GameObject* soldier, int32_t a, int32_t b)
-{
-    Record("VeshMan_fnv_SetSpawnParams", {Ref(soldier), double(a), double(b)});
 }
 
 void Camera_fnv_StartSequence(OBJ_tdst_GameObject* camera)

@@ -46,8 +46,6 @@ int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
 int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// The actor's fight state; "Invalid Actor" for none.
 int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// The actor's life without a soldier's extra life (the dispatch's health).
-int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// The actor's whole life (the dispatch's life).
 int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 
@@ -83,26 +81,7 @@ void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObjec
 void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                      OBJ_tdst_GameObject* target);
 
-// ---------------------------------------------------------------- the spawner's names the soldier calls
-// On a spawner each runs the spawner's own procedure (ForgetChild,
-// ChildKilled, HasCinematic, IsCinematicDone, IsAlerted,
-// GetRemainingCount); the call is recorded, and an object that is no
-// spawner answers what a test scripted for it.
-int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner);
-int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner);
-/// The spawner's link is its cinematic: set; closed once it finished (or without one).
-int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner);
-int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner);
-/// The spawner drops the actor from its list without counting it.
-void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
-/// The spawner is told the actor is gone; recorded with the actor's whole
-/// life at the call (0: the spawner counts it killed, else removed).
-void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
-
-// ---------------------------------------------------------------- what the spawner calls of the soldier and the camera
-/// A VeshMan child let go by its spawner; its spawn parameters.
-void VeshMan_fnv_Release(OBJ_tdst_GameObject* soldier);
-void VeshMan_fnv_SetSpawnParams(OBJ_tdst_GameObject* soldier, int32_t a, int32_t b);
+// ---------------------------------------------------------------- what the spawner calls of the camera and the cinematic
 /// The camera's end-of-encounter sequence on the camera object.
 void Camera_fnv_StartSequence(OBJ_tdst_GameObject* camera);
 /// The cinematic object's slots: the actor takes the slot; out = the slot's position.

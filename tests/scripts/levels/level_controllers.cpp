@@ -19,9 +19,11 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "contentkit/EnemyWriter.h"
 #include "engine/Sound/SNDinterface.h"
 #include "platform/crt/CRTrand.h"
 #include "scripts/companion/TalweVars.h"
+#include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroProcs.h"
@@ -30,7 +32,6 @@
 #include "scripts/levels/LVLprotocol.h"
 #include "scripts/levels/LevelVars.h"
 #include "scripts/objects/IOManagerProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"
@@ -538,27 +539,49 @@ TEST_F(LevelVoices, Controller3500OffActionRunsForAnIndexNeverSwitchedOn)
 
 TEST(LevelCue, PlaysTheOneLeftCueOnceAndNothingWhenTheLastTwoGoTogether)
 {
+    // The cue's spawner (model Spawner) counts its templates less the
+    // killed count its factory record keeps over a reload; its encounter
+    // finished at once (2/527) leaves none. The spawner takes the message
+    // in the frame after the cue's turn: the cue sees the change a frame later.
+    constexpr uint32_t kRecordKey = 0x3d7a0001u;
+    constexpr size_t kNever = 99;
     struct Case
     {
         const char* name;
-        std::vector<int32_t> remaining;  ///< the spawner's count, frame by frame
-        std::vector<int32_t> played;     ///< b_LastOnePlayed after each frame
+        int32_t killedBefore;
+        size_t finishBeforeFrame;
+        std::vector<int32_t> played;  ///< b_LastOnePlayed after each frame
     } cases[] = {
-        {"2 -> 0 in one frame", {2, 0, 0}, {0, 0, 0}},
-        {"stays at 1", {2, 1, 1, 1}, {0, 1, 1, 1}},
-        {"1 then 0", {1, 0, 0}, {1, 0, 0}},
+        {"2 -> 0 in one frame", 0, 1, {0, 0, 0, 0}},
+        {"stays at 1", 1, kNever, {1, 1, 1, 1}},
+        {"1 then 0", 1, 1, {1, 1, 0, 0}},
     };
     for (const Case& c : cases)
     {
         LevelWorld w;
-        const uint32_t spawner = w.AddMark({0, 5, 0});
+        AI_tdst_FactoryData* record = nullptr;
+        AI_Factory_InitKey(kRecordKey, &record);
+        AI_Factory_SetInteger(record, c.killedBefore);
+        const size_t net = w.c.e.Network({{0, 5, -20}, {1, 5, -20}}, {});
+        contentkit::EnemyModel content = contentkit::SpawnerModel();
+        content.Set(encounters::spawners::k_SpawnerKey, int32_t(kRecordKey));
+        for (int32_t i = 0; i < 2; ++i) content.SetKey(encounters::spawners::ao_Templates, i, w.c.e.NodeKey(net, size_t(i)));
+        const size_t spawner = w.c.e.AddSpawner(content, {0, 5, -20});
         leveltest::ModelKeys keys;
         keys.main = 0x64007831u;
-        const size_t cue = w.AddModel(LevelLayout::SpawnerCue, 0x3d720010u, keys, {{16, spawner}});
+        const size_t cue =
+            w.AddModel(LevelLayout::SpawnerCue, 0x3d720010u, keys, {{16, w.c.e.OtherKey(spawner)}});
         w.Load();
-        for (size_t i = 0; i < c.remaining.size(); ++i)
+        for (size_t i = 0; i < c.played.size(); ++i)
         {
-            scr::pending::Script("Spawner_fni_GetRemainingCount", c.remaining[i]);
+            if (i == c.finishBeforeFrame)
+            {
+                AI_tdst_Message finish{};
+                finish.l_Id = 2;
+                finish.l_Int1 = 527;
+                finish.l_Int2 = 0x32000000;
+                AI_EvalFunc_MSGSend_C(w.c.e.others.at(spawner), &finish);
+            }
             w.Frame();
             EXPECT_EQ(int32_t(w.Word(cue, 4)), c.played[i]) << c.name << " frame " << i;
         }

@@ -180,7 +180,7 @@ void EncounterWorld::Listen(OBJ_tdst_GameObject* listener) const
 
 size_t EncounterWorld::AddSpawner(const contentkit::EnemyModel& content, V at)
 {
-    m_Spawners.push_back(e.AddOther(content, kSpawnerModelKey, at));
+    m_Spawners.push_back(e.AddSpawner(content, at));
     return m_Spawners.size() - 1;
 }
 

@@ -35,7 +35,7 @@ namespace encountertest
 using V = MATH_tdst_Vector;
 
 constexpr uint32_t kSectorManagerKey = 0x080003e2u, kSectorModelKey = 0x080003f0u, kGroupModelKey = 0x6c00016du,
-                   kSpawnerModelKey = 0x3d1c0020u, kVisionModelKey = 0x3d1c0021u, kIoManagerKey = 0xb60024a9u;
+                   kSpawnerModelKey = enemytest::kSpawnerModelKey, kVisionModelKey = 0x3d1c0021u, kIoManagerKey = 0xb60024a9u;
 
 class EncounterWorld
 {

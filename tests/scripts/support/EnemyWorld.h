@@ -72,6 +72,8 @@ std::vector<OBJ_tdst_GameObject*> ListedBy(OBJ_tdst_GameObject* manager, int32_t
 
 /// The model of the kit actors (plain words).
 constexpr uint32_t kActorModelKey = 0x3d1b0001u;
+/// The kit's key of the spawner model (model Spawner).
+constexpr uint32_t kSpawnerModelKey = 0x3d1c0020u;
 /// The actions of a soldier's kit by default: the fixed ones it requests,
 /// their second-set numbers and the set switches, looping; the reactions of
 /// falls, downs and deaths, which end (the fall itself and lying down loop).
@@ -106,6 +108,9 @@ public:
     /// index in others.
     size_t AddOther(const contentkit::EnemyModel& content, uint32_t modelKey, V at, float hitRadius = 0.5f,
                     std::vector<contentkit::EnemyAction> actions = {});
+    /// A spawner (model Spawner, kSpawnerModelKey) at the position, its
+    /// variables the content; answers its index in others.
+    size_t AddSpawner(const contentkit::EnemyModel& content, V at) { return AddOther(content, kSpawnerModelKey, at); }
     /// The grid under the world: one character a cell of 1 m ('.' 0, '#' 32,
     /// 'x' 0x18, 'o' 16, '2' and '4' the crossing sides 0x02 and 0x04), the
     /// first row at y = originY, a row's first cell at x = originX; the grid

@@ -141,6 +141,17 @@ void Fight_Manager_fni_GetActorHealth(OBJ_tdst_GameObject*, int32_t* out, OBJ_td
     }
 }
 
+int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    int32_t out = 0;
+    if (!manager || !actor) return 0;
+    if (ModelOf(actor) == Model::Other)
+        Unknown("Fight_Manager_fni_GetActorLife", actor);
+    else
+        Fight_Manager_fni_GetActorHealth(manager, &out, actor);
+    return out;
+}
+
 void Fight_Manager_fnv_GetActorAimPoint(OBJ_tdst_GameObject*, MATH_tdst_Vector* out, OBJ_tdst_GameObject* actor)
 {
     *out = {0, 0, 0};

@@ -215,6 +215,9 @@ void Fight_Manager_fnv_DrawLayout(OBJ_tdst_GameObject* manager, int32_t t, int32
 /// Each answers the model's own value or procedure (0, none or the zero vector by default).
 void Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
 void Fight_Manager_fni_GetActorHealth(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// The same as other scripts ask it: 0 without the manager or the actor;
+/// an actor of a model the dispatch does not know is reported and answers 0.
+int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 void Fight_Manager_fnv_GetActorAimPoint(OBJ_tdst_GameObject* manager, MATH_tdst_Vector* out,
                                         OBJ_tdst_GameObject* actor);
 void Fight_Manager_fni_GetActorCombatMove(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);

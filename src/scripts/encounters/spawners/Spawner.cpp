@@ -21,6 +21,7 @@
 #include "scripts/encounters/spawners/SpawnerCommon.h"
 #include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/encounters/vision/VeshVisionProcs.h"
+#include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
@@ -323,6 +324,58 @@ void Spawner_fnb_IsCinematicDone(OBJ_tdst_GameObject* spawner, int32_t* out)
 {
     const Vars v(AI_InstanceOfObject(spawner));
     *out = !v.Valid() || !v.Get(o_Cinematic) || v.Get(i_CinematicState) == 2 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- the names its children call it by
+
+namespace
+{
+/// The object runs the spawner's model (its message pump is one of its
+/// functions); otherwise the caller is reported.
+bool IsSpawner(const char* caller, OBJ_tdst_GameObject* object)
+{
+    AI_tdst_Function* pump = Keys().Function(kMessages);
+    if (object && pump && enemy::ModelHasFunction(object, pump)) return true;
+    enemy::Report(caller, "the object is no spawner", object);
+    return false;
+}
+
+int32_t Answer(const char* caller, OBJ_tdst_GameObject* spawner, void (*procedure)(OBJ_tdst_GameObject*, int32_t*))
+{
+    int32_t out = 0;
+    if (IsSpawner(caller, spawner)) procedure(spawner, &out);
+    return out;
+}
+}  // namespace
+
+int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner)
+{
+    return Answer("Spawner_fnb_IsAlerted", spawner, &Spawner_fnb_IsAlerted);
+}
+
+int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner)
+{
+    return Answer("Spawner_fni_GetRemainingCount", spawner, &Spawner_fni_GetRemainingCount);
+}
+
+int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner)
+{
+    return Answer("Spawner_fnb_HasLink", spawner, &Spawner_fnb_HasCinematic);
+}
+
+int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner)
+{
+    return Answer("Spawner_fnb_IsLinkClosed", spawner, &Spawner_fnb_IsCinematicDone);
+}
+
+void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
+{
+    if (IsSpawner("Spawner_fnv_DropActor", spawner)) Spawner_fnv_ForgetChild(spawner, actor);
+}
+
+void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor)
+{
+    if (IsSpawner("Spawner_fnv_ActorGone", spawner)) Spawner_fnv_ChildKilled(spawner, actor);
 }
 
 // ---------------------------------------------------------------- life cycle and children

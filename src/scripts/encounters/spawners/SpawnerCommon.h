@@ -16,8 +16,6 @@ constexpr uint32_t kIoManagerKey = 0xb60024a9u, kRemoveKey = 0x01000034u, kMessa
 constexpr int32_t kPumpSlot = 0, kGenerateSlot = 2;
 /// The word of a soldier-model child that names its group.
 constexpr uint32_t kChildGroupWord = 52;
-/// The word of a VeshMan child that keeps its rules of engagement.
-constexpr uint32_t kVeshManRulesWord = 1808;
 
 enum KeyIndex : size_t
 {

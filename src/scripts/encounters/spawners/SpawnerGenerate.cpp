@@ -23,6 +23,8 @@
 #include "scripts/encounters/spawners/SpawnerCommon.h"
 #include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/encounters/spawners/SpawnerVars.h"
+#include "scripts/enemies/soldier/VeshManProcs.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/flow/FLWprocs.h"
 
@@ -266,7 +268,13 @@ void Spawner_fnv_SetChildRules(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject
         return;
     }
     if (v.Valid() && v.Get(b_Stopped) && (flags & kRulesBit)) flags |= kStoppedRules;
-    if (IsOfModel(child, kVeshManModel)) enemy::SetWordOf(child, kVeshManRulesWord, flags);
+    // A VeshMan child keeps its rules of engagement as its spawn option word,
+    // which its spawn start reads (0x4000 hidden, 0x8000 appearing, ...).
+    if (IsOfModel(child, kVeshManModel))
+    {
+        enemy::soldier::Vars soldier(AI_InstanceOfObject(child));
+        if (soldier.Valid()) soldier.Set(enemy::soldier::i_CombatOptions2, flags);
+    }
 }
 
 void Spawner_fnv_SetSoldierParams(OBJ_tdst_GameObject*, OBJ_tdst_GameObject* child, int32_t a, int32_t b)

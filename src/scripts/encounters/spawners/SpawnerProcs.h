@@ -24,6 +24,20 @@ void Spawner_fnb_IsCinematicDone(OBJ_tdst_GameObject* spawner, int32_t* out);
 /// Defined with the soldier's services: word 36 of the spawner's variables.
 void Spawner_fnv_SetAlerted(OBJ_tdst_GameObject* spawner, int32_t value);
 
+// ---------------------------------------------------------------- the names its children call it by
+// Each runs the spawner's own procedure and answers through its return
+// value. An object that is no spawner is reported, naming it, and answers 0
+// (the two procedures do nothing).
+int32_t Spawner_fnb_IsAlerted(OBJ_tdst_GameObject* spawner);
+int32_t Spawner_fni_GetRemainingCount(OBJ_tdst_GameObject* spawner);
+/// The spawner's link is its cinematic: set; closed once it finished.
+int32_t Spawner_fnb_HasLink(OBJ_tdst_GameObject* spawner);
+int32_t Spawner_fnb_IsLinkClosed(OBJ_tdst_GameObject* spawner);
+/// The spawner forgets the actor without counting it (ForgetChild).
+void Spawner_fnv_DropActor(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
+/// The actor is gone: counted killed at life 0, else generated again (ChildKilled).
+void Spawner_fnv_ActorGone(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject* actor);
+
 // ---------------------------------------------------------------- life cycle and children
 void Spawner_fnv_Start(OBJ_tdst_GameObject* spawner);
 /// A child died (life 0: counted) or left alive (generated again).

@@ -16,6 +16,7 @@
 #include "engine/OBJects/OBJsubrecords.h"
 #include "scripts/enemies/actors/ActorManagerShared.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

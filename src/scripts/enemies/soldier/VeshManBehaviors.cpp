@@ -5,6 +5,7 @@
 // behaviour history shifts. An unsupported code is reported and changes
 // nothing.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include <initializer_list>

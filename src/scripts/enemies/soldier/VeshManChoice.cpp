@@ -6,6 +6,7 @@
 // predicates the choosers share (reach, hold zone, engagement, teleport,
 // link waits, arrival).
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include "ai/AIstack.h"

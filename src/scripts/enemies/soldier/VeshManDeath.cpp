@@ -5,6 +5,7 @@
 // (parameter 12 its progress, 0 before it starts), the slice beam's flash,
 // and the transition check that keeps or lets go of the current behaviour.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 // layout target, posts orders to itself and turns the next-action choice
 // into behaviour changes through the entry-flag rules.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManDecide.h"
 
 #include "ai/AIstack.h"

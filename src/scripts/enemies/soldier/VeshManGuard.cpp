@@ -11,6 +11,7 @@
 // handler reports, 3 a freezing hit, 4 block, riposte or guard break (the
 // word clears), 32 a hit of guard kind 1 or 2, and the three mode starts.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include <algorithm>

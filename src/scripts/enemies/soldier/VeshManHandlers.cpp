@@ -5,6 +5,7 @@
 // order it obeys (next, active, previous), the order's track, the teleport
 // request's start and whether its target lives.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include <algorithm>

@@ -11,6 +11,7 @@
 // block or hit, and the reaction start. i_HurtKind and b_GuardBroken live
 // only during one call: every path past the entry checks clears them.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include <cmath>

@@ -5,6 +5,7 @@
 // and answers whether it was taken (1) or refused (0); an unknown id is
 // refused.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include <cmath>

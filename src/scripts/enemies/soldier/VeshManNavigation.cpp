@@ -7,6 +7,7 @@
 // point the start; i_PathIndex is the point walked to, -1 for none, and no
 // index outside 0 to 99 is used.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include <algorithm>

@@ -5,6 +5,7 @@
 // it faces its target or its way; whether it is close in on an actor; and
 // the height band of its node.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include <cmath>

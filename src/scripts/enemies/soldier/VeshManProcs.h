@@ -154,6 +154,11 @@ void VeshMan_fnv_ResetOrderedAttack(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_EndOrderedAttack(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_InterruptOrderedAttack(OBJ_tdst_GameObject* soldier);
 void VeshMan_fnv_ClearSpawner(OBJ_tdst_GameObject* soldier);
+/// Its spawner lets it go: it forgets the spawner (ClearSpawner).
+void VeshMan_fnv_Release(OBJ_tdst_GameObject* soldier);
+/// The spawner's two soldier parameters. The soldier has no variables for
+/// them and none of its behaviours reads them: nothing is stored.
+void VeshMan_fnv_SetSpawnParams(OBJ_tdst_GameObject* soldier, int32_t a, int32_t b);
 void VeshMan_fnv_SetHeightBand(OBJ_tdst_GameObject* soldier, float minimum, float maximum);
 void VeshMan_fnb_HitCountReached(OBJ_tdst_GameObject* soldier, int32_t* out);
 void VeshMan_fni_GetDecisionMask(OBJ_tdst_GameObject* soldier, int32_t* out);

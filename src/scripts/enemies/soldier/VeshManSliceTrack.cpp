@@ -4,6 +4,7 @@
 // shape parts and plays both actions by the blow's direction; step 3 waits
 // for the desintegration or the action's end; step 4 is the death.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManTracks.h"
 
 #include <cmath>

@@ -2,6 +2,7 @@
 // the situation (how the target faces the soldier) with the factors it
 // brings, and the small services the encounter managers ask of a soldier.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include "ai/functions/AIFaction.h"
@@ -247,6 +248,20 @@ void VeshMan_fnv_ClearSpawner(OBJ_tdst_GameObject* soldier)
 {
     Target t(soldier, "VeshMan_fnv_ClearSpawner");
     if (t) t.V().Set(o_Spawner, 0u);
+}
+
+void VeshMan_fnv_Release(OBJ_tdst_GameObject* soldier)
+{
+    VeshMan_fnv_ClearSpawner(soldier);
+}
+
+void VeshMan_fnv_SetSpawnParams(OBJ_tdst_GameObject* soldier, int32_t, int32_t)
+{
+    // The spawner's word numbers for a VeshMan child run 152 bytes past this
+    // layout's (its 1804 is o_Spawner, its 1808 i_CombatOptions2); these two
+    // words fall past the soldier's last variable and nothing reads them:
+    // the call only checks its soldier, so the block is never overrun.
+    (void)Target(soldier, "VeshMan_fnv_SetSpawnParams");
 }
 
 void VeshMan_fnv_SetHeightBand(OBJ_tdst_GameObject* soldier, float minimum, float maximum)

@@ -4,6 +4,7 @@
 // the distance to the target, 10 it waits for its time and an idle fight
 // manager, 12 it reappears (action 98), and may strike its target.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManTracks.h"
 
 #include <algorithm>

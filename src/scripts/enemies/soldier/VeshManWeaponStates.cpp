@@ -4,6 +4,7 @@
 // tag, line of fire, blocked ray). A destroyed weapon reads null and is
 // skipped.
 
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 
 #include <cmath>

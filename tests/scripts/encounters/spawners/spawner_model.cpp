@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ai/AIcompiled.h"
@@ -428,5 +429,43 @@ TEST(Spawner, ARestoredSpawnerGoesOnAfterTheLastDeadIndex)
         EXPECT_EQ(s.Children(), 0);
         EXPECT_EQ(s.Fighters(), 0);
     }
+}
+
+TEST(Spawner, ItsChildrensQuestionsAnswerThroughItAndNothingForAnObjectThatIsNoSpawner)
+{
+    // Two templates, one made and alive: two remain; no cinematic: the link
+    // is closed.
+    Scene s(2, 1, kFarSpots);
+    OBJ_tdst_GameObject* child = s.Child(0);
+    ASSERT_NE(child, nullptr);
+    const struct
+    {
+        const char* name;
+        int32_t (*ask)(OBJ_tdst_GameObject*);
+        int32_t spawner;
+    } questions[] = {{"Spawner_fnb_IsAlerted", &Spawner_fnb_IsAlerted, 0},
+                     {"Spawner_fni_GetRemainingCount", &Spawner_fni_GetRemainingCount, 2},
+                     {"Spawner_fnb_HasLink", &Spawner_fnb_HasLink, 0},
+                     {"Spawner_fnb_IsLinkClosed", &Spawner_fnb_IsLinkClosed, 1}};
+    enemytest::LogCapture log;
+    for (const auto& q : questions)
+    {
+        EXPECT_EQ(q.ask(s.S()), q.spawner) << q.name;
+        EXPECT_EQ(q.ask(s.Actor(0)), 0) << q.name << " of a kit actor";
+        EXPECT_EQ(q.ask(nullptr), 0) << q.name << " of none";
+    }
+    // Told of its child by an object that is no spawner, the spawner keeps it.
+    Spawner_fnv_ActorGone(s.Actor(0), child);
+    Spawner_fnv_DropActor(s.Actor(0), child);
+    EXPECT_EQ(s.Child(0), child);
+    EXPECT_EQ(s.Sv().Get(i_AliveCount), 1);
+    const std::string text = log.Text();
+    for (const char* name : {"Spawner_fnb_IsAlerted", "Spawner_fni_GetRemainingCount", "Spawner_fnb_HasLink",
+                             "Spawner_fnb_IsLinkClosed", "Spawner_fnv_ActorGone", "Spawner_fnv_DropActor"})
+        EXPECT_NE(text.find(std::string(name) + ": the object is no spawner (object of AI key 0x"), std::string::npos)
+            << name;
+    // Told by the spawner itself, the child is forgotten.
+    Spawner_fnv_DropActor(s.S(), child);
+    EXPECT_EQ(s.Sv().Get(ao_Children, 0), 0u);
 }
 }  // namespace spawner_model_test

@@ -22,6 +22,7 @@
 #include "engine/OBJects/OBJsubrecords.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/support/EnemyWorld.h"
@@ -274,21 +275,33 @@ TEST(ActorManagerServices, AContactHurtReachesTheActorsTouchingTheTrap)
 
 TEST(ActorManagerServices, TheCompanionsTargetWithoutFightersOrWithTheFightSuspended)
 {
-    Actors a({{1, -2, 0}, {0, 1, 0}});
-    a.List({0});
-    AI_EvalFunc_AISetMainActor_C(a.A(1), 1);
-    OBJ_tdst_GameObject* out = a.A(0);
-    Actor_Manager_fno_GetCompanionTarget(a.M(), &out);
-    EXPECT_EQ(out, nullptr) << "no fighter";
-    OBJ_tdst_GameObject* fights = a.w.fightManager;
-    Fight_Manager_fnv_AddFighters(fights, 2);
-    Fight_Manager_fnv_SetPowerActive(fights, 1);
-    Actor_Manager_fno_ChooseCompanionTarget(a.M(), &out);
-    EXPECT_EQ(out, a.A(1)) << "the companion herself";
-    Fight_Manager_fnv_SetPowerActive(fights, 0);
-    pending::ScriptForActor("Fight_Manager_fni_GetActorLife", a.A(0), 10);
-    Actor_Manager_fno_GetCompanionTarget(a.M(), &out);
-    EXPECT_EQ(out, a.A(0)) << "the enemy she sees";
-    AI_gpst_MainActors[1] = nullptr;
+    // The enemy: a soldier of the life given (its start takes its maximum);
+    // kit actor 1 plays the companion. A soldier without life is seen but
+    // never chosen: she keeps to herself.
+    for (int32_t life : {100, 0})
+    {
+        SCOPED_TRACE(life);
+        Actors a({{5, 5, 0}, {0, 1, 0}}, [&](EnemyWorld& w) {
+            contentkit::EnemyModel soldier = contentkit::SoldierModel();
+            soldier.Set(enemy::soldier::i_LifeMax, life);
+            w.AddSoldier(soldier, {1, -2, 0});
+        });
+        OBJ_tdst_GameObject* enemy = a.w.Soldier(0);
+        ASSERT_EQ(a.w.S(0).Get(enemy::soldier::i_Life), life);
+        Actor_Manager_fnv_AddActor(a.M(), 1, enemy);
+        AI_EvalFunc_AISetMainActor_C(a.A(1), 1);
+        OBJ_tdst_GameObject* out = enemy;
+        Actor_Manager_fno_GetCompanionTarget(a.M(), &out);
+        EXPECT_EQ(out, nullptr) << "no fighter";
+        OBJ_tdst_GameObject* fights = a.w.fightManager;
+        Fight_Manager_fnv_AddFighters(fights, 2);
+        Fight_Manager_fnv_SetPowerActive(fights, 1);
+        Actor_Manager_fno_ChooseCompanionTarget(a.M(), &out);
+        EXPECT_EQ(out, a.A(1)) << "the companion herself";
+        Fight_Manager_fnv_SetPowerActive(fights, 0);
+        Actor_Manager_fno_GetCompanionTarget(a.M(), &out);
+        EXPECT_EQ(out, life ? enemy : a.A(1)) << "the enemy she sees";
+        AI_gpst_MainActors[1] = nullptr;
+    }
 }
 }  // namespace actor_manager_test

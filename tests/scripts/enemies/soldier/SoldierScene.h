@@ -1,7 +1,8 @@
 #pragma once
-// What the soldier's movement tests share: 12 x 12 free grid cells round
-// the origin, the soldier's spawn message, a content event that sets
-// variables, and the registered entries the choosers answer.
+// What the soldier's tests share: 12 x 12 free grid cells round the
+// origin, the soldier's spawn message, a real spawner and the link to it, a
+// content event that sets variables, and the registered entries the
+// choosers answer.
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "contentkit/EnemyWriter.h"
+#include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/support/EnemyWorld.h"
@@ -50,6 +53,44 @@ inline void Spawn(EnemyWorld& w, size_t soldier, OBJ_tdst_GameObject* spawner, O
     m.f_Float1 = behaviour;
     m.l_Int2 = key;
     AI_EvalFunc_MSGSend_C(w.Soldier(soldier), &m);
+    w.Frame();
+}
+
+/// A spawner for soldiers linked to it by message (before Load): its
+/// templates toCome network nodes (so many actors remain to come: it never
+/// starts, so it makes none), and with a cinematic (another node) its link
+/// stays open until that cinematic ends. Everything lies 20 m below the
+/// floor. Answers its index in others.
+inline size_t AddSpawner(EnemyWorld& w, int32_t toCome = 0, bool cinematic = false)
+{
+    const std::vector<V> nodes(size_t(toCome) + 1, V{0, 0, -20});
+    const size_t net = w.Network(nodes, {});
+    contentkit::EnemyModel s = contentkit::SpawnerModel();
+    for (int32_t i = 0; i < toCome; ++i) s.SetKey(encounters::spawners::ao_Templates, i, w.NodeKey(net, size_t(i)));
+    if (cinematic) s.SetKey(encounters::spawners::o_Cinematic, w.NodeKey(net, size_t(toCome)));
+    return w.AddSpawner(s, {0, 0, -20});
+}
+
+/// The spawner's encounter ends at once (2/527 with the value that finishes
+/// it): none remains to come; taken on the next frame.
+inline void FinishEncounter(EnemyWorld& w, OBJ_tdst_GameObject* spawner)
+{
+    AI_tdst_Message m{};
+    m.l_Id = 2;
+    m.l_Int1 = 527;
+    m.l_Int2 = 0x32000000;
+    AI_EvalFunc_MSGSend_C(spawner, &m);
+    w.Frame();
+}
+
+/// The spawner link (2, 236) from the spawner, taken on the next frame.
+inline void LinkSpawner(EnemyWorld& w, size_t soldier, OBJ_tdst_GameObject* spawner)
+{
+    AI_tdst_Message link{};
+    link.l_Id = 2;
+    link.l_Int1 = 236;
+    link.ul_Object2 = AI_ObjectToValue(spawner);
+    AI_EvalFunc_MSGSend_C(w.Soldier(soldier), &link);
     w.Frame();
 }
 

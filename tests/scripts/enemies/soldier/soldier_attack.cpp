@@ -89,6 +89,7 @@ struct Attacker
         actions.push_back(143);
         w.AddSoldier(model, at, actions);
         for (size_t i = 0; i < actors; ++i) w.AddActor({at.x + actorDistance, at.y + float(i) - float(actors) / 2.0f, 0});
+        spawner = AddSpawner(w);
         w.Load();
         w.Start();
         AI_TriggerEvent(S(), kSetEvent);
@@ -100,6 +101,9 @@ struct Attacker
     ~Attacker() { pending::Clear(); }
     OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
     Vars V() const { return w.S(0); }
+    /// A spawner for the soldier (its link closed), not linked until a test links it.
+    OBJ_tdst_GameObject* Spawner() const { return w.others.at(spawner); }
+    size_t spawner = 0;
     int32_t Change(int32_t id)
     {
         int32_t out = 0;
@@ -542,16 +546,11 @@ int32_t Interact(Attacker& a, int32_t id)
     return Fight_Manager_fni_DispatchActionInteraction(a.w.fightManager, a.w.world.hero, a.S(), id);
 }
 
-/// The spawner link (2, 236), the kit's caster its spawner.
+/// The spawner link (2, 236) to the attacker's spawner.
 void Link(Attacker& a)
 {
-    AI_tdst_Message m{};
-    m.l_Id = 2;
-    m.l_Int1 = 236;
-    m.ul_Object2 = AI_ObjectToValue(a.w.world.caster);
-    AI_EvalFunc_MSGSend_C(a.S(), &m);
-    a.w.Frame();
-    ASSERT_EQ(a.V().Object(o_Spawner), a.w.world.caster);
+    LinkSpawner(a.w, 0, a.Spawner());
+    ASSERT_EQ(a.V().Object(o_Spawner), a.Spawner());
 }
 
 TEST(VeshManInteractions, ASoldierWithoutSpawnerOrHeldInAGrabRefusesEverything)

@@ -98,6 +98,7 @@ struct Scene
         w.Grid(Room(), -6, -6);
         for (auto& o : extra) w.world.wordObjects.push_back(o);
         w.AddSoldier(model, {2.5f, -2.5f, 0});
+        spawner = AddSpawner(w, 2);
         w.Load();
         GiveStrands(w.actors[0], {2, 3, 4, 5, 6, 7, 8, 9, 10});
         w.Start();
@@ -111,7 +112,10 @@ struct Scene
     OBJ_tdst_GameObject* Head() const { return w.actors[0]; }
     Vars V() const { return w.S(0); }
     OBJ_tdst_GameObject* WeaponOf(int32_t channel) const { return AI_ValueToObject(V().Get(a_WeaponObjects, channel)); }
+    OBJ_tdst_GameObject* Spawner() const { return w.others.at(spawner); }
     EnemyWorld w;
+    /// The soldiers' spawner, two actors to come, its link closed.
+    size_t spawner = 0;
 };
 
 // ---------------------------------------------------------------- weapons in hand
@@ -242,18 +246,12 @@ TEST(VeshManTimeFactor, AnOpenStepLastsWhileTheFightIsSuspended)
 }
 
 /// Draws the soldier's weapons (hurts reach an armed soldier only) and links
-/// it to the caster as its spawner (its link closed), as its spawn does.
+/// it to the scene's spawner (its link closed), as its spawn does.
 void ArmAndLink(Scene& s)
 {
     VeshMan_fnv_DrawWeapons(s.S());
     ASSERT_EQ(s.V().Get(b_WeaponsOut), 1);
-    AI_tdst_Message link{};
-    link.l_Id = 2;
-    link.l_Int1 = 236;
-    link.ul_Object2 = AI_ObjectToValue(s.w.world.caster);
-    AI_EvalFunc_MSGSend_C(s.S(), &link);
-    s.w.Frame();
-    pending::ScriptForActor("Spawner_fnb_IsLinkClosed", s.w.world.caster, 1);
+    LinkSpawner(s.w, 0, s.Spawner());
 }
 
 /// The hero's weapon blow (kind 4, source 1) of the direction, through the
@@ -335,12 +333,13 @@ TEST(VeshManGuardRhythm, HeldGuardsAndBlockersDecideBeforeTheRolls)
     ArmAndLink(s);
     s.w.Run(0.5f);
     ASSERT_EQ(s.V().Get(b_GuardReady), 0) << "the rolls keep the guard down";
-    // A block holds the guard up for the cooldown, through the rolls due.
-    pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 2);
+    // A block (the spawner has actors to come) holds the guard up for the
+    // cooldown, through the rolls due.
     ASSERT_EQ(HerosBlow(s, 3), 2) << "blocked";
-    pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 0);
     const float blocked = AI_EvalFunc_TIMEGet_C();
     ASSERT_FLOAT_EQ(s.V().Get(f_LastBlockTime), blocked) << "the hero is an enemy: the whole cooldown";
+    FinishEncounter(s.w, s.Spawner());
+    ASSERT_EQ(s.V().Get(b_GuardReady), 1);
     const float cooldown = 0.5f;
     while (AI_EvalFunc_TIMEGet_C() - blocked < cooldown - 0.2f)
     {

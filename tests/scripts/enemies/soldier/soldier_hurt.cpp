@@ -1,6 +1,6 @@
 // The soldier's behaviour change, hurt handling, guard and death, on a kit
-// soldier linked to a spawner (the kit's caster, its link closed unless a
-// case opens it), its weapons out and the hero its target. Hurts arrive as
+// soldier linked to a spawner (a real one, its link closed unless a case
+// opens it), its weapons out and the hero its target. Hurts arrive as
 // messages: through the fight manager's hurt dispatch (answering the result
 // code) or the soldier's message box (taken by its message track).
 
@@ -33,6 +33,7 @@
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
+#include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
@@ -92,14 +93,25 @@ std::vector<int32_t> Played(EnemyWorld& w, OBJ_tdst_GameObject* s, int frames)
     return out;
 }
 
+/// The soldier's spawner: none linked; linked, its link closed and none to
+/// come; the same with two actors to come (until FinishEncounter); linked
+/// with its link open (its cinematic not ended).
+enum class Link
+{
+    None,
+    Closed,
+    ToCome,
+    Open,
+};
+
 /// A soldier in a fight: engaged and armed by content, blocking after 99
-/// enemy hits (plus the content given), linked to the caster as its spawner
-/// (link closed), the hero its target; a second soldier of the same content
-/// at (4, 0). Without a guard rate (base 0) their guard rhythm never
-/// raises the guard: only the hurts' own rules do.
+/// enemy hits (plus the content given), linked to a spawner as the link
+/// says, the hero its target; a second soldier of the same content at
+/// (4, 0). Without a guard rate (base 0) their guard rhythm never raises
+/// the guard: only the hurts' own rules do.
 struct Soldier
 {
-    explicit Soldier(std::vector<contentkit::EnemyAssign> set = {}, bool link = true,
+    explicit Soldier(std::vector<contentkit::EnemyAssign> set = {}, Link link = Link::Closed,
                      const std::function<void(EnemyWorld&)>& dress = {},
                      std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions(),
                      const contentkit::EnemyModel& content = contentkit::SoldierModel())
@@ -113,24 +125,19 @@ struct Soldier
         second.Set(f_BlockBase, 0.0f);
         w.AddSoldier(first, {1.5f, 0, 0}, actions);
         w.AddSoldier(second, {4, 0, 0});
+        const size_t spawner = AddSpawner(w, link == Link::ToCome ? 2 : 0, link == Link::Open);
         if (dress) dress(w);
         w.Load();
         w.Start();
         AI_TriggerEvent(S(), kSetEvent);
-        if (link)
-        {
-            AI_tdst_Message m{};
-            m.l_Id = 2;
-            m.l_Int1 = 236;
-            m.ul_Object2 = AI_ObjectToValue(w.world.caster);
-            AI_EvalFunc_MSGSend_C(S(), &m);
-            w.Frame();
-        }
+        if (link != Link::None) LinkSpawner(w, 0, w.others.at(spawner));
         VeshMan_fnv_SetTarget(S(), w.world.hero);
         pending::Clear();
-        pending::ScriptForActor("Spawner_fnb_IsLinkClosed", w.world.caster, 1);
     }
     OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
+    OBJ_tdst_GameObject* Spawner() const { return V().Object(o_Spawner); }
+    /// The spawner has none left to come.
+    void FinishEncounter() { soldiertest::FinishEncounter(w, Spawner()); }
     Vars V() const { return w.S(0); }
     int32_t Dispatch(const AI_tdst_Message& m) { return Fight_Manager_fni_DispatchHurt(w.fightManager, S(), &m); }
     int32_t Hit(float strength, int32_t word, int32_t extra = 0)
@@ -252,13 +259,12 @@ TEST(VeshManBehavior, AWaitAtLifeZeroGivesTenLifePoints)
 
 TEST(VeshManHurt, WithoutSpawnerOrWithItsLinkOpenEveryHurtIsIgnored)
 {
-    for (bool link : {false, true})
+    for (Link link : {Link::None, Link::Open})
     {
         Soldier s({}, link);
-        if (link) pending::ScriptForActor("Spawner_fnb_IsLinkClosed", s.w.world.caster, 0);
         const std::vector<uint8_t> before = Block(s.S());
-        EXPECT_EQ(s.Hit(30.0f, AttackWord(4)), 0) << link;
-        EXPECT_EQ(s.Hit(1000.0f, AttackWord(1)), 0) << link;
+        EXPECT_EQ(s.Hit(30.0f, AttackWord(4)), 0) << int(link);
+        EXPECT_EQ(s.Hit(1000.0f, AttackWord(1)), 0) << int(link);
         EXPECT_EQ(Block(s.S()), before) << "nothing changed";
     }
 }
@@ -267,7 +273,7 @@ TEST(VeshManHurt, InASuspendedFightOnlyTheHeroHurts)
 {
     // An object of the model 0x057ccbb2, which hurts for the hero.
     constexpr uint32_t kStandInKey = 0x3d1f0001u;
-    Soldier s({contentkit::Assign(b_NoLifeLoss, 1)}, true,
+    Soldier s({contentkit::Assign(b_NoLifeLoss, 1)}, Link::Closed,
               [](EnemyWorld& w) { w.world.wordObjects.push_back({kStandInKey, 0x057ccbb2u, {}}); });
     Fight_Manager_fnv_SetPowerActive(s.w.fightManager, 1);
     const int32_t life = s.V().Get(i_Life);
@@ -294,13 +300,13 @@ TEST(VeshManHurt, AKillingStrengthKillsUnlessTheLastHurtWasBlocked)
     for (const Case& c : cases)
     {
         // A soldier that blocks while its spawner has actors to come.
-        Soldier s({contentkit::Assign(b_NoLifeLoss, 1), contentkit::Assign(i_CombatOptions, 0x2000000)});
-        pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 2);
+        Soldier s({contentkit::Assign(b_NoLifeLoss, 1), contentkit::Assign(i_CombatOptions, 0x2000000)},
+                  Link::ToCome);
         if (c.blockedBefore)
         {
             EXPECT_EQ(s.Hit(5.0f, AttackWord(4)), 2);
         }
-        pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 0);
+        s.FinishEncounter();
         s.Hit(c.strength, AttackWord(4));
         EXPECT_EQ(s.V().Get(b_Dead), c.dead) << c.strength << " " << c.blockedBefore;
     }
@@ -378,7 +384,7 @@ TEST(VeshManHurt, ResumingTheFightUnfreezesTheSoldiersHoldingALayoutSlotOnly)
 {
     // The first soldier holds a slot of the hero's layout (free ground all
     // round, so that no slot is blocked); the second holds none.
-    Soldier s({contentkit::Assign(b_FreezeEffect, 1)}, true,
+    Soldier s({contentkit::Assign(b_FreezeEffect, 1)}, Link::Closed,
               [](EnemyWorld& w) { w.Grid(std::vector<std::string>(12, std::string(12, '.')), -6, -6); });
     OBJ_tdst_GameObject* fm = s.w.fightManager;
     int32_t layout = -9;
@@ -410,8 +416,8 @@ TEST(VeshManHurt, ResumingTheFightUnfreezesTheSoldiersHoldingALayoutSlotOnly)
 TEST(VeshManHurt, TheStaggerRiposteBeatsTheBlockUpToItsLimit)
 {
     // Blocking while the spawner has actors to come; the stagger option.
-    Soldier s({contentkit::Assign(i_CombatOptions, int32_t(0x82000000u)), contentkit::Assign(i_StaggerMax, 3)});
-    pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 2);
+    Soldier s({contentkit::Assign(i_CombatOptions, int32_t(0x82000000u)), contentkit::Assign(i_StaggerMax, 3)},
+              Link::ToCome);
     // The hero is the fight's layout target: a riposte holds its attack timers.
     int32_t listed = 0;
     Fight_Manager_fnb_AddActor(s.w.fightManager, &listed, 2, s.w.world.hero);
@@ -450,7 +456,7 @@ TEST(VeshManHurt, AHurtByMessageIsTakenByTheMessageTrack)
 
 TEST(VeshManHurt, AHurtWhoseSenderWasRemovedBeforeItIsTakenHasNoAttackerAndStillHurts)
 {
-    Soldier s({contentkit::Assign(b_NoLifeLoss, 1)}, true, [](EnemyWorld& w) { w.AddActor({3, 3, 0}); });
+    Soldier s({contentkit::Assign(b_NoLifeLoss, 1)}, Link::Closed, [](EnemyWorld& w) { w.AddActor({3, 3, 0}); });
     VeshMan_fnv_SetTarget(s.S(), nullptr);
     // A copy made at run time: once removed its reference reads null.
     const V at{3, 2, 0};
@@ -489,7 +495,7 @@ TEST(VeshManHurt, DuringAnActionItemOfKeyBit4EveryHurtIsBlockedAndChangesNothing
         std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
         for (contentkit::EnemyAction& a : actions)
             if (a.number == 140) a.nextKey = key;
-        Soldier s({contentkit::Assign(b_NoLifeLoss, 1)}, true, {}, actions);
+        Soldier s({contentkit::Assign(b_NoLifeLoss, 1)}, Link::Closed, {}, actions);
         VeshMan_fnv_RequestAction(s.S(), 140);
         s.w.Frame();
         ASSERT_EQ(AI_EvalFunc_ACTGetAction_C(s.S()), 140);
@@ -562,10 +568,10 @@ TEST(VeshManGuard, ASoldierThatBlockedKeepsBlockingUntilItsStreakBreaksTheGuard)
 {
     // The first block comes from the spawner rule; then only the guard is up.
     Soldier s({contentkit::Assign(i_CombatOptions, 0x2000000), contentkit::Assign(i_GuardBreakBlocks, 3),
-               contentkit::Assign(b_NoLifeLoss, 1)});
-    pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 2);
+               contentkit::Assign(b_NoLifeLoss, 1)},
+              Link::ToCome);
     ASSERT_EQ(s.Hit(5.0f, AttackWord(4)), 2);
-    pending::ScriptForActor("Spawner_fni_GetRemainingCount", s.w.world.caster, 0);
+    s.FinishEncounter();
     std::vector<int32_t> results;
     for (int i = 0; i < 3; ++i) results.push_back(s.Hit(5.0f, AttackWord(4)));
     EXPECT_EQ(results, (std::vector<int32_t>{2, 2, 3})) << "the streak of 3 breaks the guard chain";
@@ -638,7 +644,7 @@ TEST(VeshManDeath, ADownedSoldierGetsUpAfterItsTimeWithHalfItsLife)
     content.Set(ai_IdleActions, 0, 16);
     Soldier s({contentkit::Assign(b_DieForGood, 0), contentkit::Assign(f_DeathDuration, 7.0f),
                contentkit::Assign(i_Life, 10)},
-              true, {}, enemytest::SoldierActions(), content);
+              Link::Closed, {}, enemytest::SoldierActions(), content);
     // Its weight keeps it on the floor: off the ground for 10 s it would fall out of the world.
     EndCinematic(s.w, 0);
     VeshMan_fnv_StartRegisteredAction(s.S(), 87, 0, 1);
@@ -665,7 +671,7 @@ TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderA
                                                        contentkit::Assign(f_DeathDuration, 7.0f)};
     {
         // The recorder allows it: the body waits for the fall's end.
-        Soldier s(forGood, true, vcr);
+        Soldier s(forGood, Link::Closed, vcr);
         lock(s.w, 60.0f);
         VeshMan_fnv_StartRegisteredAction(s.S(), 87, 0, 1);
         VeshMan_fnv_StartDeath(s.S(), 0);
@@ -677,7 +683,7 @@ TEST(VeshManDeath, ABodyThatDiesForGoodGoesOnlyOnceItsActionEndedAndTheRecorderA
     }
     {
         // Down, then dying (90) to its end; the recorder refuses, then allows.
-        Soldier s(forGood, true, vcr);
+        Soldier s(forGood, Link::Closed, vcr);
         // The other soldier's weight keeps it on the floor: off the ground for
         // 10 s it would fall out of the world, and its death opens a window.
         EndCinematic(s.w, 1);
@@ -762,7 +768,6 @@ TEST(VeshManDeath, AnImmediateDeathActsAtOnceAndKeepsTheObjectActive)
         for (int32_t slot : {3, 1, 0, 4}) EXPECT_EQ(SlotKey(s.S(), slot), 0u) << slot;
         EXPECT_EQ(SlotKey(s.S(), 2), 0x32001ab9u) << "the body removal";
         EXPECT_EQ((AI_EvalFunc_OBJGetControlFlags_C(s.S()) & 0x200000) == 0, c.active) << c.immediate << c.keepActive;
-        EXPECT_EQ(pending::CountOf("Spawner_fnv_ActorGone"), 1u);
     }
 }
 
@@ -774,21 +779,111 @@ TEST(VeshManDeath, TheBodyRemovalActsOnAnImmediateDeathWhenTheActionHasEndedOrAt
     EXPECT_EQ(s.V().Get(b_WeaponsOut), 0) << "destroyed with the body";
 }
 
-TEST(VeshManDeath, ARecalledSoldierCountsForItsSpawnerAsRemovedNotKilled)
+/// A soldier its spawner made: the spawner's one template is soldier 0
+/// (20 m below the floor), its fixed spot a node 4 m from the hero, its
+/// recall key 7, its rules for the child the given ones; it starts at once
+/// and makes the copy in its first frame. The copy is then registered,
+/// armed, engaged, blocking as Soldier's does and the hero its target.
+struct Spawned
 {
-    for (bool recalled : {false, true})
+    explicit Spawned(std::vector<contentkit::EnemyAssign> set, int32_t rules = 0)
     {
-        // A hit that takes all its life kills it.
-        Soldier s({contentkit::Assign(i_RecallKey, 7), contentkit::Assign(b_UsesLife, 1),
-                   contentkit::Assign(b_NoLifeLoss, 1)});
-        if (recalled) VeshMan_fnv_OnRecall(s.S(), 7);
-        EXPECT_EQ(s.Hit(500.0f, AttackWord(4)), 1);
-        ASSERT_EQ(s.V().Get(b_Dead), 1);
-        const pending::Call* gone = pending::LastOf("Spawner_fnv_ActorGone");
-        ASSERT_NE(gone, nullptr);
-        EXPECT_EQ(gone->args[2] > 0.0, recalled) << "the life the spawner reads: 0 killed, else removed";
-        EXPECT_EQ(s.V().Get(i_Life), 0) << "its life after the call";
+        set.push_back(contentkit::Assign(i_BlockOnHits, 99));
+        set.push_back(contentkit::Assign(b_Engaged, 1));
+        set.push_back(contentkit::Assign(b_WeaponsOut, 1));
+        w.soldierModel.OnEvent(kSetEvent, kSetProcedure, set);
+        contentkit::EnemyModel soldier = contentkit::SoldierModel();
+        soldier.Set(f_BlockBase, 0.0f);
+        w.AddSoldier(soldier, {0, 0, -20});
+        const size_t net = w.Network({{4, 4, 0}}, {});
+        contentkit::EnemyModel content = contentkit::SpawnerModel();
+        content.SetKey(encounters::spawners::ao_Templates, 0, w.SoldierKey(0));
+        content.SetKey(encounters::spawners::ao_FixedSpots, 0, w.NodeKey(net, 0));
+        content.Set(encounters::spawners::b_AutoStart, 1);
+        content.Set(encounters::spawners::k_SpawnerKey, 7);
+        content.Set(encounters::spawners::ai_ChildRules, 0, rules);
+        spawner = w.AddSpawner(content, {0, 0, -20});
+        w.Load();
+        w.Start();
+        w.Frame();
+        copy = AI2C_RefToObject(Sp().Get(encounters::spawners::ao_Children, 0));
+        if (!copy) return;
+        w.Frame();
+        // Content registers the copy as it registers every soldier.
+        AI_TriggerEvent(copy, contentkit::kSoldierRegistrationEvent);
+        AI_TriggerEvent(copy, kSetEvent);
+        VeshMan_fnv_SetTarget(copy, w.world.hero);
     }
+    encounters::spawners::Vars Sp() const { return encounters::spawners::Vars(AI_InstanceOfObject(w.others.at(spawner))); }
+    Vars C() const { return Vars(AI_InstanceOfObject(copy)); }
+    int32_t Hit(float strength)
+    {
+        const AI_tdst_Message m = HurtFrom(w.world.hero, strength, AttackWord(4));
+        return Fight_Manager_fni_DispatchHurt(w.fightManager, copy, &m);
+    }
+    EnemyWorld w;
+    size_t spawner = 0;
+    OBJ_tdst_GameObject* copy = nullptr;
+};
+
+TEST(VeshManDeath, ItsSpawnerCountsItKilledAtLifeZeroElseRemovedToBeMadeAgain)
+{
+    enum class End
+    {
+        Removal,         ///< its removal's immediate death: its life left
+        KillingHit,      ///< a hit that takes all its life
+        RecalledKilled,  ///< the same hit once recalled: it shows life to the spawner
+    };
+    struct Case
+    {
+        End end;
+        int32_t killed, generated, alive;
+    } cases[] = {{End::Removal, 0, 0, 0}, {End::KillingHit, 1, 1, 0}, {End::RecalledKilled, 0, 0, 0}};
+    for (const Case& c : cases)
+    {
+        Spawned s({contentkit::Assign(b_UsesLife, 1), contentkit::Assign(b_NoLifeLoss, 1)});
+        ASSERT_NE(s.copy, nullptr) << "the spawner made its copy";
+        ASSERT_EQ(AI2C_RefToObject(s.C().Get(o_Spawner)), s.w.others.at(s.spawner));
+        ASSERT_EQ(s.C().Get(i_RecallKey), 7);
+        ASSERT_EQ(s.Sp().Get(encounters::spawners::i_AliveCount), 1);
+        switch (c.end)
+        {
+        case End::Removal: AI_TriggerEvent(s.copy, 6); break;
+        case End::RecalledKilled: VeshMan_fnv_OnRecall(s.copy, 7); [[fallthrough]];
+        case End::KillingHit: EXPECT_EQ(s.Hit(500.0f), 1); break;
+        }
+        const int label = int(c.end);
+        ASSERT_EQ(s.C().Get(b_Dead), 1) << label;
+        if (c.end != End::Removal)
+        {
+            EXPECT_EQ(s.C().Get(i_Life), 0) << label << ": its life after the call";
+        }
+        const encounters::spawners::Vars sp = s.Sp();
+        EXPECT_EQ(sp.Get(encounters::spawners::i_KilledCount), c.killed) << label;
+        EXPECT_EQ(sp.Get(encounters::spawners::i_GeneratedCount), c.generated) << label << ": made again unless killed";
+        EXPECT_EQ(sp.Get(encounters::spawners::i_AliveCount), c.alive) << label;
+        EXPECT_EQ(sp.Get(encounters::spawners::ao_Children, 0), 0u) << label << ": no longer its child";
+    }
+}
+
+TEST(VeshManSpawned, ItsSpawnersRulesAreItsSpawnOptionsAndTheSpawnersRemovalLetsItGo)
+{
+    Spawned s({}, 0x20000000);
+    ASSERT_NE(s.copy, nullptr);
+    EXPECT_EQ(uint32_t(s.C().Get(i_CombatOptions2)), 0x22000000u) << "the rules with the spawner's own bit";
+    EXPECT_FLOAT_EQ(s.C().Get(f_OrderWeight), 2.0f) << "read by its spawn start";
+    // The rules, the soldier parameters and the release touch nothing else:
+    // the copy's attack history is the template's.
+    const auto history = [](OBJ_tdst_GameObject* o) {
+        const uint8_t* at = AI_InstanceOfObject(o)->puc_Variables + a_AttackHistory.offset;
+        return std::vector<uint8_t>(at, at + 2 * 11 * 4);
+    };
+    EXPECT_EQ(history(s.copy), history(s.w.Soldier(0)));
+    ASSERT_EQ(AI2C_RefToObject(s.C().Get(o_Spawner)), s.w.others.at(s.spawner));
+
+    AI_TriggerEvent(s.w.others.at(s.spawner), 6);
+    EXPECT_EQ(s.C().Get(o_Spawner), 0u) << "released: it forgets its spawner";
+    EXPECT_EQ(history(s.copy), history(s.w.Soldier(0)));
 }
 
 TEST(VeshManDeath, TheObjectsMadeForTheSoldierGoWithItsDeath)
@@ -984,7 +1079,7 @@ TEST(VeshManDeathEffect, TheFirstSlotByTheBlowsDirectionAndOnlyForAWeapon)
     {
         Soldier s({contentkit::Assign(b_HasGlowSlots, c.glowSlots),
                    contentkit::Assign(f_DesintegrateOnDeath, c.desintegrate)},
-                  true, particles);
+                  Link::Closed, particles);
         Move(s.w.world.hero, {0, 0, 0});
         VeshMan_fnv_SetSight(s.S(), s.w.world.hero, 1.0f, 0);
         s.w.Frame();

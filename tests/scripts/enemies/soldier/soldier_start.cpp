@@ -28,30 +28,13 @@ using namespace enemy::soldier;
 using enemytest::EnemyWorld;
 namespace pending = scr::pending;
 
-constexpr uint32_t kEngage = 0x3d17f001u, kRelease = 0x3d17f002u;
-constexpr int32_t kEngageEvent = 10, kReleaseEvent = 11;
+constexpr uint32_t kEngage = 0x3d17f001u;
+constexpr int32_t kEngageEvent = 10;
 
 uint32_t SlotKey(OBJ_tdst_GameObject* o, int32_t slot)
 {
     const AI_tdst_Function* f = AI_ValueToFunction(AI_InstanceOfObject(o)->aul_TrackFunctions[slot]);
     return f ? f->ul_Key : 0u;
-}
-
-/// The spawner link (message 2, value 3 236) from the object, taken in a frame.
-void LinkSpawner(EnemyWorld& w, OBJ_tdst_GameObject* spawner)
-{
-    AI_tdst_Message link{};
-    link.l_Id = 2;
-    link.l_Int1 = 236;
-    link.ul_Object2 = AI_ObjectToValue(spawner);
-    AI_EvalFunc_MSGSend_C(w.Soldier(0), &link);
-    w.Frame();
-}
-
-double LastArg(const char* name, size_t i)
-{
-    const pending::Call* c = pending::LastOf(name);
-    return c && i < c->args.size() ? c->args[i] : -1.0;
 }
 
 TEST(VeshManStart, TheStartMarksItsCellRegistersItsActionsAndHandsSlot1ToTheMessageTrack)
@@ -102,31 +85,10 @@ TEST(VeshManStart, AnActorType2IsTaggedOneAndRegistersAsAttackerAndItsRemovalRun
         EXPECT_EQ(AI2C_RefToObject(w.Fight().Get(encounters::fight::ao_Attackers, 0)), s) << "registered as an attacker";
         EXPECT_EQ(w.Listed(1), std::vector<OBJ_tdst_GameObject*>{s}) << "the actor manager lists it";
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), c.action) << c.fightOn;
-        LinkSpawner(w, w.world.caster);
         AI_TriggerEvent(s, 6);
         EXPECT_EQ(w.S(0).Get(b_Dead), 1);
         EXPECT_LE(w.S(0).Get(f_DeathTime), AI_EvalFunc_TIMEGet_C() - 15.0f) << "immediate";
-        // The death tells the spawner; it has left its list then.
-        EXPECT_EQ(pending::CountOf("Spawner_fnv_ActorGone"), 1u) << "its spawner is told";
-        EXPECT_EQ(LastArg("Spawner_fnv_ActorGone", 0), double(AI_ObjectToValue(w.world.caster)));
-        EXPECT_EQ(LastArg("Spawner_fnv_ActorGone", 1), double(AI_ObjectToValue(s)));
-        EXPECT_EQ(pending::CountOf("Spawner_fnv_DropActor"), 0u) << "released already";
     }
-}
-
-TEST(VeshManStart, ASoldierReleasedFromItsSpawnerDiesOnRemovalWithoutLeavingItAgain)
-{
-    EnemyWorld w;
-    w.soldierModel.OnEvent(kReleaseEvent, kRelease, {contentkit::Assign(b_ReleasedFromSpawner, 1)});
-    w.AddSoldier(contentkit::SoldierModel(), {0, 0, 0});
-    w.Load();
-    w.Start();
-    LinkSpawner(w, w.world.caster);
-    AI_TriggerEvent(w.Soldier(0), kReleaseEvent);
-    pending::Clear();
-    AI_TriggerEvent(w.Soldier(0), 6);
-    EXPECT_EQ(w.S(0).Get(b_Dead), 1);
-    EXPECT_EQ(pending::CountOf("Spawner_fnv_DropActor"), 0u);
 }
 
 // ---------------------------------------------------------------- per-frame track

@@ -16,11 +16,14 @@
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/support/EnemyWorld.h"
+#include "SoldierScene.h"
 
 namespace soldier_target_test
 {
 using namespace enemy::soldier;
 using enemytest::EnemyWorld;
+using soldiertest::AddSpawner;
+using soldiertest::LinkSpawner;
 namespace pending = scr::pending;
 
 constexpr uint32_t kLayout = 0x3d17f003u;
@@ -85,20 +88,13 @@ TEST(VeshManTarget, TheCombatStatusByEngagementClassFreezeAndTeleport)
                                {contentkit::Assign(b_Engaged, 1), contentkit::Assign(b_WeaponsOut, 1),
                                 contentkit::Assign(i_BehaviorClass, k.cls), contentkit::Assign(i_BehaviorId, k.id)});
         w.AddSoldier(contentkit::SoldierModel(), {0, 0, 0});
+        const size_t spawner = AddSpawner(w);
         w.Load();
         w.Start();
         OBJ_tdst_GameObject* s = w.Soldier(0);
         AI_TriggerEvent(s, kLayoutEvent);
         if (k.frozen) VeshMan_fnv_Freeze(s, 5.0f);
-        if (k.spawner)
-        {
-            AI_tdst_Message link{};
-            link.l_Id = 2;
-            link.l_Int1 = 236;
-            link.ul_Object2 = AI_ObjectToValue(w.world.caster);
-            AI_EvalFunc_MSGSend_C(s, &link);
-            w.Frame();
-        }
+        if (k.spawner) LinkSpawner(w, 0, w.others.at(spawner));
         int32_t status = -1;
         VeshMan_fni_GetCombatStatus(s, &status);
         EXPECT_EQ(status, k.status) << k.cls << " " << k.frozen << " " << k.id;
