@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <iterator>
 #include <string>
 
 #include "scripts/flow/FLWmenusVars.h"
@@ -35,12 +34,6 @@ constexpr Row kUniverseRows[] = {
     {"ul_CheckpointWOL", 68, 0x21, {0, 0}, kMinusOne},  {"b_ReinitRequest", 69, 0x21, {0, 0}, 0},
     {"i_CameraInsertFrequency", 71, 0x21, {0, 0}, 0},   {"ul_CurrentWOL", 74, 0x21, {0, 0}, 0},
 };
-
-/// The universe's words a saved game keeps (flags byte 0x10): the spawn id
-/// (the stored checkpoint), the game flags, the settings word and the
-/// checkpoint's world list.
-constexpr uint32_t kUniverseSavedWords[] = {0, 37, 63, 68};
-constexpr uint16_t kSavedFlag = 0x10;
 
 constexpr Row kGlobalRows[] = {
     {"af_PrevStick1Len", 1, 0x22, {2, 0}, 0},           {"av_PrevStick1", 4, 0x25, {2, 0}, 0},
@@ -175,10 +168,6 @@ AiVars FlowVariables(const FlowModel& model)
         else
         {
             vars.variables.push_back(Plain(row.name, row.type, offset, WordsOf(row.type), row.initial, model));
-            if (rows == kUniverseRows &&
-                std::find(std::begin(kUniverseSavedWords), std::end(kUniverseSavedWords), row.word) !=
-                    std::end(kUniverseSavedWords))
-                vars.variables.back().flags = kSavedFlag;
             at = offset + 4 * WordsOf(row.type);
         }
     }

@@ -550,6 +550,13 @@ std::vector<MenuFile> WriteFrontEndMenuFiles()
     for (MenuFile& font : WriteFrontEndFonts()) files.push_back(std::move(font));
     files.push_back({"Menu/White.bmp", WhiteTexture()});
     files.push_back({"Menu/Pointer.tga", PointerTexture()});
+    // The save pages' picture of each of the 42 save points.
+    for (int n = 0; n < 42; ++n)
+    {
+        char path[48];
+        std::snprintf(path, sizeof path, "Menu/Texture/SavePoints/sp_%02d.dds", n);
+        files.push_back({path, SavePointThumbnail(n)});
+    }
     return files;
 }
 
