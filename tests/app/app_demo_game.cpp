@@ -66,7 +66,7 @@ const apptest::TracePoint* HeroFrom(const Log& log, uint32_t frame)
 /// save point's corner, the save into a new slot, quit to the title, quit.
 struct FirstRun
 {
-    uint32_t title, walk, pause, quit, frames;
+    uint32_t title, walk, box, pause, quit, frames;
     std::string input;
 };
 
@@ -80,7 +80,9 @@ FirstRun FirstRunInput()
     s.Key(apptest::kKeyReturn).Wait(134);  // New Game
     // South to the wall, then east along it into the south-east corner.
     r.walk = s.Frame();
-    s.Hold(apptest::kKeyS, 32).Hold(apptest::kKeyD, 68).Wait(56);
+    s.Hold(apptest::kKeyS, 32).Hold(apptest::kKeyD, 68).Wait(54);
+    r.box = s.Frame();
+    s.Wait(2);
     // The save box: Yes; on the save page down to Save and confirm.
     s.Key(apptest::kKeyReturn).Wait(32).Key(apptest::kKeyDown).Key(apptest::kKeyReturn).Wait(148);
     // Escape; the pause menu a second after; "Main menu" and Yes (left of No).
@@ -122,6 +124,18 @@ const std::vector<std::pair<std::string, std::string>> kTraces = {{"KOO_START_LI
                                                                   {"KOO_HERO_TRACE", "1"},
                                                                   {"KOO_FLOW_TRACE", "1"}};
 
+/// The lines that start with the prefixes, one after the other from index
+/// from on: their indexes; a missing one fails the test.
+void FindInOrder(const Log& log, const std::vector<std::string>& prefixes, size_t from, std::vector<size_t>* at)
+{
+    for (const std::string& prefix : prefixes)
+    {
+        from = log.Find(prefix, from);
+        ASSERT_TRUE(log.Has(from)) << prefix << "\n" << log.all;
+        at->push_back(from);
+    }
+}
+
 void ExpectCleanLog(const Log& log)
 {
     ASSERT_EQ(log.all.find("KOO_INPUT_SCRIPT"), std::string::npos) << log.all;
@@ -142,7 +156,8 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     const FirstRun first = FirstRunInput();
     std::ofstream(game.Dir() / "input.txt") << first.input;
     auto environment = kTraces;
-    environment.push_back({"KOO_SCREENSHOT_AT", std::to_string(first.title - 2)});
+    environment.push_back(
+        {"KOO_SCREENSHOT_AT", std::to_string(first.title - 2) + "," + std::to_string(first.box)});
     const kootest::ChildResult run = game.Run(first.frames, kFrameUs, environment);
     const Log log = ReadLog(kootest::ReadFile(game.Dir() / "KOO.LOG"));
     ASSERT_NO_FATAL_FAILURE(ExpectCleanLog(log));
@@ -198,51 +213,51 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
 
     // Escape pauses the game; "Main menu" and Yes return to the main-menu
     // list, whose menu now offers the save first.
-    const size_t paused = log.Find("Menu page shown: P_InGameMenu, focus Continue", saved);
-    ASSERT_TRUE(log.Has(paused)) << log.all;
-    EXPECT_GE(log.lines[paused].frame, first.pause);
-    const size_t leave = log.Find("Menu box ConfirmInGameQuit answered 1", paused);
-    ASSERT_TRUE(log.Has(leave)) << log.all;
-    const size_t back = log.Find("flow list 00D00001 requested 0E00016C", leave);
-    ASSERT_TRUE(log.Has(back)) << log.all;
-    const size_t again = log.Find("Menu page shown: P_MainMenu, focus LoadGame", back);
-    ASSERT_TRUE(log.Has(again)) << log.all;
-    EXPECT_LT(log.lines[again].frame, first.quit);
-
-    // Quit and Yes end the game well before its frame count runs out.
-    const size_t bye = log.Find("Menu box ConfirmQuit answered 1", again);
-    ASSERT_TRUE(log.Has(bye)) << log.all;
+    // Quit and Yes then end the game well before its frame count runs out.
+    std::vector<size_t> quitting;
+    ASSERT_NO_FATAL_FAILURE(FindInOrder(log,
+                                        {"Menu page shown: P_InGameMenu, focus Continue",
+                                         "Menu box ConfirmInGameQuit answered 1",
+                                         "flow list 00D00001 requested 0E00016C",
+                                         "Menu page shown: P_MainMenu, focus LoadGame",
+                                         "Menu box ConfirmQuit answered 1"},
+                                        saved, &quitting));
+    EXPECT_GE(log.lines[quitting[0]].frame, first.pause);
+    EXPECT_LT(log.lines[quitting[3]].frame, first.quit);
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_FALSE(log.hero.empty());
     EXPECT_LT(log.hero.rbegin()->first, first.quit + 100) << "the game ended with the quit, not with its frame count";
     EXPECT_FALSE(std::filesystem::exists(game.Dir() / "Crash.log"));
 
-    // The title as the player sees it: the main menu under the game's name.
-    apptest::Image frame;
-    ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&frame, 0));
-    apptest::ExpectMatchesGolden(frame, game.ScreenshotPath(0), "game_title.bmp");
+    // The title as the player sees it: the main menu under the game's name;
+    // the save box over the room.
+    const char* const goldens[] = {"game_title.bmp", "game_save_box.bmp"};
+    for (uint32_t shot = 0; shot < 2; ++shot)
+    {
+        apptest::Image frame;
+        ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&frame, shot));
+        apptest::ExpectMatchesGolden(frame, game.ScreenshotPath(shot), goldens[shot]);
+    }
 
     // The next start, in the same folder: the profile's save is loaded and
     // the demo list comes back at the save point's checkpoint.
     const SecondRun second = SecondRunInput();
     std::ofstream(game.Dir() / "input.txt") << second.input;
-    const kootest::ChildResult rerun = game.Run(second.frames, kFrameUs, kTraces);
+    environment = kTraces;
+    environment.push_back({"KOO_SCREENSHOT_AT", std::to_string(second.frames - 2)});
+    const kootest::ChildResult rerun = game.Run(second.frames, kFrameUs, environment);
     EXPECT_EQ(0, rerun.exitCode) << rerun.output;
     const Log next = ReadLog(kootest::ReadFile(game.Dir() / "KOO.LOG"));
     ASSERT_NO_FATAL_FAILURE(ExpectCleanLog(next));
-    const size_t profiles = next.Find("Menu page shown: P_ProfileMenu");
-    ASSERT_TRUE(next.Has(profiles)) << next.all;
-    const size_t offered = next.Find("Menu page shown: P_MainMenu, focus LoadGame", profiles);
-    ASSERT_TRUE(next.Has(offered)) << next.all;
-    const size_t loadPage = next.Find("Menu page shown: P_LoadSavedGame", offered);
-    ASSERT_TRUE(next.Has(loadPage)) << next.all;
-    const size_t loaded = next.Find("flow load slot 0 result 0", loadPage);
-    ASSERT_TRUE(next.Has(loaded)) << next.all;
-    EXPECT_GE(next.lines[loaded].frame, second.load);
-    const size_t level = next.Find("flow list 0E00016C requested 00D00001 checkpoint 00D00001 spawn " +
-                                       std::to_string(demo::kSaveCheckpointId),
-                                   loaded);
-    ASSERT_TRUE(next.Has(level)) << next.all;
+    std::vector<size_t> loading;
+    ASSERT_NO_FATAL_FAILURE(FindInOrder(next,
+                                        {"Menu page shown: P_ProfileMenu", "Menu page shown: P_MainMenu, focus LoadGame",
+                                         "Menu page shown: P_LoadSavedGame", "flow load slot 0 result 0",
+                                         "flow list 0E00016C requested 00D00001 checkpoint 00D00001 spawn " +
+                                             std::to_string(demo::kSaveCheckpointId)},
+                                        0, &loading));
+    EXPECT_GE(next.lines[loading[3]].frame, second.load);
+    const size_t level = loading[4];
     const apptest::TracePoint* spot = HeroFrom(next, next.lines[level].frame);
     ASSERT_NE(spot, nullptr) << next.all;
     EXPECT_NEAR(spot->x, demo::kSaveSpot[0], 0.1f);
@@ -251,5 +266,10 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     EXPECT_FALSE(next.Has(next.Find("Menu page shown: P_SaveConfirmation", level)))
         << "the save point's trigger stays spent in the saved game";
     EXPECT_GT(next.hero.rbegin()->first, next.lines[level].frame + 200) << "the game plays on after the load";
+
+    // The room after the load, the hero on the save spot.
+    apptest::Image frame;
+    ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&frame, 2));
+    apptest::ExpectMatchesGolden(frame, game.ScreenshotPath(2), "game_after_load.bmp");
 }
 }  // namespace demogame
