@@ -34,9 +34,6 @@ constexpr float kWallFace = 5.75f, kWallTop = 3.0f;
 /// Where the hero stops against a wall (his centre).
 constexpr float kHeroAtWall = 5.155f;
 
-/// The key the walk presses beside InputScript.h's.
-constexpr uint32_t kKeyS = 31;
-
 /// The directions are the camera's, which looks north behind the hero at
 /// the start.
 std::string Walk()

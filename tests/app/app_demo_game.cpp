@@ -2,11 +2,13 @@
 // second from an empty profile folder and no start list: the boot list
 // plays the boot movies and goes on to the title (the main-menu list),
 // where the front end asks for a profile and shows its main menu; New Game
-// loads the demo list with the hero on his start; Escape, "Main menu" and
-// Yes return to the title, and Quit and Yes end the game. The flow trace
-// names every change of world list and every boot movie, the front end
-// every page and answered box, the hero trace numbers the frames; a saved
-// frame shows the title.
+// loads the demo list with the hero on his start; he walks into the save
+// point's corner and saves into a new slot; Escape, "Main menu" and Yes
+// return to the title, and Quit and Yes end the game. The next start in the
+// same folder loads that save from the title and finds the hero on the save
+// spot. The flow trace names every change of world list, every boot movie,
+// save and load, the front end every page and answered box, the hero trace
+// numbers the frames; a saved frame shows the title.
 
 #include <gtest/gtest.h>
 
@@ -19,6 +21,7 @@
 #include "app/support/DemoGame.h"
 #include "app/support/InputScript.h"
 #include "demo/DemoHero.h"
+#include "demo/DemoSavePoint.h"
 #include "support/TestSupport.h"
 
 // A named namespace: the unity build may compile this file with the other
@@ -52,8 +55,97 @@ Log ReadLog(const std::string& text)
     return Log{apptest::FramedLines(text), apptest::ReadTrace(text), text};
 }
 
-// Boot movies, profile, title, new game, quit to the title, quit.
-TEST(DemoGame, BootsToTheTitleStartsANewGameQuitsToTheTitleAndQuits)
+/// The hero's trace point nearest after frame (the trace's end when none).
+const apptest::TracePoint* HeroFrom(const Log& log, uint32_t frame)
+{
+    const auto at = log.hero.lower_bound(frame);
+    return at == log.hero.end() ? nullptr : &at->second;
+}
+
+/// The first run: boot movies, profile, title, new game, the walk into the
+/// save point's corner, the save into a new slot, quit to the title, quit.
+struct FirstRun
+{
+    uint32_t title, walk, box, pause, quit, frames;
+    std::string input;
+};
+
+FirstRun FirstRunInput()
+{
+    FirstRun r{};
+    // The profile page shows some 220 frames in (after the boot movies).
+    Script s(250);
+    s.TypeName().Key(apptest::kKeyReturn).Wait(10);
+    r.title = s.Frame();
+    s.Key(apptest::kKeyReturn).Wait(134);  // New Game
+    // South to the wall, then east along it into the south-east corner.
+    r.walk = s.Frame();
+    s.Hold(apptest::kKeyS, 32).Hold(apptest::kKeyD, 68).Wait(54);
+    r.box = s.Frame();
+    s.Wait(2);
+    // The save box: Yes; on the save page down to Save and confirm.
+    s.Key(apptest::kKeyReturn).Wait(32).Key(apptest::kKeyDown).Key(apptest::kKeyReturn).Wait(148);
+    // Escape; the pause menu a second after; "Main menu" and Yes (left of No).
+    r.pause = s.Frame();
+    s.Key(apptest::kKeyEscape).Wait(114);
+    s.Key(apptest::kKeyDown, 2).Key(apptest::kKeyReturn).Wait(10).Key(apptest::kKeyLeft).Key(apptest::kKeyReturn);
+    s.Wait(200);
+    // On the title again: Quit (three down from "Load game") and Yes.
+    r.quit = s.Frame();
+    s.Key(apptest::kKeyDown, 3).Key(apptest::kKeyReturn).Wait(10).Key(apptest::kKeyLeft).Key(apptest::kKeyReturn);
+    r.frames = s.Frame() + 200;
+    r.input = s.Text();
+    return r;
+}
+
+/// The second run: the profile page, its profile, "Load game" (focused now
+/// that a save exists) and the save's row, loaded; the game then plays on.
+struct SecondRun
+{
+    uint32_t load, frames;
+    std::string input;
+};
+
+SecondRun SecondRunInput()
+{
+    SecondRun r{};
+    Script s(230);
+    s.Key(apptest::kKeyDown).Key(apptest::kKeyReturn).Wait(20);   // the profile: Select
+    s.Key(apptest::kKeyReturn).Wait(24);                          // Load game
+    r.load = s.Frame();
+    s.Key(apptest::kKeyDown).Key(apptest::kKeyReturn);            // the save: Load
+    r.frames = s.Frame() + 300;
+    r.input = s.Text();
+    return r;
+}
+
+const std::vector<std::pair<std::string, std::string>> kTraces = {{"KOO_START_LIST", ""},
+                                                                  {"KOO_INPUT_SCRIPT", "input.txt"},
+                                                                  {"KOO_HERO_TRACE", "1"},
+                                                                  {"KOO_FLOW_TRACE", "1"}};
+
+/// The lines that start with the prefixes, one after the other from index
+/// from on: their indexes; a missing one fails the test.
+void FindInOrder(const Log& log, const std::vector<std::string>& prefixes, size_t from, std::vector<size_t>* at)
+{
+    for (const std::string& prefix : prefixes)
+    {
+        from = log.Find(prefix, from);
+        ASSERT_TRUE(log.Has(from)) << prefix << "\n" << log.all;
+        at->push_back(from);
+    }
+}
+
+void ExpectCleanLog(const Log& log)
+{
+    ASSERT_EQ(log.all.find("KOO_INPUT_SCRIPT"), std::string::npos) << log.all;
+    EXPECT_EQ(log.all.find("[Error]"), std::string::npos) << log.all;
+    EXPECT_EQ(log.all.find("[Content error]"), std::string::npos) << log.all;
+}
+
+// Boot movies, profile, title, new game, the save point, quit to the title,
+// quit; the next start loads the save and finds the hero on the save spot.
+TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
 {
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build());
@@ -61,31 +153,14 @@ TEST(DemoGame, BootsToTheTitleStartsANewGameQuitsToTheTitleAndQuits)
     for (const auto& entry : std::filesystem::directory_iterator(game.Dir() / "Profiles"))
         ASSERT_FALSE(entry.is_directory()) << "no player profile before the run: " << entry.path();
 
-    // The profile page shows some 220 frames in (after the boot movies).
-    Script s(250);
-    s.TypeName().Key(apptest::kKeyReturn).Wait(10);
-    const uint32_t title = s.Frame();
-    s.Key(apptest::kKeyReturn).Wait(200);  // New Game
-    const uint32_t pause = s.Frame();
-    // Escape; the pause menu a second after; "Main menu" and Yes (left of No).
-    s.Key(apptest::kKeyEscape).Wait(120);
-    s.Key(apptest::kKeyDown, 2).Key(apptest::kKeyReturn).Wait(10).Key(apptest::kKeyLeft).Key(apptest::kKeyReturn);
-    s.Wait(200);
-    // On the title again: Quit (past the disabled "Load game") and Yes.
-    const uint32_t quit = s.Frame();
-    s.Key(apptest::kKeyDown, 3).Key(apptest::kKeyReturn).Wait(10).Key(apptest::kKeyLeft).Key(apptest::kKeyReturn);
-    const uint32_t frames = s.Frame() + 200;
-    std::ofstream(game.Dir() / "input.txt") << s.Text();
-    const kootest::ChildResult run = game.Run(frames, kFrameUs,
-                                              {{"KOO_START_LIST", ""},
-                                               {"KOO_INPUT_SCRIPT", "input.txt"},
-                                               {"KOO_HERO_TRACE", "1"},
-                                               {"KOO_FLOW_TRACE", "1"},
-                                               {"KOO_SCREENSHOT_AT", std::to_string(title - 2)}});
+    const FirstRun first = FirstRunInput();
+    std::ofstream(game.Dir() / "input.txt") << first.input;
+    auto environment = kTraces;
+    environment.push_back(
+        {"KOO_SCREENSHOT_AT", std::to_string(first.title - 2) + "," + std::to_string(first.box)});
+    const kootest::ChildResult run = game.Run(first.frames, kFrameUs, environment);
     const Log log = ReadLog(kootest::ReadFile(game.Dir() / "KOO.LOG"));
-    ASSERT_EQ(log.all.find("KOO_INPUT_SCRIPT"), std::string::npos) << log.all;
-    EXPECT_EQ(log.all.find("[Error]"), std::string::npos) << log.all;
-    EXPECT_EQ(log.all.find("[Content error]"), std::string::npos) << log.all;
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanLog(log));
 
     // The boot list first, its movies, then the main-menu list.
     const size_t boot = log.Find("flow list 00000000 requested 0B015CEA");
@@ -105,44 +180,96 @@ TEST(DemoGame, BootsToTheTitleStartsANewGameQuitsToTheTitleAndQuits)
     ASSERT_TRUE(log.Has(created)) << log.all;
     const size_t mainMenu = log.Find("Menu page shown: P_MainMenu, focus NewGame", created);
     ASSERT_TRUE(log.Has(mainMenu)) << log.all;
-    EXPECT_LT(log.lines[mainMenu].frame, title);
+    EXPECT_LT(log.lines[mainMenu].frame, first.title);
     EXPECT_TRUE(std::filesystem::exists(game.Dir() / "Profiles/Kae1/Profile.DAT"));
 
     // New Game loads the demo list; the hero's first frame there is on his start.
     const size_t newGame = log.Find("flow list 0E00016C requested 00D00001", mainMenu);
     ASSERT_TRUE(log.Has(newGame)) << log.all;
-    EXPECT_GE(log.lines[newGame].frame, title);
-    EXPECT_LT(log.lines[newGame].frame, pause);
-    const uint32_t loaded = log.lines[newGame].frame;
-    const auto first = log.hero.lower_bound(loaded);
-    ASSERT_NE(first, log.hero.end()) << log.all;
-    EXPECT_NEAR(first->second.x, demo::kHeroStart[0], 0.05f);
-    EXPECT_NEAR(first->second.y, demo::kHeroStart[1], 0.05f);
-    EXPECT_NEAR(first->second.z, demo::kHeroStart[2], 0.05f);
+    EXPECT_GE(log.lines[newGame].frame, first.title);
+    EXPECT_LT(log.lines[newGame].frame, first.walk);
+    const apptest::TracePoint* start = HeroFrom(log, log.lines[newGame].frame);
+    ASSERT_NE(start, nullptr) << log.all;
+    EXPECT_NEAR(start->x, demo::kHeroStart[0], 0.05f);
+    EXPECT_NEAR(start->y, demo::kHeroStart[1], 0.05f);
+    EXPECT_NEAR(start->z, demo::kHeroStart[2], 0.05f);
 
-    // Escape pauses the game; "Main menu" and Yes return to the main-menu list.
-    const size_t paused = log.Find("Menu page shown: P_InGameMenu, focus Continue", newGame);
-    ASSERT_TRUE(log.Has(paused)) << log.all;
-    EXPECT_GE(log.lines[paused].frame, pause);
-    const size_t leave = log.Find("Menu box ConfirmInGameQuit answered 1", paused);
-    ASSERT_TRUE(log.Has(leave)) << log.all;
-    const size_t back = log.Find("flow list 00D00001 requested 0E00016C", leave);
-    ASSERT_TRUE(log.Has(back)) << log.all;
-    const size_t again = log.Find("Menu page shown: P_MainMenu, focus NewGame", back);
-    ASSERT_TRUE(log.Has(again)) << log.all;
-    EXPECT_LT(log.lines[again].frame, quit);
+    // The walk ends in the save point's corner: its box asks to save, Yes
+    // opens the save page, its new slot is written and the front end says so.
+    const size_t asked = log.Find("Menu page shown: P_SaveConfirmation, focus Yes", newGame);
+    ASSERT_TRUE(log.Has(asked)) << log.all;
+    EXPECT_GT(log.lines[asked].frame, first.walk);
+    const apptest::TracePoint* corner = HeroFrom(log, log.lines[asked].frame);
+    ASSERT_NE(corner, nullptr);
+    EXPECT_GT(corner->x, demo::kSaveTriggerAt[0] + demo::kSaveTriggerBox[0] - 0.5f) << "the hero in the corner";
+    EXPECT_LT(corner->y, demo::kSaveTriggerAt[1] + demo::kSaveTriggerBox[4] + 0.5f) << "the hero in the corner";
+    const size_t savePage = log.Find("Menu page shown: P_SaveGame, focus SaveList", asked);
+    ASSERT_TRUE(log.Has(savePage)) << log.all;
+    const size_t saved = log.Find("flow save slot -1 value 1 result 0", savePage);
+    ASSERT_TRUE(log.Has(saved)) << log.all;
+    EXPECT_TRUE(log.Has(log.Find("Menu box SaveSucceded answered", saved))) << log.all;
+    EXPECT_LT(log.lines[saved].frame, first.pause);
+    EXPECT_TRUE(std::filesystem::exists(game.Dir() / "Profiles/Kae1/Save0.SAV"));
 
-    // Quit and Yes end the game well before its frame count runs out.
-    const size_t bye = log.Find("Menu box ConfirmQuit answered 1", again);
-    ASSERT_TRUE(log.Has(bye)) << log.all;
+    // Escape pauses the game; "Main menu" and Yes return to the main-menu
+    // list, whose menu now offers the save first.
+    // Quit and Yes then end the game well before its frame count runs out.
+    std::vector<size_t> quitting;
+    ASSERT_NO_FATAL_FAILURE(FindInOrder(log,
+                                        {"Menu page shown: P_InGameMenu, focus Continue",
+                                         "Menu box ConfirmInGameQuit answered 1",
+                                         "flow list 00D00001 requested 0E00016C",
+                                         "Menu page shown: P_MainMenu, focus LoadGame",
+                                         "Menu box ConfirmQuit answered 1"},
+                                        saved, &quitting));
+    EXPECT_GE(log.lines[quitting[0]].frame, first.pause);
+    EXPECT_LT(log.lines[quitting[3]].frame, first.quit);
     EXPECT_EQ(0, run.exitCode) << run.output;
     ASSERT_FALSE(log.hero.empty());
-    EXPECT_LT(log.hero.rbegin()->first, quit + 100) << "the game ended with the quit, not with its frame count";
+    EXPECT_LT(log.hero.rbegin()->first, first.quit + 100) << "the game ended with the quit, not with its frame count";
     EXPECT_FALSE(std::filesystem::exists(game.Dir() / "Crash.log"));
 
-    // The title as the player sees it: the main menu under the game's name.
+    // The title as the player sees it: the main menu under the game's name;
+    // the save box over the room.
+    const char* const goldens[] = {"game_title.bmp", "game_save_box.bmp"};
+    for (uint32_t shot = 0; shot < 2; ++shot)
+    {
+        apptest::Image frame;
+        ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&frame, shot));
+        apptest::ExpectMatchesGolden(frame, game.ScreenshotPath(shot), goldens[shot]);
+    }
+
+    // The next start, in the same folder: the profile's save is loaded and
+    // the demo list comes back at the save point's checkpoint.
+    const SecondRun second = SecondRunInput();
+    std::ofstream(game.Dir() / "input.txt") << second.input;
+    environment = kTraces;
+    environment.push_back({"KOO_SCREENSHOT_AT", std::to_string(second.frames - 2)});
+    const kootest::ChildResult rerun = game.Run(second.frames, kFrameUs, environment);
+    EXPECT_EQ(0, rerun.exitCode) << rerun.output;
+    const Log next = ReadLog(kootest::ReadFile(game.Dir() / "KOO.LOG"));
+    ASSERT_NO_FATAL_FAILURE(ExpectCleanLog(next));
+    std::vector<size_t> loading;
+    ASSERT_NO_FATAL_FAILURE(FindInOrder(next,
+                                        {"Menu page shown: P_ProfileMenu", "Menu page shown: P_MainMenu, focus LoadGame",
+                                         "Menu page shown: P_LoadSavedGame", "flow load slot 0 result 0",
+                                         "flow list 0E00016C requested 00D00001 checkpoint 00D00001 spawn " +
+                                             std::to_string(demo::kSaveCheckpointId)},
+                                        0, &loading));
+    EXPECT_GE(next.lines[loading[3]].frame, second.load);
+    const size_t level = loading[4];
+    const apptest::TracePoint* spot = HeroFrom(next, next.lines[level].frame);
+    ASSERT_NE(spot, nullptr) << next.all;
+    EXPECT_NEAR(spot->x, demo::kSaveSpot[0], 0.1f);
+    EXPECT_NEAR(spot->y, demo::kSaveSpot[1], 0.1f);
+    EXPECT_NEAR(spot->z, demo::kSaveSpot[2], 0.1f);
+    EXPECT_FALSE(next.Has(next.Find("Menu page shown: P_SaveConfirmation", level)))
+        << "the save point's trigger stays spent in the saved game";
+    EXPECT_GT(next.hero.rbegin()->first, next.lines[level].frame + 200) << "the game plays on after the load";
+
+    // The room after the load, the hero on the save spot.
     apptest::Image frame;
-    ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&frame, 0));
-    apptest::ExpectMatchesGolden(frame, game.ScreenshotPath(0), "game_title.bmp");
+    ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&frame, 2));
+    apptest::ExpectMatchesGolden(frame, game.ScreenshotPath(2), "game_after_load.bmp");
 }
 }  // namespace demogame

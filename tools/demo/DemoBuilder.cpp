@@ -60,6 +60,7 @@
 #include "DemoCompanion.h"
 #include "DemoEncounters.h"
 #include "DemoFlow.h"
+#include "DemoSavePoint.h"
 #include "DemoObjects.h"
 #include "DemoLevels.h"
 #include "DemoEnemies.h"
@@ -376,6 +377,8 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZo
     // stay as they were.
     for (uint32_t key : demo::AddSoldier(c)) keys.push_back(key);
     keys.push_back(demo::kHeroSwordKey);
+    // The save point, its trigger and its checkpoint, listed last in turn.
+    for (uint32_t key : demo::AddSavePoint(c, kListKey)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -18,6 +18,7 @@
 #include "scripts/flow/FLWmainmenu.h"
 #include "scripts/flow/FLWmenus.h"
 #include "scripts/flow/FLWmenusVars.h"
+#include "scripts/flow/FLWsavepoint.h"
 #include "scripts/flow/UniverseVars.h"
 
 namespace demo
@@ -195,7 +196,7 @@ std::vector<uint32_t> AddMenusAndBoxes(contentkit::ContainerWriter& c)
     AddModel(c, kMenus, menus,
              {flow::kMenusMainKey, flow::kMenusPauseWatchKey, flow::kMenusIdleKey, flow::kMenusBuildKey,
               flow::kMenusBindActionsKey, flow::kMenusDestroyKey, flow::kMenusFadeInKey, flow::kMenusOpeningKey,
-              flow::kMenusFadeOutKey},
+              flow::kMenusFadeOutKey, flow::kSaveDoneKey},
              {}, {-5.0f, -5.0f, 0.5f});
 
     // The message-box owner builds the box pages after each load, their

@@ -623,15 +623,18 @@ int MainMenu_trk_Load()
         if (u) RequestList(self, u->ul_CheckpointWOL, u->i_SpawnId);
         return AI_EvalFunc_AITrackCurClear_C();
     }
+    const int32_t slot = flow::MainMenuOf(self) ? flow::MainMenuOf(self)->i_SelectedSlot : -1;
     switch (AI_EvalFunc_SAVGetStatus_C(kReadStatus))
     {
     case 1:
+        // The load line's result: 0 taken, 1 read but not taken, 2 not read.
         if (!AI_EvalFunc_SAVReadBuffer_C())
         {
-            ERR_LogPrintf("[Error] MainMenu_trk_Load: the saved game of slot %d was not taken\n",
-                          flow::MainMenuOf(self) ? flow::MainMenuOf(self)->i_SelectedSlot : -1);
+            ERR_LogPrintf("[Error] MainMenu_trk_Load: the saved game of slot %d was not taken\n", slot);
+            ERR_LogPrintf("flow load slot %d result 1\n", slot);
             return AI_EvalFunc_AITrackCurClear_C();
         }
+        ERR_LogPrintf("flow load slot %d result 0\n", slot);
         AI_EvalFunc_MENUClosePage_C(-1, 0);
         AI_EvalFunc_SNDStartParamFade_C(0.0f, 0.5f);
         if (!cursor) return AI_Cl_CompiledDone;
@@ -639,8 +642,9 @@ int MainMenu_trk_Load()
         AI_EvalFunc_TIMEWait_C(0.5f);
         return AI_Cl_Yield;
     case 2:
-        if (AI_EvalFunc_PCPollLoadResult_C()) return AI_EvalFunc_AITrackCurClear_C();
-        return AI_Cl_CompiledDone;
+        if (!AI_EvalFunc_PCPollLoadResult_C()) return AI_Cl_CompiledDone;
+        ERR_LogPrintf("flow load slot %d result 2\n", slot);
+        return AI_EvalFunc_AITrackCurClear_C();
     default: return AI_Cl_CompiledDone;
     }
 }

@@ -9,7 +9,8 @@
 namespace apptest
 {
 /// The engine key codes of the scripts.
-constexpr uint32_t kKeyEscape = 1, kKeyOne = 2, kKeyW = 17, kKeyE = 18, kKeyReturn = 28, kKeyA = 30, kKeyK = 37,
+constexpr uint32_t kKeyEscape = 1, kKeyOne = 2, kKeyW = 17, kKeyE = 18, kKeyReturn = 28, kKeyA = 30, kKeyS = 31,
+                   kKeyD = 32, kKeyK = 37,
                    kKeyLeftShift = 42, kKeySpace = 57, kKeyUp = 200, kKeyLeft = 203, kKeyRight = 205,
                    kKeyDown = 208;
 

@@ -238,6 +238,28 @@ std::string PointerTexture()
     return WriteTga(kW, kH, 32, pixels);
 }
 
+std::string SavePointThumbnail(int n)
+{
+    // An uncompressed 32-bit DDS (A8R8G8B8) of 4 x 4 texels, one shade of
+    // blue per save point.
+    constexpr uint32_t kSide = 4;
+    std::string out = "DDS ";
+    const auto put = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
+    };
+    put(124);                 // header size
+    put(0x1007);              // caps, height, width, pixel format
+    put(kSide), put(kSide);   // height, width
+    put(0), put(0), put(0);   // pitch, depth, levels
+    for (int i = 0; i < 11; ++i) put(0);
+    put(32), put(0x41), put(0), put(32);                          // format: RGB with alpha, 32 bits
+    put(0x00FF0000u), put(0x0000FF00u), put(0x000000FFu), put(0xFF000000u);  // masks
+    put(0x1000), put(0), put(0), put(0), put(0);                  // caps: a texture
+    const uint8_t blue = uint8_t(96 + (n * 3) % 160);
+    for (uint32_t t = 0; t < kSide * kSide; ++t) out += {char(blue), char(blue / 2), char(32), char(0xFF)};
+    return out;
+}
+
 std::string WhiteTexture()
 {
     const std::string row = std::string(2 * 3, char(0xFF)) + std::string(2, '\0');  // rows padded to 4 bytes

@@ -72,6 +72,8 @@ int TemplateWidth(const std::string& name);
 
 /// The arrow the pointer shows: a 32-bit TGA with its alpha.
 std::string PointerTexture();
+/// The save and load pages' picture of a save point's display index n.
+std::string SavePointThumbnail(int n);
 /// A white 2 x 2 texture.
 std::string WhiteTexture();
 }  // namespace menulooks

@@ -548,6 +548,14 @@ std::vector<MenuFile> WriteFrontEndMenuFiles()
     std::vector<MenuFile> files;
     for (const MenuPackageFile& package : WriteFrontEndMenus()) files.push_back({package.path, package.markup});
     for (MenuFile& font : WriteFrontEndFonts()) files.push_back(std::move(font));
+    // The save pages' picture of each of the 42 save points (before the
+    // textures every start reads, which stay last).
+    for (int n = 0; n < 42; ++n)
+    {
+        char path[48];
+        std::snprintf(path, sizeof path, "Menu/Texture/SavePoints/sp_%02d.dds", n);
+        files.push_back({path, SavePointThumbnail(n)});
+    }
     files.push_back({"Menu/White.bmp", WhiteTexture()});
     files.push_back({"Menu/Pointer.tga", PointerTexture()});
     return files;

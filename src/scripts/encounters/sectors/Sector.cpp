@@ -17,7 +17,9 @@
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFfactory.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjflags.h"
+#include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/encounters/sectors/SectorModelVars.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
@@ -165,6 +167,23 @@ bool CheckpointSave(Vars& v)
     Sector_Manager_fnv_SetSaveState(manager, 0);
     AI_EvalFunc_AITrackClear_C(kActionSlot);
     return true;
+}
+
+/// A checkpoint's start puts the hero on its start object: its matrix, his
+/// detection zones about its place, and the hero world (the sector's own
+/// when -1).
+void PlaceHero(const Vars& v, OBJ_tdst_GameObject* sector, OBJ_tdst_GameObject* hero)
+{
+    OBJ_tdst_GameObject* start = AI2C_RefToObject(v.Get(o_HeroStart));
+    if (!start) return;
+    AI_EvalFunc_OBJCopyMatrix_C(hero, start);
+    const MATH_tdst_Vector at = enemy::PosOf(start);
+    AI_EvalFunc_OBJSetPos_C(hero, &at);
+    AI_EvalFunc_COLSetZonesOffset_C(hero, &at);
+    if (v.Get(k_HeroWorld) == -1)
+        AI_EvalFunc_OBJCopyWorld_C(hero, sector);
+    else
+        AI_EvalFunc_OBJSetWorld_C(hero, v.Get(k_HeroWorld));
 }
 
 void EnterRequest(Vars& v, const AI_tdst_Message& m, bool fromManager)
@@ -476,7 +495,13 @@ void Sector_fnv_StartAtCheckpoint(OBJ_tdst_GameObject* sector)
     enemy::SetWordOf(g, kStoredMap, v.Get(k_MapKey));
     enemy::SetWordOf(g, kExtra, v.Get(i_CheckpointExtra));
     if (!v.Get(o_HeroStart)) v.Set(o_HeroStart, enemy::RefOf(sector));
-    if (!AI_EvalFunc_AIGetMainActor_C(0)) enemy::Report("Sector_fnv_StartAtCheckpoint", "AI Error: No Main Actor Available");
+    OBJ_tdst_GameObject* hero = AI_EvalFunc_AIGetMainActor_C(0);
+    if (!hero)
+    {
+        enemy::Report("Sector_fnv_StartAtCheckpoint", "AI Error: No Main Actor Available");
+        return;
+    }
+    PlaceHero(v, sector, hero);
 }
 
 void Sector_fno_FindActivator(OBJ_tdst_GameObject* sector, OBJ_tdst_GameObject** out)

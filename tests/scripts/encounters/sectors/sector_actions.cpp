@@ -265,3 +265,37 @@ TEST(SectorActions, TheFirstDefaultCheckpointStartsTheLevelWhenNoneIsStored)
     EXPECT_EQ(w.S(1).Get(o_HeroStart), 0u);
 }
 }  // namespace sector_actions_test
+
+namespace sector_actions_test
+{
+TEST(SectorActions, TheStoredCheckpointPutsTheHeroOnItsSpotAtTheStart)
+{
+    // A loaded game names checkpoint 4 (the game state's word 0); the
+    // checkpoint sectors start with the world: only the stored one moves
+    // the hero, onto its own place (it names no start object).
+    const struct
+    {
+        const char* name;
+        int32_t stored;
+        bool moves;
+    } cases[] = {{"this checkpoint stored", 4, true}, {"another checkpoint stored", 7, false}};
+    for (const auto& c : cases)
+    {
+        EncounterWorld w;
+        contentkit::EnemyModel m = contentkit::SectorModel();
+        m.Set(i_ActionKind, 5);
+        m.Set(i_CheckpointId, 4);
+        m.Set(k_MapKey, 0x0e000123);
+        m.Set(k_HeroWorld, -1);
+        const V spot{2.5f, -1.5f, 0.0f};
+        w.AddSector(m, spot);
+        w.e.gameStateWords[0] = uint32_t(c.stored);
+        w.Load();
+        const V at = enemy::PosOf(w.Hero());
+        const float dx = at.x - spot.x, dy = at.y - spot.y;
+        EXPECT_EQ(dx * dx + dy * dy < 0.01f * 0.01f, c.moves)
+            << c.name << ": the hero at " << at.x << ", " << at.y << ", " << at.z;
+        EXPECT_EQ(enemy::WordOf(w.e.gameState, 164), c.moves ? 1 : 0) << c.name;
+    }
+}
+}  // namespace sector_actions_test
