@@ -167,7 +167,10 @@ TEST_F(ScriptDemoSoldier, TheHeroWithin5mStartsTheSpawnerWhoseCopyStartsWithItsB
 // order towards the room loop's first waypoint.
 TEST_F(ScriptDemoSoldier, TheCopyLeavesItsIdleByItsActionsEventAndWalksItsFirstOrder)
 {
-    Frames(demo.World(), 2);
+    // The game has run for a while when the hero comes near, as in play: the
+    // soldier's delays count from game time 0, and a copy made in the first
+    // second waits them out before it walks.
+    Frames(demo.World(), 150);
     HeroComesNear(demo.World(), hero);
     OBJ_tdst_GameObject* s = Child(spawner);
     ASSERT_NE(s, nullptr);

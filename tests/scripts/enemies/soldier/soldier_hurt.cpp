@@ -28,6 +28,7 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/ParticleWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "gfx/PGENgenerator.h"
 #include "pc/TIMframe.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
@@ -306,7 +307,12 @@ TEST(VeshManHurt, AKillingStrengthKillsUnlessTheLastHurtWasBlocked)
         {
             EXPECT_EQ(s.Hit(5.0f, AttackWord(4)), 2);
         }
+        // The spawner takes the end of its encounter on a frame in which
+        // the soldier's scripts wait: its block reaction would otherwise
+        // lower the guard the blocked hurt left up before the next hurt.
+        s.S()->ul_ControlFlags |= OBJ_C_ControlFlag_AIDisabled;
         s.FinishEncounter();
+        s.S()->ul_ControlFlags &= ~OBJ_C_ControlFlag_AIDisabled;
         s.Hit(c.strength, AttackWord(4));
         EXPECT_EQ(s.V().Get(b_Dead), c.dead) << c.strength << " " << c.blockedBefore;
     }
