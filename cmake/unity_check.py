@@ -107,7 +107,8 @@ class Clang:
 
 
 def main():
-    build = sys.argv[1]
+    # Absolute: the compilers run in each command's own directory.
+    build = os.path.abspath(sys.argv[1])
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count() or 1
     work = alone_commands(build)
     if not work:

@@ -50,11 +50,13 @@ class UnityCheckTest(unittest.TestCase):
                         "-include", header, "-o", header + ".gch", "-c", source], check=True)
         return "-Winvalid-pch -include %s" % header
 
-    def run_check(self, clang):
+    def run_check(self, clang, relative=False):
         with open(os.path.join(self.root, "compile_commands.json"), "w") as f:
             json.dump(self.entries, f)
         env = dict(os.environ, KOO_UNITY_CHECK_CLANG="1" if clang else "0")
-        result = subprocess.run([sys.executable, CHECK, self.root, "2"], capture_output=True, text=True, env=env)
+        # CI names the build folder relative to the source tree.
+        folder, cwd = (os.path.basename(self.root), os.path.dirname(self.root)) if relative else (self.root, None)
+        result = subprocess.run([sys.executable, CHECK, folder, "2"], capture_output=True, text=True, env=env, cwd=cwd)
         if clang:
             self.assertIsNotNone(shutil.which("clang++"), "clang++ is missing (scripts/install-deps installs it)")
             self.assertIn("(clang first;", result.stdout)
@@ -105,6 +107,15 @@ class UnityCheckTest(unittest.TestCase):
         third = self.write("src/Third.cpp", "int Third() { std::map<int, int> m; return FromPch() + int(m.size()); }\n")
         self.batch("unity_g0", first, second, third, flags=use)
         self.check_both([third], 2)
+
+    def test_clang_builds_its_precompiled_header_for_a_build_folder_named_relatively(self):
+        use = self.pch("inline int FromPch() { return 7; }\n")
+        members = [self.write("src/F%d.cpp" % i, "int F%d() { return FromPch(); }\n" % i) for i in range(3)]
+        self.batch("unity_g0", *members, flags=use)
+        result = self.run_check(True, relative=True)
+        self.assertEqual(result.returncode, 0, result.stdout)
+        self.assertNotIn("could not build", result.stdout)
+        self.assertIn("; 0 it rejected parsed again", result.stdout)
 
     def test_a_file_only_clang_refuses_passes_on_the_batch_compilers_verdict(self):
         # A GCC built-in that clang does not have.
