@@ -50,7 +50,10 @@ endfunction()
 # the file before it in its batch.
 set(KOO_WHOLE_SHADER_CACHE "" CACHE PATH "GL shader cache the whole test runs read (empty: none)")
 option(KOO_UNITY "Compile the libraries and test executables in batches of files" OFF)
-set(KOO_UNITY_BATCH_SIZE 16 CACHE STRING "Most files in one batch of a unity build")
+# Most batches end at a file-local name clash, well short of the cap; the cap
+# bounds the few large folders (scripts, ai, tools), whose batches of 32 files
+# still compile in well under a minute each.
+set(KOO_UNITY_BATCH_SIZE 32 CACHE STRING "Most files in one batch of a unity build")
 
 function(koo_unity target)
   if(KOO_UNITY)
