@@ -61,7 +61,10 @@ void RemoveDuplicates(WOR_tdst_World* world, const std::vector<OBJ_tdst_GameObje
 {
     for (OBJ_tdst_GameObject* o : objects)
     {
-        if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Generated) || !InTable(world, o)) continue;
+        // Removing a copy frees what hangs from it (a weapon it made, its
+        // bones): an object of the list is read only while the world still
+        // lists it.
+        if (!InTable(world, o) || !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Generated)) continue;
         WOR_World_RemoveObject(world, o);
         if (world->pst_BroadPhase) COL_SAP_RemoveObject(o, world);
         if (o->pst_World && o->pst_World != world) WOR_World_RemoveObject(o->pst_World, o);
