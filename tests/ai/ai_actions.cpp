@@ -239,3 +239,25 @@ TEST_F(AIActions, TheSecondaryActionAnswersAsNothingPlaysOnceStopped)
     EXPECT_EQ(IntOn(plain, kSecondaryFlags), 0) << "no secondary player";
 }
 }  // namespace
+
+namespace
+{
+TEST_F(AIActions, ThePlayerWordsAnswerTheModesOfTheMainAndSecondaryPlayers)
+{
+    OBJ_tdst_GameObject* plain = InWorld(OBJ_C_IdentityFlag_BaseObject);
+    OBJ_tdst_GameObject* a = Animated();
+    for (int32_t index : {0, 4}) EXPECT_EQ(AI_EvalFunc_ACTGetPlayerWord_C(plain, index), 0) << "no animation data";
+    CallOn(a, kSet, {1});
+    EXPECT_EQ(AI_EvalFunc_ACTGetPlayerWord_C(a, 0), 3) << "the main player: action 1's mode";
+    EXPECT_EQ(AI_EvalFunc_ACTGetPlayerWord_C(a, 4), 0) << "no secondary player yet";
+    // The secondary action's item loops at the object's speed (mode 2).
+    CallOn(a, kSetSecondary, {3});
+    Step(a, 0.5f);
+    EXPECT_EQ(AI_EvalFunc_ACTGetPlayerWord_C(a, 4), 2);
+    EXPECT_EQ(AI_EvalFunc_ACTGetPlayerWord_C(a, 0), 3) << "the main player's own";
+    CallOn(a, kSet, {0});
+    EXPECT_EQ(AI_EvalFunc_ACTGetPlayerWord_C(a, 0), 0) << "the new action's mode";
+    EXPECT_EQ(AI_EvalFunc_ACTGetPlayerWord_C(a, 4), 2) << "the secondary player keeps its own";
+    for (int32_t index : {-1, 5}) EXPECT_EQ(AI_EvalFunc_ACTGetPlayerWord_C(a, index), 0) << index;
+}
+}  // namespace

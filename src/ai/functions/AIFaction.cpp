@@ -100,6 +100,14 @@ int32_t AI_EvalFunc_ACTGetStateBit_C(OBJ_tdst_GameObject* object)
     return main && (main->uw_Flags & ANI_C_PlayerFlag_Finished) ? 1 : 0;
 }
 
+int32_t AI_EvalFunc_ACTGetPlayerWord_C(OBJ_tdst_GameObject* object, int32_t index)
+{
+    ANI_tdst_Anim* anim = ANI_GetAnim(object);
+    if (!anim || index < 0 || index > 4) return 0;
+    const ANI_tdst_ActionPlayer* player = index == 4 ? anim->pst_SecondaryPlayer : anim->apst_Players[index];
+    return player ? player->uw_Flags & ANI_C_PlayerFlag_ModeMask : 0;
+}
+
 int32_t AI_EvalFunc_ACTHasNextAction_C(OBJ_tdst_GameObject* object)
 {
     ANI_tdst_Anim* anim = ANI_GetAnim(object);

@@ -20,6 +20,12 @@ int32_t AI_EvalFunc_ACTGetItemFlags_C(OBJ_tdst_GameObject* object);
 int32_t AI_EvalFunc_ACTTestItemFlags_C(OBJ_tdst_GameObject* object, int32_t mask);
 /// Bit 0x02 of the second byte of the main action player's flag word, as 0 or 1.
 int32_t AI_EvalFunc_ACTTestPlayerFlag2_C(OBJ_tdst_GameObject* object);
+/// A word of the action players' state: the mode (low nibble of the flag
+/// word) of player index, the record's four player slots (0 main, 1 blend-out,
+/// 2 and 3 spare) then 4 the secondary player, as its item's mode byte set
+/// it (2: the player's frequency follows the object's speed). 0 without that
+/// player or for another index.
+int32_t AI_EvalFunc_ACTGetPlayerWord_C(OBJ_tdst_GameObject* object, int32_t index);
 /// 1 when the main player's action has played to its end.
 int32_t AI_EvalFunc_ACTGetStateBit_C(OBJ_tdst_GameObject* object);
 /// 1 while a transition leads to another action.

@@ -16,7 +16,7 @@ namespace
 constexpr uint32_t kKitA = 0x2E000001u, kKitB = 0x2E000002u;
 constexpr uint32_t kL30 = 0x2E000020u, kL60 = 0x2E000021u, kL120 = 0x2E000022u, kL600 = 0x2E000023u;
 
-contentkit::Action OneItem(uint32_t list, uint8_t loop = 255, uint8_t flags = 0, uint16_t word = 0)
+contentkit::Action OneItem(uint32_t list, uint8_t loop = 255, uint8_t flags = 0, uint16_t word = 0, uint8_t mode = 0)
 {
     contentkit::Action a;
     a.loopItem = loop;
@@ -24,6 +24,7 @@ contentkit::Action OneItem(uint32_t list, uint8_t loop = 255, uint8_t flags = 0,
     i.lists = {list, 0, 0, 0, 0, 0, 0, 0};
     i.flags = flags;
     i.extra = word;
+    i.mode = mode;
     a.items = {i};
     return a;
 }
@@ -39,9 +40,9 @@ std::string Container()
     w.AddFile(kKitA, contentkit::ActionWriter::Kit({a[0], a[1], a[2], a[3]}));
     w.AddFile(kKitB, contentkit::ActionWriter::Kit({0, b1, 0, b3}));
     w.AddFile(a[0], contentkit::ActionWriter::Write(OneItem(kL60, 0, 0x35, 0x1234)));
-    w.AddFile(a[1], contentkit::ActionWriter::Write(OneItem(kL60)));
+    w.AddFile(a[1], contentkit::ActionWriter::Write(OneItem(kL60, 255, 0, 0, 3)));
     w.AddFile(a[2], contentkit::ActionWriter::Write(two));
-    w.AddFile(a[3], contentkit::ActionWriter::Write(OneItem(kL600, 255, 0x41, 0xBEEF)));
+    w.AddFile(a[3], contentkit::ActionWriter::Write(OneItem(kL600, 255, 0x41, 0xBEEF, 2)));
     w.AddFile(b1, contentkit::ActionWriter::Write(OneItem(kL120)));
     w.AddFile(b3, contentkit::ActionWriter::Write(OneItem(kL30)));
     w.AddFile(kL30, contentkit::MovingTrackList(30, 30.0f));

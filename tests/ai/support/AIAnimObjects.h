@@ -4,8 +4,9 @@
 // objects of the test world, and calls of AI functions on such an object.
 //
 // Kit A: 0 a looping one-second item (flags 0x35, word 0x1234); 1 one
-// second, then the end; 2 two items of 120 frames repeated 1 and 2 times;
-// 3 a ten-second item (flags 0x41, word 0xBEEF), played as secondary.
+// second (mode 3), then the end; 2 two items of 120 frames repeated 1 and 2
+// times; 3 a ten-second item (flags 0x41, word 0xBEEF, mode 2: its speed
+// follows the object's), played as secondary.
 // Kit B: 0 empty, 1 two seconds, 2 empty, 3 half a second.
 
 #include <memory>
