@@ -978,6 +978,9 @@ std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKe
         HeroAction h{a.number, a.frames};
         h.loops = a.loops;
         h.nextKey = a.nextKey;
+        h.mode = a.mode;
+        h.code = a.code;
+        h.codeFrame = a.codeFrame;
         for (uint16_t frames : a.moreItems) h.moreItems.push_back({frames, 0});
         kit.actions.push_back(h);
     }

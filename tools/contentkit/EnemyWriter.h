@@ -17,6 +17,7 @@
 
 #include "contentkit/AiWriter.h"
 #include "contentkit/CollisionWriter.h"
+#include "contentkit/TrackListWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "scripts/enemies/EnemyVars.h"
 
@@ -365,6 +366,12 @@ struct EnemyAction
     uint16_t nextKey = 0;
     /// Further items after the first, their lengths in frames.
     std::vector<uint16_t> moreItems{};
+    /// The first item's mode byte (the player's root-motion mode).
+    uint8_t mode = 0;
+    /// AI code (nodes as stored, the end node included) that the first
+    /// item's track list runs once, codeFrame frames into the item.
+    std::vector<TrackEvent::Node> code{};
+    uint16_t codeFrame = 0;
 };
 /// A soldier's action kit: one item of frames per action, its tracks
 /// waiting without moving the soldier.

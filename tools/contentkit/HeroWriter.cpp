@@ -248,6 +248,7 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
         item.lists = {listKey, a.blendChannel ? listKey : 0, 0, 0, 0, 0, 0, 0};
         item.flags = a.flags;
         item.extra = a.nextKey;
+        item.mode = a.mode;
         item.transitions = a.transitions;
         Action action;
         action.loopItem = a.loops ? 0 : 255;

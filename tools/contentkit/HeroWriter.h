@@ -61,6 +61,8 @@ struct HeroAction
     /// hero's figure instead of resting (a list of its own; the lift is
     /// then the motion's).
     std::optional<FigureClip> clip{};
+    /// The first item's mode byte (the player's root-motion mode).
+    uint8_t mode = 0;
 };
 
 struct HeroModel

@@ -31,10 +31,21 @@ namespace
 {
 constexpr int32_t kStance = 16, kDynamicsHold = 0x40000000;
 constexpr int32_t kAll = -1;
+constexpr int32_t kGroundReport = 64, kSecondaryPlayer = 4, kLoopsAtSpeed = 2;
 
 bool Landed(const Vars& v, float within)
 {
     return Now() - v.Get(f_LastGroundTime) < within;
+}
+
+/// A throw whose secondary action loops (mode 2) lands on a frame that
+/// touches the ground: in its first item only past half the item's frames,
+/// in its second at once.
+bool LoopedThrowLands(OBJ_tdst_GameObject* self)
+{
+    if (!AI_EvalFunc_COLReportExists_C(self, kGroundReport)) return false;
+    const int32_t item = AI_EvalFunc_ACTGetActionItem_C(self);
+    return (item == 0 && AnimProgress(self) > 0.5f) || item == 1;
 }
 
 /// A fall's hard landing: no life left, the landing 43 as a behaviour (its
@@ -214,12 +225,19 @@ int VeshMan_Trk_Thrown()
         return AI_Cl_CompiledDone;
     }
     if (!IsAction(self, 4)) return AI_Cl_CompiledDone;
-    if (AI_EvalFunc_TIMEElapsed_C(v.Get(f_LastGroundTime), 7.0f))
+    bool lands = false;
+    if (AI_EvalFunc_ACTGetPlayerWord_C(self, kSecondaryPlayer) == kLoopsAtSpeed)
     {
-        DieInTheAir(self, v, "VeshMan_Trk_Thrown");
-        return AI_Cl_CompiledDone;
+        lands = LoopedThrowLands(self);
+        if (!lands && AI_EvalFunc_TIMEElapsed_C(v.Get(f_LastGroundTime), 7.0f))
+        {
+            DieInTheAir(self, v, "VeshMan_Trk_Thrown");
+            return AI_Cl_CompiledDone;
+        }
     }
-    if (d > 0.8f && Landed(v, 0.05f))
+    else
+        lands = d > 0.8f && Landed(v, 0.05f);
+    if (lands)
     {
         VeshMan_fnv_EmitLandingParticles(self, 2.0f, 1.0f);
         VeshMan_fnv_RequestAction(self, 5);

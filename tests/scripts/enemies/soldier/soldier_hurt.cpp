@@ -22,6 +22,7 @@
 #include "ai/AIstack.h"
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjflags.h"
@@ -641,6 +642,108 @@ TEST(VeshManTracks, AFallAboveFiveKillsAndALowerOneLandsBy43Then6)
         EXPECT_EQ(w.S(0).Get(b_Dead), c.dead) << c.height;
         EXPECT_EQ(w.S(0).Get(i_Life), c.life) << c.height;
     }
+}
+
+/// A throw's kit: action 4 of the items given, whose code (when the throw
+/// loops) starts the secondary action 9, a long item played at the
+/// soldier's speed (mode 2); the landing 5 ends.
+std::vector<contentkit::EnemyAction> ThrowActions(bool loops, std::vector<uint16_t> items)
+{
+    constexpr uint8_t kConstant = 0x01, kFunction = 0x03, kEnd = 31;
+    constexpr int16_t kInt = 0x21, kSetSecondary = 0x335f;
+    contentkit::EnemyAction thrown(4, true, items.front());
+    thrown.moreItems.assign(items.begin() + 1, items.end());
+    if (loops) thrown.code = {{9, kInt, 0, kConstant}, {0, kSetSecondary, 0, kFunction}, {0, 0, 0, kEnd}};
+    contentkit::EnemyAction secondary(9, true, 600);
+    secondary.mode = 2;
+    std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
+    actions.insert(actions.end(), {thrown, {5, false}, secondary});
+    return actions;
+}
+
+TEST(VeshManTracks, AThrowLandsByItsDistanceOrWhileItsSecondaryActionLoopsByItsItem)
+{
+    enum class Lands
+    {
+        AtTouch,
+        PastHalf,
+        Never,
+    };
+    struct Case
+    {
+        const char* what;
+        float height;
+        bool loops;
+        std::vector<uint16_t> items;
+        Lands lands;
+    } cases[] = {
+        {"2 m down: more than 0.8 from its start", 2.0f, false, {60}, Lands::AtTouch},
+        {"0.3 m down: within 0.8 of its start", 0.3f, false, {60}, Lands::Never},
+        {"looping, its first item: past half the item's frames", 0.3f, true, {60}, Lands::PastHalf},
+        {"looping, its second item: at once", 0.3f, true, {6, 60}, Lands::AtTouch},
+    };
+    constexpr float kFrame = herotest::kFrame;
+    for (const Case& c : cases)
+    {
+        EnemyWorld w;
+        w.AddSoldier(contentkit::SoldierModel(), {1.5f, 0, c.height}, ThrowActions(c.loops, c.items));
+        w.Load();
+        w.Start();
+        OBJ_tdst_GameObject* s = w.Soldier(0);
+        // Its weight (a cinematic's end) takes it down to the floor.
+        EndCinematic(w, 0);
+        VeshMan_fnv_StartRegisteredAction(s, 4, 0, 1);
+        ASSERT_EQ(AI_EvalFunc_ACTGetAction_C(s), 4) << c.what;
+        const float start = AI_EvalFunc_TIMEGet_C();
+        float touched = -1.0f, landed = -1.0f;
+        for (int i = 0; i < 120 && landed < 0.0f; ++i)
+        {
+            w.Frame();
+            const float t = AI_EvalFunc_TIMEGet_C() - start;
+            if (touched < 0.0f && AI_EvalFunc_COLReportExists_C(s, 64)) touched = t;
+            if (AI_EvalFunc_ACTGetAction_C(s) == 5) landed = t;
+        }
+        ASSERT_GE(touched, 0.0f) << c.what;
+        EXPECT_EQ(AI_EvalFunc_ACTGetPlayerWord_C(s, 4), c.loops ? 2 : 0) << c.what;
+        switch (c.lands)
+        {
+        case Lands::AtTouch:
+            EXPECT_GE(landed, touched) << c.what;
+            EXPECT_LE(landed, touched + 3 * kFrame) << c.what;
+            break;
+        case Lands::PastHalf:
+            EXPECT_LT(touched, 0.45f) << c.what << ": on the ground before";
+            EXPECT_GE(landed, 0.5f) << c.what;
+            EXPECT_LE(landed, 0.5f + 3 * kFrame) << c.what;
+            break;
+        case Lands::Never:
+            EXPECT_LT(landed, 0.0f) << c.what;
+            EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), 4) << c.what;
+            break;
+        }
+        if (landed >= 0.0f)
+        {
+            EXPECT_EQ(w.S(0).Get(b_Dead), 0) << c.what;
+        }
+    }
+}
+
+TEST(VeshManTracks, ALoopingThrowThatNeverTouchesTheGroundDiesAfterSevenSeconds)
+{
+    // Without its weight the soldier stays in the air.
+    EnemyWorld w;
+    w.AddSoldier(contentkit::SoldierModel(), {1.5f, 0, 1.0f}, ThrowActions(true, {60}));
+    w.Load();
+    w.Start();
+    OBJ_tdst_GameObject* s = w.Soldier(0);
+    VeshMan_fnv_StartRegisteredAction(s, 4, 0, 1);
+    w.Run(6.5f);
+    ASSERT_EQ(AI_EvalFunc_ACTGetPlayerWord_C(s, 4), 2);
+    EXPECT_EQ(w.S(0).Get(b_Dead), 0);
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), 4);
+    w.Run(0.7f);
+    EXPECT_EQ(w.S(0).Get(b_Dead), 1);
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), 87) << "the death action";
 }
 
 TEST(VeshManDeath, ADownedSoldierGetsUpAfterItsTimeWithHalfItsLife)
