@@ -464,6 +464,54 @@ TEST(VeshManBestAction, WithBothSidesBlockedAndTheFrontFreeTheGuardMoveIs19)
     ASSERT_FALSE(a.V().Get(i_CellFront) & 0x20);
     EXPECT_EQ(Answer(VeshMan_fni_ChooseGuardMove, a.S(), a.V().Get(i_Behavior)), Entry(a.S(), 19));
 }
+TEST(VeshManBestAction, AGuardChoiceOfTheStanceWithoutItInTheIdleSlotsFindsNoEntry)
+{
+    // The soldier's target, a kit actor, has a layout round it; the soldier
+    // stands 2.5 m out at 30 degrees, near the radial of its slot (2 m out
+    // at 45 degrees), within its attack reach, in the zone of its node:
+    // facing its place, the guard move holds the stance (16). The target's
+    // status has no rule of its own (mode 0: the guard move alone).
+    const V target{-3, -3, 0}, at{target.x + 2.1650635f, target.y + 1.25f, 0};
+    for (bool stanceIdle : {true, false})
+    {
+        contentkit::EnemyModel content = contentkit::SoldierModel();
+        content.Set(af_AttackRanges, 0, 4.0f);
+        if (stanceIdle) content.Set(ai_IdleActions, 1, 16);
+        EnemyWorld w;
+        w.soldierModel.OnEvent(kSetEvent, kSetProcedure,
+                               {contentkit::Assign(b_Engaged, 1), contentkit::Assign(f_ZoneFloor, -1.0f),
+                                contentkit::Assign(f_ZoneCeiling, 1.0f)});
+        w.Grid(Room(), -6, -6);
+        w.AddSoldier(content, at);
+        w.AddActor(target);
+        const size_t net = w.Network({at, {4, 4, 0}}, {{0, 1, 0x01}});
+        const size_t spawner = AddSpawner(w);
+        w.Load();
+        w.Start();
+        OBJ_tdst_GameObject* s = w.Soldier(0);
+        OBJ_tdst_GameObject* actor = w.actors[0];
+        int32_t k = 0;
+        Fight_Manager_fni_LayoutAddTarget(w.fightManager, &k, actor);
+        w.Run(1.5f);
+        AI_TriggerEvent(s, kSetEvent);
+        Spawn(w, 0, w.others.at(spawner), w.Node(net, 0));
+        VeshMan_fnv_SetTarget(s, actor);
+        w.Run(0.1f);
+        pending::ScriptForActor("Fight_Manager_fni_GetActorAttackStatus", actor, 999);
+        const Vars v = w.S(0);
+        ASSERT_EQ(v.Get(i_LayoutIndex), 0) << stanceIdle;
+        ASSERT_GT(v.Get(f_PlacementCos), 0.9f) << stanceIdle;
+        ASSERT_EQ(Answer(VeshMan_fnb_CanReachTarget, s, 0), 1) << stanceIdle;
+        LogCapture log;
+        const int32_t best = Answer(VeshMan_fni_GetBestAction, s);
+        EXPECT_EQ(v.Get(i_CombatMode), 0) << stanceIdle;
+        EXPECT_EQ(best, stanceIdle ? Entry(s, 16) : -1) << stanceIdle;
+        EXPECT_EQ(log.Count("Action was not registered as a valid action"), stanceIdle ? 0u : 1u) << stanceIdle;
+        EXPECT_EQ(log.Count("AI Error: Undefine Action needed"), stanceIdle ? 0u : 1u) << stanceIdle;
+        pending::Clear();
+    }
+}
+
 // ---------------------------------------------------------------- decisions
 
 uint32_t SlotKey(OBJ_tdst_GameObject* o, int32_t slot)
