@@ -260,4 +260,41 @@ TEST(VeshManRequests, AnEngageTrackWaitsOutAnActionThatLeavesAtItsEndBeforeDrawi
     s.w.Run(0.2f);
     EXPECT_EQ(s.V().Get(b_Engaged), 1);
 }
+
+TEST(VeshManRequests, WithABusyFightManagerAnEngageTrackOnlyPlaysTheIdleChoice)
+{
+    // The hit reaction 23 plays half a second, its track done at its end;
+    // meanwhile another enemy holds the fight manager's decision token every
+    // frame, or none does (the manager is free one frame in eight).
+    std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
+    for (contentkit::EnemyAction& a : actions)
+        if (a.number == 23) a = contentkit::EnemyAction(23, false, 30);
+    for (bool busy : {true, false})
+    {
+        Soldier s(contentkit::SoldierModel(), false, actions);
+        soldiertest::PastWakeOffGround(s.w, 0);
+        VeshMan_fnv_StartRegisteredAction(s.O(), 23, 0, 1);
+        s.w.Frame();
+        ASSERT_EQ(s.Action(), 23) << busy;
+        s.w.tokenHeld = busy;
+        AI_tdst_Message order{};
+        order.l_Id = 2048;
+        order.l_Int1 = 2;
+        VeshMan_fnv_ApplyOrderTransition(s.O(), &order);
+        const AI_tdst_Instance* i = AI_InstanceOfObject(s.O());
+        auto slot4 = [&] {
+            const AI_tdst_Function* f = AI_ValueToFunction(i->aul_TrackFunctions[4]);
+            return f ? f->ul_Key : 0u;
+        };
+        ASSERT_EQ(slot4(), 0x320007d9u) << busy;
+        // Past the reaction's end and the manager's eight frames.
+        s.w.Run(0.5f + 0.2f);
+        EXPECT_EQ(s.V().Get(b_Engaged), busy ? 0 : 1) << busy;
+        EXPECT_EQ(slot4() == 0x320007d9u, busy) << busy;
+        if (busy)
+        {
+            EXPECT_EQ(s.Action(), 0) << "the idle choice out of a fight";
+        }
+    }
+}
 }  // namespace soldier_actions_test
