@@ -29,6 +29,7 @@
 #include "engine/Text/TEXT.h"
 #include "flow/ScriptMenuMgr.h"
 #include "platform/crt/CRTrand.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/flow/FLWinternal.h"
 #include "scripts/flow/FLWmenusVars.h"
 #include "scripts/flow/FLWprocs.h"
@@ -53,7 +54,7 @@ using flow::UGet;
 using flow::USet;
 using flow::MenusVars;
 
-constexpr uint32_t kInterfaceKey = 0x0e00027fu;
+constexpr uint32_t kInterfaceKey = 0x0e00027fu, kFightManagerKey = 0x08002717u;
 constexpr int32_t kEveryFlag = -1, kPauseAction = 9, kMessageId = 50, kIdleId = 111, kWatchId = 110;
 constexpr int32_t kVoice = 1, kEffects = 2, kMusic = 0;
 constexpr int32_t kCloseSound = int32_t(0xf0070073u), kLanguageSound = int32_t(0xf0070070u),
@@ -422,6 +423,9 @@ void Menus_fnv_OpenScripted(OBJ_tdst_GameObject*)
         SND_StopCategory(kEffects);
         if (!ResumePending()) Menus_fnv_PauseGame(menus);
         v.b_MenuOn = 1;
+        int32_t suspended = 0;
+        Fight_Manager_fnv_CancelSuspension(flow::FlowObject(kFightManagerKey), &suspended);
+        if (!suspended) AI_EvalFunc_SNDStopState_C(0);
         AI_EvalFunc_SNDStopState_C(6);
         if (AI_tdst_Function* opening = TrackOfKey(flow::kMenusOpeningKey))
             AI_EvalFunc_AITrackChange_C(flow::kMenusFadeSlot, opening);
