@@ -634,6 +634,7 @@ int Menus_trk_Build()
     OBJ_tdst_GameObject* self = AI_gpst_CurrentGameObject;
     MenusVars* v = flow::MenusOf(self);
     if (!v) return AI_Cl_CompiledDone;
+    Menus_fnv_CreateTriggers(self);
     for (const PageTitle& p : kPages)
     {
         TEXT_tdst_Ref ref;
