@@ -82,10 +82,10 @@ void AddTransitions(OBJ_tdst_GameObject* owner, int32_t page, float seconds, flo
 
 /// A new page becomes the page being built, its builder position and
 /// first line those given.
-int32_t StartPage(flow::MenusVars& v, OBJ_tdst_GameObject* owner, int32_t firstString, float x, float y,
-                  float spacing)
+int32_t StartPage(flow::MenusVars& v, OBJ_tdst_GameObject* owner, const char* name, int32_t firstString, float x,
+                  float y, float spacing)
 {
-    const int32_t page = AI_EvalFunc_MENUCreatePage_C(owner, "");
+    const int32_t page = AI_EvalFunc_MENUCreatePage_C(owner, name);
     v.i_BuildPage = page;
     v.i_ToggleCount = 0;
     v.i_StringIndex = firstString;
@@ -163,7 +163,7 @@ void Menus_fn_PageCreate(OBJ_tdst_GameObject* menus, int32_t* out, OBJ_tdst_Game
     *out = -1;
     flow::MenusVars* v = flow::MenusOf(menus);
     if (!v || !Mgr()) return;
-    const int32_t page = StartPage(*v, owner, firstString, x, y, spacing);
+    const int32_t page = StartPage(*v, owner, "", firstString, x, y, spacing);
     // The empty title item holds the page's first line.
     v->i_TextFlags = kPlainTextFlags;
     v->v_LabelSize = {kPlainWidth, 0.0f, 0.0f};
@@ -180,10 +180,12 @@ void Menus_fn_PageCreateWithLegend(OBJ_tdst_GameObject* menus, int32_t* out, OBJ
     *out = -1;
     flow::MenusVars* v = flow::MenusOf(menus);
     if (!v || !Mgr()) return;
-    const int32_t page = StartPage(*v, owner, firstString, x, y, spacing);
+    // The front end knows some pages by their titles.
+    const TEXT_tdst_Ref title{titleKey, titleIndex};
+    const char* name = TEXT_GetString(&title);
+    const int32_t page = StartPage(*v, owner, name ? name : "", firstString, x, y, spacing);
     v->i_TextFlags = kTitleTextFlags;
     v->v_LabelSize = {kTitleWidth, 0.0f, 0.0f};
-    const TEXT_tdst_Ref title{titleKey, titleIndex};
     AddItem(*v, owner, &title, 1);
     if (legend)
     {

@@ -561,3 +561,47 @@ TEST_F(Menus, AScriptedOpeningDropsAPendingFightSuspensionWithItsSoundState)
     }
 }
 }  // namespace
+
+namespace
+{
+TEST_F(Menus, ThePauseMenusItemsTakeTheFocusInTurnAndConfirmOpensTheOptionsPage)
+{
+    // The pages the build track makes and the actions the binding track
+    // attaches: the pause page's four items in a ring (up and down wrap),
+    // and the second's confirm opens the options page over it.
+    constexpr uint32_t kPauseWord = 194, kOptionsWord = 42;
+    constexpr uint32_t kItemWords[] = {8, 120, 97, 52};
+    constexpr int32_t kUp = 12, kDown = 14, kConfirm = 0;
+    ScriptedSoundClock clock;
+    Open();
+    PressPause();
+    for (int f = 0; f < 10; ++f) Frame();
+    ASSERT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), Page(kPauseWord));
+    // The page's opening fades end.
+    clock.Advance(0.5f);
+    Frame();
+    Frame();
+    const auto press = [&](int32_t action) {
+        world->pad.Button(action, true);
+        Frame();
+        world->pad.Button(action, false);
+        Frame();
+    };
+    const auto focused = [&] { return ScriptMenu_GetFocusedItemIndex(Page(kPauseWord)); };
+    ASSERT_EQ(focused(), Page(kItemWords[0]));
+    const struct
+    {
+        int32_t action;
+        uint32_t itemWord;
+    } steps[] = {{kDown, kItemWords[1]}, {kUp, kItemWords[0]}, {kUp, kItemWords[3]}, {kDown, kItemWords[0]},
+                 {kDown, kItemWords[1]}};
+    for (const auto& s : steps)
+    {
+        press(s.action);
+        EXPECT_EQ(focused(), Page(s.itemWord)) << "after action " << s.action;
+    }
+    press(kConfirm);
+    Frame();
+    EXPECT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), Page(kOptionsWord)) << "the options page opened";
+}
+}  // namespace
