@@ -21,9 +21,9 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFsfx.h"
-#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/companion/TalweProcs.h"
+#include "scripts/encounters/objects/MechanismCommon.h"
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/encounters/sectors/SectorModelVars.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
@@ -202,14 +202,7 @@ void PlaceHero(const Vars& v, OBJ_tdst_GameObject* sector, OBJ_tdst_GameObject* 
 void StartSounds(const Vars& v, OBJ_tdst_GameObject* sector)
 {
     for (int32_t i = 0; i < kSounds; ++i)
-    {
-        const int32_t sound = v.Get(ak_Sounds, i), kind = v.Get(ai_SoundKinds, i);
-        if (!sound) continue;
-        if (kind == 1 || kind == 2)
-            AI_EvalFunc_SNDPlay_C(sector, kind, sound);
-        else
-            AI_EvalFunc_SNDSetStateEvent_C(kind, sound);
-    }
+        encounters::mechanisms::PlayOrSetState(sector, v.Get(ai_SoundKinds, i), v.Get(ak_Sounds, i));
 }
 
 /// The companion at a checkpoint's start: her restore flag and combat
