@@ -17,6 +17,7 @@
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmessage.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/Sound/SNDmusic.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/encounters/rewind/VCRManagerVars.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
@@ -24,6 +25,7 @@
 #include "scripts/hero/HeroVars.h"
 #include "scripts/support/EncounterWorld.h"
 #include "scripts/support/ObjectsWorld.h"
+#include "scripts/hero/hero_tone_bank.h"
 
 namespace sector_actions_test
 {
@@ -363,6 +365,54 @@ TEST(SectorActions, TheStoredCheckpointPutsTheHeroOnItsSpotAtTheStart)
         const bool expected[] = {c.moves, c.locks, c.moves, true, true, c.moves};
         for (size_t i = 0; i < std::size(steps); ++i)
             EXPECT_EQ(steps[i].done, expected[i]) << c.name << ": " << steps[i].step;
+    }
+}
+}  // namespace sector_actions_test
+
+namespace sector_actions_test
+{
+/// The checkpoint start's sounds on the game's sound (a loopback output).
+class SectorStartSounds : public herotest::ToneRoad
+{
+};
+
+TEST_F(SectorStartSounds, TheStoredCheckpointPlaysItsSoundsOrHandsThemToTheSoundStates)
+{
+    // Sound 0 is an effect (kind 2) the sector plays; sound 1 is of kind 3,
+    // which the sound state manager keeps as the event of its state 3. Only
+    // the stored checkpoint starts (the other case runs first: the state
+    // keeps its event).
+    constexpr uint32_t kEffect = 0xf00e0201u, kStateEvent = 0xf00e0202u;
+    constexpr int32_t kState = 3;
+    StartTones({kEffect, kStateEvent});
+    const struct
+    {
+        const char* name;
+        int32_t stored;
+        bool starts;
+    } cases[] = {{"another checkpoint stored", 7, false}, {"this checkpoint stored", 4, true}};
+    for (const auto& c : cases)
+    {
+        EncounterWorld w;
+        contentkit::EnemyModel m = contentkit::SectorModel();
+        m.Set(i_ActionKind, 5);
+        m.Set(i_CheckpointId, 4);
+        m.Set(k_MapKey, 0x0e000123);
+        m.Set(k_HeroWorld, -1);
+        m.Set(ak_Sounds, 0, int32_t(kEffect));
+        m.Set(ai_SoundKinds, 0, 2);
+        m.Set(ak_Sounds, 1, int32_t(kStateEvent));
+        m.Set(ai_SoundKinds, 1, kState);
+        w.AddSector(m, {2.5f, -1.5f, 0.0f});
+        w.e.gameStateWords[0] = uint32_t(c.stored);
+        const herotest::Started started;
+        w.Load();
+        EXPECT_EQ(started.Count(), c.starts ? 1u : 0u) << c.name << ": the effect played";
+        if (c.starts)
+        {
+            EXPECT_EQ(herotest::Started::LastEffect(), kEffect) << c.name;
+        }
+        EXPECT_EQ(CMusicManager::GetInstance()->GetSlotEvent(kState), c.starts ? kStateEvent : 0u) << c.name;
     }
 }
 }  // namespace sector_actions_test
