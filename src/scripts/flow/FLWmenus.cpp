@@ -629,7 +629,7 @@ constexpr PageTitle kPages[] = {{194, 118, 0, 2},  {42, 29, 0, 3},  {111, 153, 0
                                 {138, 118, 4, 2},  {199, 118, 10, 3}};
 /// Where the pages' lines start and how far apart their rows stand.
 constexpr float kPageX = 0.1f, kPageY = 0.2f, kRowSpacing = 0.07f;
-/// The items of the pause and scripted pages: the page's word, the text
+/// The items of the pause, scripted and options pages: the page's word, the text
 /// (bank reference word, offset), the word that keeps the item and what
 /// its confirm does: a message (50, code, argument) to the Menus object,
 /// the argument a page's word when argumentWord is set, or closing every
@@ -647,6 +647,8 @@ constexpr PageItem kItems[] = {
     {194, 118, 1, 8, true, 0, 0, false},           {194, 118, 2, 120, false, 3, 42, true},
     {194, 118, 3, 97, false, 0, kMainMenuList, false}, {194, 71, 16, 52, false, 3, 88, true},
     {138, 118, 5, 69, false, 6, 0, false},         {138, 118, 6, 26, false, 0, kMainMenuList, false},
+    {42, 29, 1, 204, false, 3, 111, true},         {42, 29, 45, 76, false, 3, 83, true},
+    {42, 29, 3, 5, false, 3, 31, true},            {42, 29, 4, 4, false, 3, 32, true},
 };
 constexpr uint32_t kMessageBoxOwner = 0x0b0044f7u;
 constexpr int32_t kBackdropId = 85, kBackdropFadeId = 93, kSliderIds[] = {70, 71, 72};

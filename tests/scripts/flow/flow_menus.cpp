@@ -564,11 +564,12 @@ TEST_F(Menus, AScriptedOpeningDropsAPendingFightSuspensionWithItsSoundState)
 
 namespace
 {
-TEST_F(Menus, ThePauseMenusItemsTakeTheFocusInTurnAndConfirmOpensTheOptionsPage)
+TEST_F(Menus, ThePauseMenusItemsTakeTheFocusInTurnAndConfirmOpensTheOptionsPageAndItsPages)
 {
     // The pages the build track makes and the actions the binding track
     // attaches: the pause page's four items in a ring (up and down wrap),
-    // and the second's confirm opens the options page over it.
+    // the second's confirm opens the options page over it, and the options
+    // page's items open their pages the same way.
     constexpr uint32_t kPauseWord = 194, kOptionsWord = 42;
     constexpr uint32_t kItemWords[] = {8, 120, 97, 52};
     constexpr int32_t kUp = 12, kDown = 14, kConfirm = 0;
@@ -602,6 +603,17 @@ TEST_F(Menus, ThePauseMenusItemsTakeTheFocusInTurnAndConfirmOpensTheOptionsPage)
     }
     press(kConfirm);
     Frame();
-    EXPECT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), Page(kOptionsWord)) << "the options page opened";
+    ASSERT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), Page(kOptionsWord)) << "the options page opened";
+    // On the options page: its third item, confirmed, opens the controls page.
+    clock.Advance(0.5f);
+    Frame();
+    Frame();
+    ASSERT_EQ(ScriptMenu_GetFocusedItemIndex(Page(kOptionsWord)), Page(204));
+    press(kDown);
+    press(kDown);
+    EXPECT_EQ(ScriptMenu_GetFocusedItemIndex(Page(kOptionsWord)), Page(5));
+    press(kConfirm);
+    Frame();
+    EXPECT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), Page(kControlsPageWord)) << "the controls page opened";
 }
 }  // namespace
