@@ -493,8 +493,8 @@ TEST_F(Menus, TheNarrationLineFollowsTheActTheListAndTheLinesAlreadyPlayed)
     }
 }
 
-/// The sound's clock read from a counter the test moves, for the life of
-/// the object.
+/// The engine's clock (the sound's fades, the menu engine's fades) read
+/// from a counter the test moves, for the life of the object.
 class ScriptedSoundClock
 {
 public:
