@@ -29,6 +29,8 @@
 #include "engine/Text/TEXT.h"
 #include "flow/ScriptMenuMgr.h"
 #include "platform/crt/CRTrand.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/enemies/small/MenuWatchersProcs.h"
 #include "scripts/flow/FLWinternal.h"
 #include "scripts/flow/FLWmenusVars.h"
 #include "scripts/flow/FLWprocs.h"
@@ -53,7 +55,7 @@ using flow::UGet;
 using flow::USet;
 using flow::MenusVars;
 
-constexpr uint32_t kInterfaceKey = 0x0e00027fu;
+constexpr uint32_t kInterfaceKey = 0x0e00027fu, kFightManagerKey = 0x08002717u;
 constexpr int32_t kEveryFlag = -1, kPauseAction = 9, kMessageId = 50, kIdleId = 111, kWatchId = 110;
 constexpr int32_t kVoice = 1, kEffects = 2, kMusic = 0;
 constexpr int32_t kCloseSound = int32_t(0xf0070073u), kLanguageSound = int32_t(0xf0070070u),
@@ -422,6 +424,9 @@ void Menus_fnv_OpenScripted(OBJ_tdst_GameObject*)
         SND_StopCategory(kEffects);
         if (!ResumePending()) Menus_fnv_PauseGame(menus);
         v.b_MenuOn = 1;
+        int32_t suspended = 0;
+        Fight_Manager_fnv_CancelSuspension(flow::FlowObject(kFightManagerKey), &suspended);
+        if (!suspended) AI_EvalFunc_SNDStopState_C(0);
         AI_EvalFunc_SNDStopState_C(6);
         if (AI_tdst_Function* opening = TrackOfKey(flow::kMenusOpeningKey))
             AI_EvalFunc_AITrackChange_C(flow::kMenusFadeSlot, opening);
@@ -611,15 +616,40 @@ namespace
 {
 /// The pages of the pause menu by their word (pause, options, sound, game,
 /// controls, pad, language, debug, scripted opening, save slots), each with
-/// its title: text offset of the bank whose reference the two words from
-/// bankWord hold. The front end knows the pause, scripted and save-slot
-/// pages by their titles.
+/// its title (text offset of the bank whose reference the two words from
+/// bankWord hold) and its legend flags. The front end knows the pause,
+/// scripted and save-slot pages by their titles.
 struct PageTitle
 {
     uint32_t word, bankWord, offset;
+    int32_t legend;
 };
-constexpr PageTitle kPages[] = {{194, 118, 0}, {42, 29, 0}, {111, 153, 0}, {83, 29, 45}, {31, 155, 0},
-                                {32, 130, 0},  {205, 29, 5}, {88, 71, 16},  {138, 118, 4}, {199, 118, 10}};
+constexpr PageTitle kPages[] = {{194, 118, 0, 2},  {42, 29, 0, 3},  {111, 153, 0, 5}, {83, 29, 45, 3},
+                                {31, 155, 0, 5},   {32, 130, 0, 5}, {205, 29, 5, 5},  {88, 71, 16, 1},
+                                {138, 118, 4, 2},  {199, 118, 10, 3}};
+/// Where the pages' lines start and how far apart their rows stand.
+constexpr float kPageX = 0.1f, kPageY = 0.2f, kRowSpacing = 0.07f;
+/// The items of the pause, scripted and options pages: the page's word, the text
+/// (bank reference word, offset), the word that keeps the item and what
+/// its confirm does: a message (50, code, argument) to the Menus object,
+/// the argument a page's word when argumentWord is set, or closing every
+/// page of the menu.
+struct PageItem
+{
+    uint32_t pageWord, bankWord, offset, itemWord;
+    bool closes;
+    int32_t code;
+    uint32_t argument;
+    bool argumentWord;
+};
+constexpr uint32_t kMainMenuList = 0x0e00016cu;
+constexpr PageItem kItems[] = {
+    {194, 118, 1, 8, true, 0, 0, false},           {194, 118, 2, 120, false, 3, 42, true},
+    {194, 118, 3, 97, false, 0, kMainMenuList, false}, {194, 71, 16, 52, false, 3, 88, true},
+    {138, 118, 5, 69, false, 6, 0, false},         {138, 118, 6, 26, false, 0, kMainMenuList, false},
+    {42, 29, 1, 204, false, 3, 111, true},         {42, 29, 45, 76, false, 3, 83, true},
+    {42, 29, 3, 5, false, 3, 31, true},            {42, 29, 4, 4, false, 3, 32, true},
+};
 constexpr uint32_t kMessageBoxOwner = 0x0b0044f7u;
 constexpr int32_t kBackdropId = 85, kBackdropFadeId = 93, kSliderIds[] = {70, 71, 72};
 constexpr uint32_t kSliderWords[] = {196, 197, 198};
@@ -630,12 +660,25 @@ int Menus_trk_Build()
     OBJ_tdst_GameObject* self = AI_gpst_CurrentGameObject;
     MenusVars* v = flow::MenusOf(self);
     if (!v) return AI_Cl_CompiledDone;
+    Menus_fnv_CreateTriggers(self);
+    v->i_StringIndex = 0;
     for (const PageTitle& p : kPages)
     {
-        TEXT_tdst_Ref ref;
-        TEXT_MakeRef(uint32_t(MenusWord(*v, p.bankWord)), uint32_t(MenusWord(*v, p.bankWord + 1)) + p.offset, &ref);
-        const char* title = TEXT_GetString(&ref);
-        MenusWord(*v, p.word) = AI_EvalFunc_MENUCreatePage_C(self, title ? title : "");
+        int32_t page = -1;
+        Menus_fn_PageCreateWithLegend(self, &page, self, uint32_t(MenusWord(*v, p.bankWord)),
+                                      uint32_t(MenusWord(*v, p.bankWord + 1)) + p.offset, v->i_StringIndex, kPageX,
+                                      kPageY, kRowSpacing, p.legend);
+        MenusWord(*v, p.word) = page;
+        bool linked = false;
+        for (const PageItem& item : kItems)
+        {
+            if (item.pageWord != p.word) continue;
+            Menus_fn_PageAddTogglableItem(self, &MenusWord(*v, item.itemWord), self,
+                                          uint32_t(MenusWord(*v, item.bankWord)),
+                                          uint32_t(MenusWord(*v, item.bankWord + 1)) + item.offset);
+            linked = true;
+        }
+        if (linked) Menus_fn_PageLinkToggles(self, self);
     }
     AI_EvalFunc_AITrackCurClear_C();
     return AI_Cl_CompiledDone;
@@ -646,6 +689,22 @@ int Menus_trk_BindActions()
     OBJ_tdst_GameObject* self = AI_gpst_CurrentGameObject;
     MenusVars* v = flow::MenusOf(self);
     if (!v) return AI_Cl_CompiledDone;
+    // The confirm actions of the pause and scripted pages' items.
+    for (const PageItem& item : kItems)
+    {
+        int32_t action;
+        if (item.closes)
+            action = ScriptMenu_CreateCloseAction(self, 1, -1, 0);
+        else
+        {
+            AI_tdst_Message m{};
+            m.l_Id = kMessageId;
+            m.l_Int1 = item.code;
+            m.l_Int2 = item.argumentWord ? MenusWord(*v, item.argument) : int32_t(item.argument);
+            action = ScriptMenu_CreateMessageAction(self, &m);
+        }
+        Menus_fn_ItemAddConfirmAction(self, self, action, MenusWord(*v, item.itemWord));
+    }
     // The backdrop and its fade, hidden.
     v->i_BackdropEffect = kBackdropId;
     AI_EvalFunc_SFXCreate_C(self, 17, kBackdropId);

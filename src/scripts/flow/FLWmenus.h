@@ -47,6 +47,35 @@ void Menus_fnv_PadMessagePermission(OBJ_tdst_GameObject* menus);
 /// the menu engine.
 void Menus_fn_PageAddFadableItem(OBJ_tdst_GameObject* menus, int32_t* out, OBJ_tdst_GameObject* owner,
                                  uint32_t textKey, uint32_t textIndex, int32_t list);
+/// The menu's input triggers (MenuTrigger order) and its move and back
+/// sound actions, made on the Menus object before any page.
+void Menus_fnv_CreateTriggers(OBJ_tdst_GameObject* menus);
+/// A new page, the page being built: an empty title item on the first line
+/// (text flags 2053, label width -1.0), the builder position one row (0.1)
+/// below (x, y), the spacing kept; alpha fades out (0.1 s) on closing and
+/// in (0.1 s after 0.05 s) on opening. out := the page.
+void Menus_fn_PageCreate(OBJ_tdst_GameObject* menus, int32_t* out, OBJ_tdst_GameObject* owner, int32_t firstString,
+                         float x, float y, float spacing);
+/// A new page titled by the text (text flags 2052, label width -1.2), with
+/// a legend of one hint line a flag at (0.075, 0.925) going down by 0.055
+/// (flag 1: the pause texts' +9, 2: +8, else 4: +10, 8: +13, 0x10: the
+/// settings texts' +49); flag 1 also makes going back (the back trigger)
+/// play the back sound and send the Menus object (50, 7, page). Fades of
+/// 0.2 s, the opening's after 0.1 s. out := the page.
+void Menus_fn_PageCreateWithLegend(OBJ_tdst_GameObject* menus, int32_t* out, OBJ_tdst_GameObject* owner,
+                                   uint32_t titleKey, uint32_t titleIndex, int32_t firstString, float x, float y,
+                                   float spacing, int32_t legend);
+/// As Menus_fn_PageAddFadableItem with a label without text.
+void Menus_fn_PageAddBlankItem(OBJ_tdst_GameObject* menus, int32_t* out, OBJ_tdst_GameObject* owner, int32_t list);
+/// With more than one togglable item on the page: each moves the focus to
+/// the previous one on up and to the next one on down, wrapping around.
+void Menus_fn_PageLinkToggles(OBJ_tdst_GameObject* menus, OBJ_tdst_GameObject* owner);
+/// The action, with the move sound, runs when the item's confirm trigger fires.
+void Menus_fn_ItemAddConfirmAction(OBJ_tdst_GameObject* menus, OBJ_tdst_GameObject* owner, int32_t action,
+                                   int32_t item);
+/// The actions run on the left and on the right triggers while the item has the focus.
+void Menus_fn_ItemAddLeftRightActions(OBJ_tdst_GameObject* menus, OBJ_tdst_GameObject* owner, int32_t left,
+                                      int32_t right, int32_t item);
 
 // The settings word and its parts.
 void Menus_fnv_StoreSettings(OBJ_tdst_GameObject* menus);

@@ -26,7 +26,9 @@ struct MenusVars
     int32_t i_BuildPage;  ///< page being built
     uint32_t pad_17[10];
     int32_t i_MoveSound;  ///< sound action of the move sound
-    uint32_t pad_28[6];
+    uint32_t pad_28;
+    uint32_t ai_SettingsTexts[2];  ///< text bank and first index of the settings pages
+    uint32_t pad_31[3];
     int32_t i_BackdropEffect;
     uint32_t pad_35;
     int32_t i_ToggleCount;  ///< togglable items of the page being built
@@ -59,7 +61,8 @@ struct MenusVars
     uint32_t pad_112[4];
     int32_t b_PadRequest;
     int32_t b_EventPlayerPaused;  ///< the menu paused the event-track player
-    uint32_t pad_118[11];
+    uint32_t ai_MenuTexts[2];  ///< text bank and first index of the pause menu
+    uint32_t pad_120[9];
     float f_PadRequestTime;
     uint32_t pad_130[8];
     int32_t i_ScriptedPage;  ///< page of the scripted opening
@@ -67,7 +70,9 @@ struct MenusVars
     int32_t ai_Toggles[10];
     uint32_t pad_150;
     int32_t b_PadPermission;
-    uint32_t pad_152[38];
+    uint32_t pad_152[19];
+    int32_t ai_Triggers[12];  ///< the menu's input triggers (MenuTrigger order)
+    uint32_t pad_183[7];
     float f_Spacing;
     int32_t b_MenuOn;
     int32_t i_PauseIgnore;     ///< frames the pause button is ignored
@@ -88,6 +93,7 @@ static_assert(offsetof(MenusVars, f_OpenTime) == 1 * 4);
 static_assert(offsetof(MenusVars, b_BackdropShown) == 7 * 4);
 static_assert(offsetof(MenusVars, i_BuildPage) == 16 * 4);
 static_assert(offsetof(MenusVars, i_MoveSound) == 27 * 4);
+static_assert(offsetof(MenusVars, ai_SettingsTexts) == 29 * 4);
 static_assert(offsetof(MenusVars, i_BackdropEffect) == 34 * 4);
 static_assert(offsetof(MenusVars, i_ToggleCount) == 36 * 4);
 static_assert(offsetof(MenusVars, f_PadHoldTime) == 39 * 4);
@@ -104,10 +110,12 @@ static_assert(offsetof(MenusVars, i_SaveStep) == 98 * 4);
 static_assert(offsetof(MenusVars, i_BackSound) == 110 * 4);
 static_assert(offsetof(MenusVars, b_PadRequest) == 116 * 4);
 static_assert(offsetof(MenusVars, b_EventPlayerPaused) == 117 * 4);
+static_assert(offsetof(MenusVars, ai_MenuTexts) == 118 * 4);
 static_assert(offsetof(MenusVars, f_PadRequestTime) == 129 * 4);
 static_assert(offsetof(MenusVars, i_ScriptedPage) == 138 * 4);
 static_assert(offsetof(MenusVars, ai_Toggles) == 140 * 4);
 static_assert(offsetof(MenusVars, b_PadPermission) == 151 * 4);
+static_assert(offsetof(MenusVars, ai_Triggers) == 171 * 4);
 static_assert(offsetof(MenusVars, f_Spacing) == 190 * 4);
 static_assert(offsetof(MenusVars, b_MenuOn) == 191 * 4);
 static_assert(offsetof(MenusVars, i_PauseIgnore) == 192 * 4);
@@ -120,6 +128,26 @@ static_assert(offsetof(MenusVars, af_Position) == 208 * 4);
 static_assert(offsetof(MenusVars, b_PadHold) == 212 * 4);
 static_assert(offsetof(MenusVars, b_RefreshTutorials) == 213 * 4);
 static_assert(sizeof(MenusVars) == 216 * 4);
+
+/// The menu's input triggers of pad 0, in their order in the variables:
+/// presses of actions 0, 3, 12, 14, 15, 13, 9 and 1 and the movement
+/// stick's directions 0 to 3 (up, down, left, right).
+enum MenuTrigger : int32_t
+{
+    kTriggerConfirm,
+    kTriggerPress3,
+    kTriggerUpPress,
+    kTriggerUpStick,
+    kTriggerDownPress,
+    kTriggerDownStick,
+    kTriggerLeftPress,
+    kTriggerLeftStick,
+    kTriggerRightPress,
+    kTriggerRightStick,
+    kTriggerPause,
+    kTriggerBack,
+    kTriggerCount,
+};
 
 /// The Menus object's variables, null without them.
 MenusVars* MenusOf(OBJ_tdst_GameObject* menus);

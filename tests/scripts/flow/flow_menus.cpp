@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ai/AIhandles.h"
+#include "base/core/Clock.h"
 #include "ai/AIload.h"
 #include "ai/AIsavebuffer.h"
 #include "ai/AIstack.h"
@@ -19,21 +20,25 @@
 #include "ai/functions/AIFmenu.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFsave.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/AiWriter.h"
 #include "contentkit/FlowWriter.h"
 #include "contentkit/SaveWriter.h"
 #include "engine/Sound/SNDinterface.h"
+#include "engine/Sound/SNDmusic.h"
 #include "engine/Text/TEXT.h"
 #include "flow/ScriptMenuMgr.h"
 #include "pc/PCProfile.h"
 #include "pc/PCShellHooks.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/flow/FLWmenus.h"
 #include "scripts/flow/FLWmenusVars.h"
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/flow/GlobalVars.h"
 #include "scripts/flow/UniverseVars.h"
 #include "scripts/hero/hero_tone_bank.h"
+#include "scripts/support/EnemyWorld.h"
 
 namespace
 {
@@ -139,6 +144,7 @@ protected:
         o.wordCount = sizeof(MenusVars) / 4;
         o.position = {0.0f, 0.0f, -600.0f};
         world->wordObjects.push_back(o);
+        for (const HeroWorld::WordObject& extra : extraObjects) world->wordObjects.push_back(extra);
         world->Load();
         menusObject = world->Other(flow::kMenusKey);
         ASSERT_NE(flow::MenusOf(menusObject), nullptr);
@@ -194,6 +200,8 @@ protected:
     uint64_t m_MarkUs = 0;
     /// More events of the tone bank.
     std::vector<uint32_t> extraTones;
+    /// More objects of the world.
+    std::vector<HeroWorld::WordObject> extraObjects;
 };
 
 constexpr uint32_t kSoundPageWord = 111, kControlsPageWord = 31;
@@ -483,5 +491,129 @@ TEST_F(Menus, TheNarrationLineFollowsTheActTheListAndTheLinesAlreadyPlayed)
         for (uint32_t i = 0; i < 4; ++i)
             EXPECT_EQ(UWord(flow::menuword::ai_NarrationCount + 1 + i), c.after[i]) << "count " << i;
     }
+}
+
+/// The engine's clock (the sound's fades, the menu engine's fades) read
+/// from a counter the test moves, for the life of the object.
+class ScriptedSoundClock
+{
+public:
+    ScriptedSoundClock() : m_PerSecond(ixo::Clock::GetInstance()->GetTicksPerSecond())
+    {
+        ixo::Clock::SetSource(&kSource);
+    }
+    ~ScriptedSoundClock() { ixo::Clock::SetSource(nullptr); }
+    void Advance(float seconds) { s_Ticks += uint64_t(double(seconds) * double(m_PerSecond)); }
+
+private:
+    static uint64_t Read() { return s_Ticks; }
+    static inline uint64_t s_Ticks = 1000;
+    static constexpr ixo::ClockSource kSource = {&Read, &Read, &Read};
+    uint64_t m_PerSecond;
+};
+
+TEST_F(Menus, AScriptedOpeningDropsAPendingFightSuspensionWithItsSoundState)
+{
+    // The hero's timed power suspends the fight; a menu opened by a script
+    // then resumes it and stops sound state 5. Without a suspension the
+    // opening stops sound state 0 instead and leaves state 5 playing.
+    constexpr uint32_t kStateMusic = 0xf00e0101u;
+    constexpr uint32_t kFightManagerKey = 0x08002717u;
+    const struct
+    {
+        const char* name;
+        bool suspended;
+        int32_t state;
+        bool stops;
+    } cases[] = {{"suspended, state 5 plays", true, 5, true},
+                 {"not suspended, state 5 plays", false, 5, false},
+                 {"not suspended, state 0 plays", false, 0, true},
+                 {"suspended, state 0 plays", true, 0, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        ScriptedSoundClock clock;
+        extraTones = {kStateMusic};
+        extraObjects = {enemytest::FightManagerWordObject()};
+        Open();
+        OBJ_tdst_GameObject* fights = world->Other(kFightManagerKey);
+        ASSERT_NE(fights, nullptr);
+        if (c.suspended) Fight_Manager_fnv_SetPowerActive(fights, 1);
+        ASSERT_EQ(Fight_Manager_fnb_IsFightSuspended(fights), c.suspended ? 1 : 0);
+        AI_EvalFunc_SNDSetStateEvent_C(c.state, int32_t(kStateMusic));
+        AI_EvalFunc_SNDSetState_C(c.state);
+        Measure();
+        CMusicManager* music = CMusicManager::GetInstance();
+        ASSERT_EQ(music->GetPlayingSlot(), c.state);
+        const int32_t instance = music->GetCurrentInstance();
+
+        Menus_fnv_OpenScripted(world->Other(flow::kGlobalKey));
+        EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(fights), 0) << "no suspension is left";
+        // A stop fades out over a second of the sound's clock.
+        for (int pass = 0; pass < 4; ++pass)
+        {
+            clock.Advance(0.5f);
+            Measure();
+        }
+        EXPECT_EQ(SND_IsPlaying(instance), !c.stops);
+    }
+}
+}  // namespace
+
+namespace
+{
+TEST_F(Menus, ThePauseMenusItemsTakeTheFocusInTurnAndConfirmOpensTheOptionsPageAndItsPages)
+{
+    // The pages the build track makes and the actions the binding track
+    // attaches: the pause page's four items in a ring (up and down wrap),
+    // the second's confirm opens the options page over it, and the options
+    // page's items open their pages the same way.
+    constexpr uint32_t kPauseWord = 194, kOptionsWord = 42;
+    constexpr uint32_t kItemWords[] = {8, 120, 97, 52};
+    constexpr int32_t kUp = 12, kDown = 14, kConfirm = 0;
+    ScriptedSoundClock clock;
+    Open();
+    PressPause();
+    for (int f = 0; f < 10; ++f) Frame();
+    ASSERT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), Page(kPauseWord));
+    // The page's opening fades end.
+    clock.Advance(0.5f);
+    Frame();
+    Frame();
+    const auto press = [&](int32_t action) {
+        world->pad.Button(action, true);
+        Frame();
+        world->pad.Button(action, false);
+        Frame();
+    };
+    const auto focused = [&] { return ScriptMenu_GetFocusedItemIndex(Page(kPauseWord)); };
+    ASSERT_EQ(focused(), Page(kItemWords[0]));
+    const struct
+    {
+        int32_t action;
+        uint32_t itemWord;
+    } steps[] = {{kDown, kItemWords[1]}, {kUp, kItemWords[0]}, {kUp, kItemWords[3]}, {kDown, kItemWords[0]},
+                 {kDown, kItemWords[1]}};
+    for (const auto& s : steps)
+    {
+        press(s.action);
+        EXPECT_EQ(focused(), Page(s.itemWord)) << "after action " << s.action;
+    }
+    press(kConfirm);
+    Frame();
+    ASSERT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), Page(kOptionsWord)) << "the options page opened";
+    // On the options page: its third item, confirmed, opens the controls page.
+    clock.Advance(0.5f);
+    Frame();
+    Frame();
+    ASSERT_EQ(ScriptMenu_GetFocusedItemIndex(Page(kOptionsWord)), Page(204));
+    press(kDown);
+    press(kDown);
+    EXPECT_EQ(ScriptMenu_GetFocusedItemIndex(Page(kOptionsWord)), Page(5));
+    press(kConfirm);
+    Frame();
+    EXPECT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), Page(kControlsPageWord)) << "the controls page opened";
 }
 }  // namespace

@@ -8,10 +8,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
+#include "ai/AIstruct.h"
 #include "ai/functions/AIFmenu.h"
+#include "ai/functions/AIFmessage.h"
 #include "base/core/Clock.h"
 #include "flow/ScriptMenuFade.h"
 #include "flow/ScriptMenuItem.h"
@@ -20,6 +24,7 @@
 #include "flow/ScriptMenuPage.h"
 #include "scripts/flow/FLWmenus.h"
 #include "scripts/flow/FLWmenusVars.h"
+#include "scripts/enemies/small/MenuWatchersProcs.h"
 #include "scripts/support/FlowGlobal.h"
 #include "scripts/support/HeroWorld.h"
 
@@ -194,5 +199,218 @@ TEST_F(MenuPages, TheFocusColourComesInAndGoesOutInFifteenHundredthsOfASecond)
     EXPECT_EQ(in->m_ucColorMix, 255);
     EXPECT_EQ(out->m_ucColorMix, 0);
     EXPECT_TRUE(Mgr().m_RunningFades.empty());
+}
+
+/// The builders on the Menus object of the game's content: its build track
+/// runs on the first frame (it makes the menu's input triggers and sound
+/// actions, then the pause menu's bare pages); the pages under test are
+/// then built, opened and driven by pad 0 of the kit world.
+class MenuPageBuilders : public ::testing::Test
+{
+protected:
+    static constexpr uint32_t kMenuTexts = 0x0b00411fu, kSettingsTexts = 0x0b0041cdu;
+    static constexpr uint32_t kMenuFirst = 100, kSettingsFirst = 200;
+    static constexpr int32_t kUp = 12, kDown = 14, kLeft = 15, kRight = 13, kConfirm = 0, kBack = 1;
+
+    void SetUp() override
+    {
+        ixo::Clock::SetSource(&kSteppedClock);
+        m_PerMs = ixo::Clock::GetInstance()->GetTicksPerMillisecond();
+        ScriptMenu_Create();
+        herotest::HeroWorld::WordObject o = flowtest::MenusWordObject({{118 * 4, kMenuTexts},
+                                                                       {119 * 4, kMenuFirst},
+                                                                       {29 * 4, kSettingsTexts},
+                                                                       {30 * 4, kSettingsFirst}});
+        o.vars->initTracks[flow::kMenusMainSlot] = flow::kMenusBuildKey;
+        world.wordObjects.push_back(o);
+        world.Load();
+        menus = world.Other(flow::kMenusKey);
+        ASSERT_NE(flow::MenusOf(menus), nullptr);
+        world.Frame();
+        ASSERT_GE(M().ai_Triggers[flow::kTriggerBack], 0) << "the build track made the triggers";
+    }
+    void TearDown() override
+    {
+        ScriptMenu_Destroy();
+        ixo::Clock::SetSource(nullptr);
+    }
+    MenusVars& M() const { return *flow::MenusOf(menus); }
+    ScriptMenuMgr& Mgr() const { return *ScriptMenu_gpst_Manager; }
+    void StepMs(uint64_t ms)
+    {
+        g_Ticks += ms * m_PerMs;
+        world.pad.Update();
+        Mgr().Update();
+    }
+    /// The action's button pressed for one engine frame, then let go.
+    void Press(int32_t action)
+    {
+        world.pad.Button(action, true);
+        StepMs(20);
+        world.pad.Button(action, false);
+        StepMs(20);
+    }
+    /// The movement stick pushed (x, y) for one engine frame, then let go.
+    void Push(float x, float y)
+    {
+        world.pad.Stick(x, y);
+        StepMs(20);
+        world.pad.Stick(0.0f, 0.0f);
+        StepMs(20);
+    }
+    /// A message action (50, code, argument) to the Menus object.
+    int32_t Message(int32_t code, int32_t argument) const
+    {
+        AI_tdst_Message m{};
+        m.l_Id = 50;
+        m.l_Int1 = code;
+        m.l_Int2 = argument;
+        return ScriptMenu_CreateMessageAction(menus, &m);
+    }
+    /// The (code, argument) pairs of the Menus object's waiting messages, taken.
+    std::vector<std::pair<int32_t, int32_t>> Told() const
+    {
+        std::vector<std::pair<int32_t, int32_t>> out;
+        for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(menus); ++i)
+        {
+            const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(menus, i);
+            if (m->l_Id == 50) out.emplace_back(m->l_Int1, m->l_Int2);
+        }
+        AI_EvalFunc_MSGClearAll_C(menus);
+        return out;
+    }
+    int32_t Focused(int32_t page) const { return ScriptMenu_GetFocusedItemIndex(page); }
+    /// Opens the page and lets its opening fades end.
+    void Open(int32_t page)
+    {
+        AI_EvalFunc_MENUOpenPage_C(page, 1, 0);
+        StepMs(10);
+        StepMs(500);
+        StepMs(10);
+        ASSERT_EQ(Mgr().Pages.Get(page)->m_lState, ScriptMenuPage::Opened);
+    }
+
+    herotest::HeroWorld world;
+    OBJ_tdst_GameObject* menus = nullptr;
+    uint64_t m_PerMs = 0;
+};
+
+TEST_F(MenuPageBuilders, LinkedTogglesMoveTheFocusUpAndDownAndWrapAround)
+{
+    int32_t page = -1;
+    Menus_fn_PageCreate(menus, &page, menus, 10, 0.3f, 0.2f, 0.07f);
+    ASSERT_GE(page, 0);
+    EXPECT_EQ(M().i_BuildPage, page);
+    int32_t items[3];
+    for (int32_t i = 0; i < 3; ++i) Menus_fn_PageAddTogglableItem(menus, &items[i], menus, kMenuTexts, uint32_t(i));
+    Menus_fn_PageLinkToggles(menus, menus);
+    Open(page);
+    ASSERT_EQ(Focused(page), items[0]);
+    // Each step: the input, the item that has the focus after it.
+    const struct
+    {
+        const char* input;
+        std::function<void()> move;
+        int32_t focused;
+    } steps[] = {
+        {"down", [&] { Press(kDown); }, items[1]},
+        {"stick down", [&] { Push(0.0f, -1.0f); }, items[2]},
+        {"down from the last", [&] { Press(kDown); }, items[0]},
+        {"up from the first", [&] { Press(kUp); }, items[2]},
+        {"stick up", [&] { Push(0.0f, 1.0f); }, items[1]},
+        {"no input", [&] { StepMs(20); }, items[1]},
+    };
+    for (const auto& s : steps)
+    {
+        s.move();
+        EXPECT_EQ(Focused(page), s.focused) << s.input;
+    }
+}
+
+TEST_F(MenuPageBuilders, ConfirmAndLeftRightActionsRunOnTheirInputsOnlyWhileTheirItemHasTheFocus)
+{
+    int32_t page = -1, first = -1, second = -1;
+    Menus_fn_PageCreate(menus, &page, menus, 10, 0.3f, 0.2f, 0.07f);
+    Menus_fn_PageAddTogglableItem(menus, &first, menus, kMenuTexts, 0);
+    Menus_fn_PageAddTogglableItem(menus, &second, menus, kMenuTexts, 1);
+    Menus_fn_PageLinkToggles(menus, menus);
+    Menus_fn_ItemAddConfirmAction(menus, menus, Message(20, 1), first);
+    Menus_fn_ItemAddLeftRightActions(menus, menus, Message(2, -1), Message(2, 1), first);
+    Menus_fn_ItemAddConfirmAction(menus, menus, Message(20, 2), second);
+    Open(page);
+    Told();
+    using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+    const struct
+    {
+        const char* input;
+        std::function<void()> act;
+        Pairs told;
+    } steps[] = {
+        {"confirm", [&] { Press(kConfirm); }, {{20, 1}}},
+        {"left", [&] { Press(kLeft); }, {{2, -1}}},
+        {"right", [&] { Press(kRight); }, {{2, 1}}},
+        {"stick left", [&] { Push(-1.0f, 0.0f); }, {{2, -1}}},
+        {"stick right", [&] { Push(1.0f, 0.0f); }, {{2, 1}}},
+        {"no input", [&] { StepMs(20); }, {}},
+        {"down, then confirm on the second", [&] {
+             Press(kDown);
+             Press(kConfirm);
+         }, {{20, 2}}},
+        {"left on the second", [&] { Press(kLeft); }, {}},
+    };
+    for (const auto& s : steps)
+    {
+        s.act();
+        EXPECT_EQ(Told(), s.told) << s.input;
+    }
+}
+
+TEST_F(MenuPageBuilders, TheLegendListsOneHintAFlagAndGoingBackTellsTheMenusObject)
+{
+    const struct
+    {
+        int32_t flags;
+        std::vector<std::pair<uint32_t, uint32_t>> hints;  ///< bank, index, in order
+        bool back;
+    } cases[] = {
+        {1 | 2, {{kMenuTexts, kMenuFirst + 9}, {kMenuTexts, kMenuFirst + 8}}, true},
+        {4 | 8 | 0x10, {{kMenuTexts, kMenuFirst + 10}, {kMenuTexts, kMenuFirst + 13}, {kSettingsTexts, kSettingsFirst + 49}}, false},
+        {2 | 4, {{kMenuTexts, kMenuFirst + 8}}, false},
+        {0, {}, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.flags);
+        int32_t page = -1;
+        Menus_fn_PageCreateWithLegend(menus, &page, menus, kMenuTexts, kMenuFirst, 20, 0.3f, 0.2f, 0.07f, c.flags);
+        ASSERT_GE(page, 0);
+        const ScriptMenuPage& p = *Mgr().Pages.Get(page);
+        ASSERT_EQ(p.m_Others.size(), 1 + c.hints.size()) << "the title and the hints";
+        const auto& title = static_cast<const ScriptMenuRefText&>(*p.m_Others[0]->m_pMain->m_Texts.at(0));
+        EXPECT_EQ(title.m_Ref.ul_Key, kMenuTexts);
+        EXPECT_EQ(title.m_Ref.ul_Index, kMenuFirst);
+        EXPECT_EQ(title.m_lLine, 20);
+        for (size_t i = 0; i < c.hints.size(); ++i)
+        {
+            const auto& hint = static_cast<const ScriptMenuRefText&>(*p.m_Others[i + 1]->m_pMain->m_Texts.at(0));
+            EXPECT_EQ(hint.m_Ref.ul_Key, c.hints[i].first) << i;
+            EXPECT_EQ(hint.m_Ref.ul_Index, c.hints[i].second) << i;
+            EXPECT_EQ(hint.m_Position.x, 0.075f) << i;
+            EXPECT_NEAR(hint.m_Position.y, 0.925f + 0.055f * float(i), 1e-5f) << i;
+        }
+        // An item to hold the focus, then back.
+        int32_t item = -1;
+        Menus_fn_PageAddTogglableItem(menus, &item, menus, kMenuTexts, 0);
+        Open(page);
+        Told();
+        Press(kBack);
+        using Pairs = std::vector<std::pair<int32_t, int32_t>>;
+        const Pairs expected = c.back ? Pairs{{7, page}} : Pairs{};
+        EXPECT_EQ(Told(), expected);
+        AI_EvalFunc_MENUClosePage_C(-1, 0);
+        StepMs(10);
+        StepMs(500);
+        StepMs(10);
+    }
 }
 }  // namespace

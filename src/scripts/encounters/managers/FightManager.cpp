@@ -31,6 +31,8 @@ constexpr uint32_t kEncounterSoldierModelKey = 0x33000908u;
 constexpr int32_t kMusicFight = 3, kMusicCalm = 0, kMusicWon = 4, kMusicBrokenOff = 5;
 constexpr int32_t kMostFighters = 999, kRunsAi = 0x40000;
 constexpr float kQuietEnd = 10.0f, kSuspendReach = 15.0f;
+/// The sound state that accompanies a suspended fight.
+constexpr int32_t kSuspensionSoundState = 5;
 
 auto g_Keys = enemy::Keys(enemy::KeyRef{'(', enemy::kHeroObjectKey}, enemy::KeyRef{'(', enemy::kGlobalKey},
                           enemy::KeyRef{'*', enemy::kVeshManModelKey},
@@ -300,6 +302,14 @@ void Fight_Manager_fnv_SetFightSuspended(OBJ_tdst_GameObject* manager, int32_t v
             break;
         }
     }
+}
+
+void Fight_Manager_fnv_CancelSuspension(OBJ_tdst_GameObject* manager, int32_t* out)
+{
+    *out = Fight_Manager_fnb_IsFightSuspended(manager);
+    if (!*out) return;
+    AI_EvalFunc_SNDStopState_C(kSuspensionSoundState);
+    Fight_Manager_fnv_SetFightSuspended(manager, 0);
 }
 
 void Fight_Manager_fnv_SetSlowMotion(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* cause, int32_t on)

@@ -65,6 +65,10 @@ void Fight_Manager_fnb_IsSuspendedNear(OBJ_tdst_GameObject* manager, int32_t* ou
 /// it is suspended; on resuming, the running soldiers of the first occupied
 /// row of each layout in use leave their suspension.
 void Fight_Manager_fnv_SetFightSuspended(OBJ_tdst_GameObject* manager, int32_t value);
+/// Drops a pending suspension: sound state 5 stops and the fight resumes
+/// (as Fight_Manager_fnv_SetFightSuspended 0 resumes it); out = whether one
+/// was pending.
+void Fight_Manager_fnv_CancelSuspension(OBJ_tdst_GameObject* manager, int32_t* out);
 /// The hero's timed power on and off, and its fast-forward turned off: the same step.
 inline void Fight_Manager_fnv_SetPowerActive(OBJ_tdst_GameObject* manager, int32_t on)
 {

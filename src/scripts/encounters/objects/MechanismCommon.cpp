@@ -90,6 +90,15 @@ int32_t PlayTracked(OBJ_tdst_GameObject* object, int32_t kind, int32_t sound)
     return sound ? AI_EvalFunc_SNDPlayTracked_C(object, kind, sound) : -1;
 }
 
+void PlayOrSetState(OBJ_tdst_GameObject* object, int32_t kind, int32_t sound)
+{
+    if (!sound) return;
+    if (kind == 1 || kind == 2)
+        AI_EvalFunc_SNDPlay_C(object, kind, sound);
+    else
+        AI_EvalFunc_SNDSetStateEvent_C(kind, sound);
+}
+
 int32_t StopHandle(int32_t handle, int32_t none)
 {
     if (handle >= 0 && SND_IsPlaying(handle)) SND_Stop(handle, 0.0f);

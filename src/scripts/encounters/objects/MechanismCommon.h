@@ -38,6 +38,9 @@ void Notice(const char* model, OBJ_tdst_GameObject* from, int32_t key, float val
 /// answers the instance (-1 for none).
 int32_t Play(OBJ_tdst_GameObject* object, int32_t kind, int32_t sound);
 int32_t PlayTracked(OBJ_tdst_GameObject* object, int32_t kind, int32_t sound);
+/// Kinds 1 and 2 play the sound on the object; any other kind makes it the
+/// event of that sound state. Nothing for sound 0.
+void PlayOrSetState(OBJ_tdst_GameObject* object, int32_t kind, int32_t sound);
 /// Stops a sound handle when it plays; the handle becomes the none value.
 int32_t StopHandle(int32_t handle, int32_t none = -1);
 /// The event code of an action code: 1 activate (206), 2 deactivate (207), 0 otherwise.

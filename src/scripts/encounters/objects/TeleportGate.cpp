@@ -16,7 +16,6 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFobjvisual.h"
 #include "ai/functions/AIFsfx.h"
-#include "ai/functions/AIFsound.h"
 #include "scripts/encounters/objects/MechanismCommon.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/objects/TeleportGateVars.h"
@@ -61,14 +60,7 @@ void Carry(OBJ_tdst_GameObject* o, Vars& v, int32_t i)
             Kaelor_fnv_EndSlowMotion(g_Keys.Object(3), 1);
             AI_EvalFunc_OBJCopyWorld_C(p, d);
             for (int32_t j = 0; j < 2; ++j)
-            {
-                const int32_t sound = v.Get(mak_ArrivalSound, j), kind = v.Get(mai_ArrivalSoundKind, j);
-                if (!sound) continue;
-                if (kind == 1 || kind == 2)
-                    AI_EvalFunc_SNDPlay_C(o, kind, sound);
-                else
-                    AI_EvalFunc_SNDSetStateEvent_C(kind, sound);
-            }
+                encounters::mechanisms::PlayOrSetState(o, v.Get(mai_ArrivalSoundKind, j), v.Get(mak_ArrivalSound, j));
         }
         else if (p == AI_EvalFunc_AIGetMainActor_C(1))
         {

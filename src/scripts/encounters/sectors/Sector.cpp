@@ -20,10 +20,15 @@
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFsfx.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/companion/TalweProcs.h"
+#include "scripts/encounters/objects/MechanismCommon.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/encounters/sectors/SectorModelVars.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/small/CompanionLinksProcs.h"
 #include "scripts/hero/HeroCheckpointValue.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/flow/FLWaliases.h"
@@ -41,11 +46,16 @@ constexpr float kLongestFrame = 0.05f;
 constexpr uint32_t kStoredCheckpoint = 0, kStartDone = 164, kSecondStart = 168, kExtra = 172, kFirstMapCopy = 240,
                    kManagerAlive = 260, kStoredMap = 272, kFirstMap = 296;
 constexpr uint32_t kHeroState = 1208;
+/// A checkpoint's start: the rewind time it grants at least, the control
+/// lock and the map of the main menu (which starts without them).
+constexpr float kStartRewindTime = 3.0f, kStartControlLock = 0.9f;
+constexpr uint32_t kMainMenuMap = 0x0e00016cu, kVcrKey = 0x0a000411u;
 
 auto g_Keys = enemy::Keys(enemy::KeyRef{'(', kManagerKey}, enemy::KeyRef{'(', enemy::kGameStateKey},
                           enemy::KeyRef{'(', enemy::kGlobalKey}, enemy::KeyRef{'(', enemy::kHeroObjectKey},
                           enemy::KeyRef{'\'', kMessagesKey}, enemy::KeyRef{'\'', kEnterKey},
-                          enemy::KeyRef{'\'', kLeaveKey}, enemy::KeyRef{'\'', kRemoveKey});
+                          enemy::KeyRef{'\'', kLeaveKey}, enemy::KeyRef{'\'', kRemoveKey},
+                          enemy::KeyRef{'(', kVcrKey});
 enum KeyIndex : size_t
 {
     kManager,
@@ -56,6 +66,7 @@ enum KeyIndex : size_t
     kEnter,
     kLeave,
     kRemove,
+    kVcr,
 };
 
 OBJ_tdst_GameObject* Self()
@@ -184,6 +195,33 @@ void PlaceHero(const Vars& v, OBJ_tdst_GameObject* sector, OBJ_tdst_GameObject* 
         AI_EvalFunc_OBJCopyWorld_C(hero, sector);
     else
         AI_EvalFunc_OBJSetWorld_C(hero, v.Get(k_HeroWorld));
+}
+
+/// A checkpoint's start sounds: kinds 1 and 2 play on the sector, any other
+/// kind becomes the event of that sound state.
+void StartSounds(const Vars& v, OBJ_tdst_GameObject* sector)
+{
+    for (int32_t i = 0; i < kSounds; ++i)
+        encounters::mechanisms::PlayOrSetState(sector, v.Get(ai_SoundKinds, i), v.Get(ak_Sounds, i));
+}
+
+/// The companion at a checkpoint's start: her restore flag and combat
+/// permission, her start object's matrix unless she restores a saved
+/// state, her AI on.
+void PlaceCompanion(const Vars& v, OBJ_tdst_GameObject* companion)
+{
+    if (!v.Get(b_CompanionNoCombat))
+        Talwe_fnv_SetRestoreFlag(companion, 1);
+    else
+    {
+        Talwe_fnv_SetRestoreFlag(companion, 0);
+        Talwe_fnv_SetCombatAllowed(companion, 0);
+    }
+    int32_t saved = 0;
+    Talwe_fnb_HasSavedState(companion, &saved);
+    OBJ_tdst_GameObject* start = AI2C_RefToObject(v.Get(o_CompanionStart));
+    if (!saved && start) AI_EvalFunc_OBJCopyMatrix_C(companion, start);
+    AI_EvalFunc_OBJSetAIDisabled_C(companion, 0);
 }
 
 void EnterRequest(Vars& v, const AI_tdst_Message& m, bool fromManager)
@@ -496,12 +534,19 @@ void Sector_fnv_StartAtCheckpoint(OBJ_tdst_GameObject* sector)
     enemy::SetWordOf(g, kExtra, v.Get(i_CheckpointExtra));
     if (!v.Get(o_HeroStart)) v.Set(o_HeroStart, enemy::RefOf(sector));
     OBJ_tdst_GameObject* hero = AI_EvalFunc_AIGetMainActor_C(0);
-    if (!hero)
-    {
+    if (hero)
+        PlaceHero(v, sector, hero);
+    else
         enemy::Report("Sector_fnv_StartAtCheckpoint", "AI Error: No Main Actor Available");
-        return;
+    StartSounds(v, sector);
+    VCR_Manager_fnv_RaiseAvailableTime(g_Keys.Object(kVcr), kStartRewindTime);
+    if (uint32_t(enemy::WordOf(g, kFirstMap)) != kMainMenuMap)
+    {
+        AI_EvalFunc_SFXCreateType25_C(0, 0.0f, 0.5f, 0.5f);
+        Global_fnv_RaiseControlLock(g_Keys.Object(kGlobal), kStartControlLock);
     }
-    PlaceHero(v, sector, hero);
+    if (hero) Kaelor_fnv_EquipWeapon(hero, AI2C_RefToObject(v.Get(o_HeroWeapon)), v.Get(i_HeroWeaponKind));
+    if (OBJ_tdst_GameObject* companion = AI_EvalFunc_AIGetMainActor_C(1)) PlaceCompanion(v, companion);
 }
 
 void Sector_fno_FindActivator(OBJ_tdst_GameObject* sector, OBJ_tdst_GameObject** out)

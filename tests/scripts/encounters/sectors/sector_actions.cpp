@@ -4,16 +4,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
 #include "scripts/flow/FLWaliases.h"
 #include "scripts/flow/GlobalVars.h"
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmessage.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "engine/Sound/SNDmusic.h"
+#include "scripts/companion/TalweVars.h"
+#include "scripts/encounters/rewind/VCRManagerVars.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/support/EncounterWorld.h"
+#include "scripts/support/ObjectsWorld.h"
+#include "scripts/hero/hero_tone_bank.h"
 
 namespace sector_actions_test
 {
@@ -268,25 +280,60 @@ TEST(SectorActions, TheFirstDefaultCheckpointStartsTheLevelWhenNoneIsStored)
 
 namespace sector_actions_test
 {
+constexpr uint32_t kCompanionKey = 0x3d6c0f00u, kWeaponKey = 0x3d6c0f01u;
+constexpr int32_t kWeaponKind = 3;
+
+/// The companion as a word object of her model that starts as content
+/// starts her (events 5 and 4: she makes herself main actor 1), with no
+/// running track.
+herotest::HeroWorld::WordObject StartedCompanion(V at)
+{
+    const contentkit::EnemyModel model = contentkit::CompanionModel();
+    herotest::HeroWorld::WordObject o{kCompanionKey, contentkit::kTalweModelKey, {}};
+    o.vars = contentkit::EnemyVariables(model);
+    std::fill(o.vars->initTracks, o.vars->initTracks + 5, 0u);
+    o.vars->eventProcs.at(8) = 0;
+    o.functionKeys = model.functionKeys;
+    o.identity = OBJ_C_IdentityFlag_Msg;
+    o.position = at;
+    return o;
+}
+
 TEST(SectorActions, TheStoredCheckpointPutsTheHeroOnItsSpotAtTheStart)
 {
     // A loaded game names checkpoint 4 (the game state's word 0); the
     // checkpoint sectors start with the world: only the stored one moves
-    // the hero, onto its own place (it names no start object).
+    // the hero, onto its own place (it names no start object), grants
+    // rewind time, locks the controls (not on the main menu's map), dresses
+    // the hero in its weapon and puts the companion on her start object.
+    constexpr int32_t kMap = 0x0e000123, kMainMenuMap = 0x0e00016c;
     const struct
     {
         const char* name;
-        int32_t stored;
-        bool moves;
-    } cases[] = {{"this checkpoint stored", 4, true}, {"another checkpoint stored", 7, false}};
+        int32_t stored, map, noCombat;
+        bool moves, locks;
+    } cases[] = {{"this checkpoint stored", 4, kMap, 0, true, true},
+                 {"this checkpoint stored, no fights for her", 4, kMap, 1, true, true},
+                 {"another checkpoint stored", 7, kMap, 0, false, false},
+                 {"the main menu's checkpoint stored", 4, kMainMenuMap, 0, true, false}};
     for (const auto& c : cases)
     {
         EncounterWorld w;
+        w.registry = true;
+        const V companionAt{4, 4, 0}, companionStart{-2, 2, 0};
+        w.e.world.wordObjects.push_back(StartedCompanion(companionAt));
+        w.e.startedWordObjects.push_back(kCompanionKey);
+        herotest::HeroWorld::WordObject weapon{kWeaponKey, 0x3d6c0f02u, {{0x1c, uint32_t(kWeaponKind)}}};
+        w.e.world.wordObjects.push_back(weapon);
+        const size_t herStart = w.e.AddActor(companionStart);
         contentkit::EnemyModel m = contentkit::SectorModel();
         m.Set(i_ActionKind, 5);
         m.Set(i_CheckpointId, 4);
-        m.Set(k_MapKey, 0x0e000123);
+        m.Set(k_MapKey, c.map);
         m.Set(k_HeroWorld, -1);
+        m.SetKey(o_HeroWeapon, kWeaponKey);
+        m.SetKey(o_CompanionStart, w.e.ActorKey(herStart));
+        m.Set(b_CompanionNoCombat, c.noCombat);
         const V spot{2.5f, -1.5f, 0.0f};
         w.AddSector(m, spot);
         w.e.gameStateWords[0] = uint32_t(c.stored);
@@ -296,6 +343,76 @@ TEST(SectorActions, TheStoredCheckpointPutsTheHeroOnItsSpotAtTheStart)
         EXPECT_EQ(dx * dx + dy * dy < 0.01f * 0.01f, c.moves)
             << c.name << ": the hero at " << at.x << ", " << at.y << ", " << at.z;
         EXPECT_EQ(enemy::WordOf(w.e.gameState, 164), c.moves ? 1 : 0) << c.name;
+
+        OBJ_tdst_GameObject* companion = w.e.world.Other(kCompanionKey);
+        ASSERT_EQ(AI_EvalFunc_AIGetMainActor_C(1), companion) << c.name << ": her start makes her main actor 1";
+        const talwe::Vars her(AI_InstanceOfObject(companion));
+        const V herAt = enemy::PosOf(companion), startAt = enemy::PosOf(w.e.actors[herStart]);
+        const float rewind = encounters::vcr::Vars(AI_InstanceOfObject(w.e.world.Other(objectstest::kVcrKey)))
+                                 .Get(encounters::vcr::mf_AvailableTime);
+        const struct
+        {
+            const char* step;
+            bool done;
+        } steps[] = {
+            {"rewind time of 3 s (one frame spent)", rewind >= 3.0f - herotest::kFrame - 1e-4f},
+            {"controls locked for 0.9 s", flow::GlobalOf(w.e.global)->f_ControlsLock > 0.9f - herotest::kFrame - 1e-4f},
+            {"the weapon's kind", w.e.world.Vars().Get(hero::i_WeaponKind) == kWeaponKind},
+            {"her restore flag", her.Get(talwe::i_RestoreFlag) == (c.moves && !c.noCombat ? 1 : 0)},
+            {"her combat permission", her.Get(talwe::b_CombatAllowed) == (c.moves && c.noCombat ? 0 : 1)},
+            {"her start object's place", std::abs(herAt.x - startAt.x) + std::abs(herAt.y - startAt.y) < 0.01f},
+        };
+        const bool expected[] = {c.moves, c.locks, c.moves, true, true, c.moves};
+        for (size_t i = 0; i < std::size(steps); ++i)
+            EXPECT_EQ(steps[i].done, expected[i]) << c.name << ": " << steps[i].step;
+    }
+}
+}  // namespace sector_actions_test
+
+namespace sector_actions_test
+{
+/// The checkpoint start's sounds on the game's sound (a loopback output).
+class SectorStartSounds : public herotest::ToneRoad
+{
+};
+
+TEST_F(SectorStartSounds, TheStoredCheckpointPlaysItsSoundsOrHandsThemToTheSoundStates)
+{
+    // Sound 0 is an effect (kind 2) the sector plays; sound 1 is of kind 3,
+    // which the sound state manager keeps as the event of its state 3. Only
+    // the stored checkpoint starts (the other case runs first: the state
+    // keeps its event).
+    constexpr uint32_t kEffect = 0xf00e0201u, kStateEvent = 0xf00e0202u;
+    constexpr int32_t kState = 3;
+    StartTones({kEffect, kStateEvent});
+    const struct
+    {
+        const char* name;
+        int32_t stored;
+        bool starts;
+    } cases[] = {{"another checkpoint stored", 7, false}, {"this checkpoint stored", 4, true}};
+    for (const auto& c : cases)
+    {
+        EncounterWorld w;
+        contentkit::EnemyModel m = contentkit::SectorModel();
+        m.Set(i_ActionKind, 5);
+        m.Set(i_CheckpointId, 4);
+        m.Set(k_MapKey, 0x0e000123);
+        m.Set(k_HeroWorld, -1);
+        m.Set(ak_Sounds, 0, int32_t(kEffect));
+        m.Set(ai_SoundKinds, 0, 2);
+        m.Set(ak_Sounds, 1, int32_t(kStateEvent));
+        m.Set(ai_SoundKinds, 1, kState);
+        w.AddSector(m, {2.5f, -1.5f, 0.0f});
+        w.e.gameStateWords[0] = uint32_t(c.stored);
+        const herotest::Started started;
+        w.Load();
+        EXPECT_EQ(started.Count(), c.starts ? 1u : 0u) << c.name << ": the effect played";
+        if (c.starts)
+        {
+            EXPECT_EQ(herotest::Started::LastEffect(), kEffect) << c.name;
+        }
+        EXPECT_EQ(CMusicManager::GetInstance()->GetSlotEvent(kState), c.starts ? kStateEvent : 0u) << c.name;
     }
 }
 }  // namespace sector_actions_test
