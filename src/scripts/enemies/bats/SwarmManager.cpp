@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include "ai/AIfactory.h"
 #include "ai/AIhandles.h"
@@ -233,16 +235,12 @@ int32_t Generate(OBJ_tdst_GameObject* manager, int32_t maximum, bool ceiling)
     {
         MATH_tdst_Vector point = Add(centre, ceiling ? RandomOffset(0.3f, radius) : RandomOffset(0.1f, 1.0f));
         if (ceiling && !UnderCeiling(manager, &point)) continue;
-        if (!Finite(point))
-        {
-            Report(kModel, "a bat position that is not a number is refused", manager);
-            continue;
-        }
         const int32_t i = v.Get(i_BatCount);
         if (i >= kMaxBats) break;
+        SwarmManager_fnv_SetUpBat(manager, i, &point);
+        if (v.Get(i_BatCount) == i) continue;
         v.Set(av_Positions, i, point);
         v.Set(av_Velocities, i, MATH_tdst_Vector{0, 0, 0});
-        SwarmManager_fnv_SetUpBat(manager, i, &point);
     }
     return count;
 }
@@ -427,6 +425,11 @@ int SwarmManager_Init()
     if (!AI_EvalFunc_OBJTestExtraFlags_C(self, kInitExtraFlags))
         Report(kModel, "the manager lacks extra flag 256, 4096 or 32", self);
     if (v.Get(i_FactoryKey) == -1) Report(kModel, "no factory key: the killed count is not kept", self);
+    for (const auto& [value, name] : {std::pair{f_SteerFactor, "f_SteerFactor"}, std::pair{f_SteerSpeedMin, "f_SteerSpeedMin"},
+                                      std::pair{f_SteerSpeedMax, "f_SteerSpeedMax"},
+                                      std::pair{f_ArrivalDistance, "f_ArrivalDistance"}})
+        if (!std::isfinite(v.Get(value)))
+            Report(kModel, (std::string(name) + " is not a number: no bat moves by it").c_str(), self);
     v.Set(f_ForceFactor, 1.0f);
     v.Set(i_State, kIdle);
     const float d = v.Get(f_TriggerDistance);
@@ -599,6 +602,11 @@ void SwarmManager_fnv_SetUpBat(OBJ_tdst_GameObject* manager, int32_t index, cons
 {
     auto t = OnSwarm(manager, "SwarmManager_fnv_SetUpBat");
     if (!t) return;
+    if (!Finite(*position))
+    {
+        Report(kModel, "a bat position that is not a number is refused", manager);
+        return;
+    }
     AI_EvalFunc_MDF31SetEnabled_C(manager, index, 1);
     AI_EvalFunc_MDF31SetMatrix_C(manager, index, position, &kAxisX, &kAxisY, &kAxisZ);
     int32_t added = 0;

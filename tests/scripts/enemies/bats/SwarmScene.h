@@ -81,6 +81,7 @@ struct SwarmOptions
     bool ceilingOn = true;
     int32_t factoryKey = kFactoryKey;
     V swordAt{0, 0, 1.0f};
+    float steerFactor = 0.98f;
 };
 
 struct SwarmScene
@@ -95,6 +96,7 @@ struct SwarmScene
         m.Set(enemy::swarm::i_Mode, o.mode);
         m.Set(enemy::swarm::f_TriggerDistance, o.trigger);
         m.Set(enemy::swarm::i_FactoryKey, o.factoryKey);
+        m.Set(enemy::swarm::f_SteerFactor, o.steerFactor);
         // The manager is its own centre: the key its object is about to get.
         m.SetKey(enemy::swarm::o_Centre, herotest::HeroWorld::PlainKey(w.world.plainObjects.size()));
         w.AddOther(m, contentkit::kSwarmManagerModelKey, o.at);
