@@ -77,29 +77,37 @@ struct FlockOptions
     std::vector<herotest::HeroWorld::DetectionZone> batZones{};
 };
 
+/// The flock manager (before Load, its index in others) and the bat
+/// template it duplicates, added to the world.
+inline size_t AddFlock(EnemyWorld& w, const FlockOptions& o)
+{
+    contentkit::EnemyModel m = contentkit::FlockManagerModel();
+    contentkit::EnemyModel bat = contentkit::BatModel();
+    bat.Set(enemy::bat::i_Kind, o.batKind);
+    m.Set(enemy::flock::i_Total, o.total);
+    m.Set(enemy::flock::i_Mode, o.mode);
+    m.Set(enemy::flock::f_WakeDistance, o.wake);
+    m.Set(enemy::flock::b_HasLeader, o.hasLeader ? 1 : 0);
+    // The manager is its own centre: the key its object is about to get.
+    m.SetKey(enemy::flock::o_Centre, herotest::HeroWorld::PlainKey(w.world.plainObjects.size()));
+    if (o.network >= 0) m.SetKey(enemy::flock::k_LinkSet, w.NetworkKey(size_t(o.network)));
+    const size_t index = w.AddOther(m, contentkit::kFlockManagerModelKey, o.at);
+    herotest::HeroWorld::WordObject t{kTemplateKey, contentkit::kBatModelKey, {}};
+    t.vars = contentkit::EnemyVariables(bat);
+    t.functionKeys = bat.functionKeys;
+    t.position = {40, 40, 0};
+    t.zones = o.batZones;
+    w.world.wordObjects.push_back(t);
+    return index;
+}
+
 struct FlockScene
 {
     using Options = FlockOptions;
     explicit FlockScene(const FlockOptions& o = FlockOptions()) : opt(o)
     {
         if (o.ceilingOn) w.world.room.push_back({{0, 0, 0}, {-30, -30, o.ceiling, 30, 30, o.ceiling + 0.5f}});
-        contentkit::EnemyModel m = contentkit::FlockManagerModel();
-        contentkit::EnemyModel bat = contentkit::BatModel();
-        bat.Set(enemy::bat::i_Kind, o.batKind);
-        m.Set(enemy::flock::i_Total, o.total);
-        m.Set(enemy::flock::i_Mode, o.mode);
-        m.Set(enemy::flock::f_WakeDistance, o.wake);
-        m.Set(enemy::flock::b_HasLeader, o.hasLeader ? 1 : 0);
-        // The manager is its own centre: the key its object is about to get.
-        m.SetKey(enemy::flock::o_Centre, herotest::HeroWorld::PlainKey(w.world.plainObjects.size()));
-        if (o.network >= 0) m.SetKey(enemy::flock::k_LinkSet, w.NetworkKey(size_t(o.network)));
-        w.AddOther(m, contentkit::kFlockManagerModelKey, o.at);
-        herotest::HeroWorld::WordObject t{kTemplateKey, contentkit::kBatModelKey, {}};
-        t.vars = contentkit::EnemyVariables(bat);
-        t.functionKeys = bat.functionKeys;
-        t.position = {40, 40, 0};
-        t.zones = o.batZones;
-        w.world.wordObjects.push_back(t);
+        AddFlock(w, o);
         herotest::HeroWorld::WordObject sword{kSwordKey, kSwordModelKey, {}};
         sword.zones = {{3, contentkit::ZoneEntry{0x04, 2, 0, 0, "blade", {0, 0, 0, 0.3f}}}};
         w.world.wordObjects.push_back(sword);

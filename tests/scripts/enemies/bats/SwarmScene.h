@@ -84,28 +84,36 @@ struct SwarmOptions
     float steerFactor = 0.98f;
 };
 
+/// The swarm manager (before Load, its index in others), its source
+/// objects and the particle objects, added to the world.
+inline size_t AddSwarm(EnemyWorld& w, const SwarmOptions& o)
+{
+    contentkit::EnemyModel m = contentkit::SwarmManagerModel();
+    m.Set(enemy::swarm::i_Total, o.total);
+    m.Set(enemy::swarm::i_MaxAtOnce, o.atOnce);
+    m.Set(enemy::swarm::i_Mode, o.mode);
+    m.Set(enemy::swarm::f_TriggerDistance, o.trigger);
+    m.Set(enemy::swarm::i_FactoryKey, o.factoryKey);
+    m.Set(enemy::swarm::f_SteerFactor, o.steerFactor);
+    // The manager is its own centre: the key its object is about to get.
+    m.SetKey(enemy::swarm::o_Centre, herotest::HeroWorld::PlainKey(w.world.plainObjects.size()));
+    const size_t index = w.AddOther(m, contentkit::kSwarmManagerModelKey, o.at);
+    contentkit::Gao& g = w.world.plainObjects.back();
+    g.identity |= OBJ_C_IdentityFlag_HasInitialPos;
+    g.ext.recordFlags |= 256 | 4096 | 32;
+    g.ext.modifierList = contentkit::ModifierList({{31, 0, contentkit::InstancesBlock(kSourceKeys, {}, {})}}, {});
+    for (uint32_t key : kSourceKeys) w.world.markers.push_back({key});
+    for (uint32_t key : kPuffKeys) w.world.markers.push_back({key});
+    return index;
+}
+
 struct SwarmScene
 {
     using Options = SwarmOptions;
     explicit SwarmScene(const SwarmOptions& o = SwarmOptions()) : opt(o)
     {
         if (o.ceilingOn) w.world.room.push_back({{0, 0, 0}, {-30, -30, o.ceiling, 30, 30, o.ceiling + 0.5f}});
-        contentkit::EnemyModel m = contentkit::SwarmManagerModel();
-        m.Set(enemy::swarm::i_Total, o.total);
-        m.Set(enemy::swarm::i_MaxAtOnce, o.atOnce);
-        m.Set(enemy::swarm::i_Mode, o.mode);
-        m.Set(enemy::swarm::f_TriggerDistance, o.trigger);
-        m.Set(enemy::swarm::i_FactoryKey, o.factoryKey);
-        m.Set(enemy::swarm::f_SteerFactor, o.steerFactor);
-        // The manager is its own centre: the key its object is about to get.
-        m.SetKey(enemy::swarm::o_Centre, herotest::HeroWorld::PlainKey(w.world.plainObjects.size()));
-        w.AddOther(m, contentkit::kSwarmManagerModelKey, o.at);
-        contentkit::Gao& g = w.world.plainObjects.back();
-        g.identity |= OBJ_C_IdentityFlag_HasInitialPos;
-        g.ext.recordFlags |= 256 | 4096 | 32;
-        g.ext.modifierList = contentkit::ModifierList({{31, 0, contentkit::InstancesBlock(kSourceKeys, {}, {})}}, {});
-        for (uint32_t key : kSourceKeys) w.world.markers.push_back({key});
-        for (uint32_t key : kPuffKeys) w.world.markers.push_back({key});
+        AddSwarm(w, o);
         herotest::HeroWorld::WordObject sword{kSwordKey, kSwordModelKey, {}};
         sword.position = o.swordAt;
         sword.zones = {{3, contentkit::ZoneEntry{0x04, 2, 0, 0, "blade", {0, 0, 0, 0.3f}}}};
