@@ -199,10 +199,7 @@ int OneInput(const uint8_t* data, size_t size)
         swarm.trigger = float(in.Byte() % 12);
         swarm.at = {float(int8_t(in.Byte()) % 8), float(int8_t(in.Byte()) % 8), 0.5f};
         const size_t s = swarm_test::AddSwarm(w, swarm);
-        herotest::HeroWorld::WordObject sword{swarm_test::kSwordKey, swarm_test::kSwordModelKey, {}};
-        sword.position = {0, 0, 1.0f};
-        sword.zones = {{3, contentkit::ZoneEntry{0x04, 2, 0, 0, "blade", {0, 0, 0, 0.3f}}}};
-        w.world.wordObjects.push_back(sword);
+        w.world.wordObjects.push_back(bats_test::SwordObject({0, 0, 1.0f}));
         w.Load();
         g_Flock = AI_ObjectToValue(w.others.at(f));
         g_Swarm = AI_ObjectToValue(w.others.at(s));

@@ -4,7 +4,8 @@
 // 32 and a type-31 modifier of no records whose five source objects are
 // kit markers) under a ceiling slab, the three particle objects of the
 // death puff, the hero on the floor at the origin and the sword his set-up
-// wears, held at the height the swarm attacks.
+// wears, held at the height the swarm attacks. The helpers of the flock's
+// scene serve it too.
 
 #include <cmath>
 #include <cstdint>
@@ -17,6 +18,7 @@
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "FlockScene.h"
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/ModifierWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -32,42 +34,21 @@ namespace swarm_test
 using V = MATH_tdst_Vector;
 using enemytest::EnemyWorld;
 
-constexpr uint32_t kSwordKey = 0x057cc7ffu, kSwordModelKey = 0x3d1e0010u;
 constexpr uint32_t kMessagesKey = 0x33000d6cu, kTriggerKey = 0x33000d74u, kGenerateKey = 0x33000d77u,
                    kAttackKey = 0x33000d78u, kFlightKey = 0x33000d89u;
 constexpr uint32_t kSourceKeys[5] = {0x3d1e0041u, 0x3d1e0042u, 0x3d1e0043u, 0x3d1e0044u, 0x3d1e0045u};
 constexpr uint32_t kPuffKeys[3] = {0x24018e74u, 0x24018e75u, 0x24018e76u};
 constexpr int32_t kFactoryKey = 0x3d1e0050;
 
-inline V PosOf(OBJ_tdst_GameObject* o)
-{
-    V p{};
-    AI_EvalFunc_OBJGetPos_C(o, &p);
-    return p;
-}
-
-/// True when the object's slot runs the function of the key.
-inline bool Runs(OBJ_tdst_GameObject* o, int slot, uint32_t key)
-{
-    const AI_tdst_Instance* i = AI_InstanceOfObject(o);
-    const AI_tdst_Function* f = enemy::birds::FunctionOfKey(key);
-    return i && f && i->aul_TrackFunctions[slot] == AI_FunctionToValue(f);
-}
+using bats_test::kSwordKey;
+using bats_test::PosOf;
+using bats_test::Runs;
+using bats_test::Send;
 
 inline bool Empty(OBJ_tdst_GameObject* o, int slot)
 {
     const AI_tdst_Instance* i = AI_InstanceOfObject(o);
     return i && i->aul_TrackFunctions[slot] == 0;
-}
-
-/// A message from outside the scripts: its id, value 3 and value 4.
-inline void Send(OBJ_tdst_GameObject* to, int32_t id, int32_t value3 = 0, int32_t value4 = 0)
-{
-    AI_tdst_Message m{};
-    m.l_Id = id;
-    m.l_Int1 = value3;
-    m.l_Int2 = value4;
-    AI_EvalFunc_MSGSend_C(to, &m);
 }
 
 struct SwarmOptions
@@ -114,10 +95,7 @@ struct SwarmScene
     {
         if (o.ceilingOn) w.world.room.push_back({{0, 0, 0}, {-30, -30, o.ceiling, 30, 30, o.ceiling + 0.5f}});
         AddSwarm(w, o);
-        herotest::HeroWorld::WordObject sword{kSwordKey, kSwordModelKey, {}};
-        sword.position = o.swordAt;
-        sword.zones = {{3, contentkit::ZoneEntry{0x04, 2, 0, 0, "blade", {0, 0, 0, 0.3f}}}};
-        w.world.wordObjects.push_back(sword);
+        w.world.wordObjects.push_back(bats_test::SwordObject(o.swordAt));
     }
     /// Loads the world and runs a frame.
     void Load()
@@ -178,16 +156,7 @@ struct SwarmScene
         w.Frame();
     }
     /// Hurt messages (id 1) waiting in the hero's box, taken out.
-    std::vector<AI_tdst_Message> HeroHurts()
-    {
-        std::vector<AI_tdst_Message> out;
-        while (AI_EvalFunc_MSGCount_C(Hero()) > 0)
-        {
-            const AI_tdst_Message m = *AI_EvalFunc_MSGTakeLast_C(Hero());
-            if (m.l_Id == 1) out.push_back(m);
-        }
-        return out;
-    }
+    std::vector<AI_tdst_Message> HeroHurts() { return bats_test::TakeHurts(Hero()); }
     Options opt;
     EnemyWorld w;
 };
