@@ -37,6 +37,7 @@
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFview.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
 #include "gfx/GDIscatter.h"
 #include "scripts/enemies/bats/BatsCommon.h"
 #include "scripts/hero/HeroVars.h"
@@ -328,9 +329,11 @@ void Attack(OBJ_tdst_GameObject* self, Vars& v, OBJ_tdst_GameObject* hero, OBJ_t
 
 /// True when the point lies behind the camera of view 0 (its depth below 0;
 /// the projection marks a point behind a perspective camera with its own
-/// value). Without a display nothing is behind.
+/// value). In a world without views, or without a display, nothing is behind.
 bool BehindCamera(const MATH_tdst_Vector& point)
 {
+    const WOR_tdst_World* world = WOR_gpst_CurrentWorld;
+    if (!world || !world->pst_Views || world->ul_NbViews == 0) return false;
     MATH_tdst_Vector screen{0, 0, 0};
     AI_EvalFunc_VIEWPointToScreen_C(0, &point, &screen);
     return screen.z < 0.0f || screen.z == GDI_Cf_BehindCamera;

@@ -3,9 +3,9 @@
 // centre object itself, with an initial matrix, extra flags 256, 4096 and
 // 32 and a type-31 modifier of no records whose five source objects are
 // kit markers) under a ceiling slab, the three particle objects of the
-// death puff, the hero on the floor at the origin and the sword his set-up
-// wears, held at the height the swarm attacks. The helpers of the flock's
-// scene serve it too.
+// death puff and the camera (markers), the hero on the floor at the origin
+// and the sword his set-up wears, held at the height the swarm attacks.
+// The helpers of the flock's scene serve it too.
 
 #include <cmath>
 #include <cstdint>
@@ -39,6 +39,8 @@ constexpr uint32_t kMessagesKey = 0x33000d6cu, kTriggerKey = 0x33000d74u, kGener
 constexpr uint32_t kSourceKeys[5] = {0x3d1e0041u, 0x3d1e0042u, 0x3d1e0043u, 0x3d1e0044u, 0x3d1e0045u};
 constexpr uint32_t kPuffKeys[3] = {0x24018e74u, 0x24018e75u, 0x24018e76u};
 constexpr int32_t kFactoryKey = 0x3d1e0050;
+/// The camera the swarm flees towards: a marker at the origin.
+constexpr uint32_t kCameraKey = 0xcc000403u;
 
 using bats_test::kSwordKey;
 using bats_test::PosOf;
@@ -85,6 +87,7 @@ inline size_t AddSwarm(EnemyWorld& w, const SwarmOptions& o)
     g.ext.modifierList = contentkit::ModifierList({{31, 0, contentkit::InstancesBlock(kSourceKeys, {}, {})}}, {});
     for (uint32_t key : kSourceKeys) w.world.markers.push_back({key});
     for (uint32_t key : kPuffKeys) w.world.markers.push_back({key});
+    w.world.markers.push_back({kCameraKey});
     return index;
 }
 
