@@ -52,6 +52,12 @@ TEST(SwarmGeneration, HangsItsBatsUnderTheCeilingAsRecordsNeverMoreThanFifteen)
         s.Load();
         EXPECT_EQ(s.RecordCount(), 0);
         EXPECT_EQ(s.Mv().Get(i_State), kIdle);
+        // The initialisation keeps the modifier's five source objects.
+        for (int32_t n = 0; n < kSources; ++n)
+        {
+            ASSERT_NE(s.Marker(kSourceKeys[n]), nullptr);
+            EXPECT_EQ(s.Mv().Get(ao_Sources, n), AI_ObjectToValue(s.Marker(kSourceKeys[n]))) << n;
+        }
         s.Start();
         EXPECT_TRUE(Runs(s.M(), 1, kTriggerKey));
         EXPECT_EQ(s.Mv().Get(i_State), kRunning);
