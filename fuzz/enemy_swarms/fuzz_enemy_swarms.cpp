@@ -187,7 +187,7 @@ int OneInput(const uint8_t* data, size_t size)
     {
         FuzzReader in(data, size);
         enemytest::EnemyWorld w;
-        w.world.room.push_back({{0, 0, 0}, {-30, -30, 1.6f, 30, 30, 2.1f}});
+        w.world.room.push_back(bats_test::CeilingSlab(1.6f));
         bats_test::FlockOptions flock;
         flock.total = 25;
         flock.at = {float(int8_t(in.Byte()) % 8), float(int8_t(in.Byte()) % 8), 0.5f};

@@ -54,6 +54,12 @@ inline void Send(OBJ_tdst_GameObject* to, int32_t id, int32_t value3 = 0, int32_
     AI_EvalFunc_MSGSend_C(to, &m);
 }
 
+/// A ceiling slab over the whole kit world, its underside at the height.
+inline herotest::HeroWorld::RoomBox CeilingSlab(float underside)
+{
+    return {{0, 0, 0}, {-30, -30, underside, 30, 30, underside + 0.5f}};
+}
+
 /// The sword the hero's set-up wears (zone 3 its blade), standing at the point.
 inline herotest::HeroWorld::WordObject SwordObject(V at = {0, 0, 0})
 {
@@ -130,7 +136,7 @@ struct FlockScene
     using Options = FlockOptions;
     explicit FlockScene(const FlockOptions& o = FlockOptions()) : opt(o)
     {
-        if (o.ceilingOn) w.world.room.push_back({{0, 0, 0}, {-30, -30, o.ceiling, 30, 30, o.ceiling + 0.5f}});
+        if (o.ceilingOn) w.world.room.push_back(CeilingSlab(o.ceiling));
         AddFlock(w, o);
         w.world.wordObjects.push_back(SwordObject());
     }

@@ -96,7 +96,7 @@ struct SwarmScene
     using Options = SwarmOptions;
     explicit SwarmScene(const SwarmOptions& o = SwarmOptions()) : opt(o)
     {
-        if (o.ceilingOn) w.world.room.push_back({{0, 0, 0}, {-30, -30, o.ceiling, 30, 30, o.ceiling + 0.5f}});
+        if (o.ceilingOn) w.world.room.push_back(bats_test::CeilingSlab(o.ceiling));
         AddSwarm(w, o);
         w.world.wordObjects.push_back(bats_test::SwordObject(o.swordAt));
     }
