@@ -250,6 +250,43 @@ TEST_F(AIModifier, InstanceRecordsAreGuardedByTheirCount)
     EXPECT_EQ(Int(o, 0x3d8f, {1}), 1);
 }
 
+TEST_F(AIModifier, InstanceRecordsFromCompiledScriptsResizePlaceAndName)
+{
+    const uint32_t keys[5] = {0, 0, 0, 0, 0};
+    contentkit::InstanceRecord r;
+    r.object = 1;
+    OBJ_tdst_GameObject* o = WithModifiers({{31, 0, contentkit::InstancesBlock(keys, {r, r}, kLE)}});
+    MDF_tdst_Modifier* m = List(o)[0];
+    auto* d = static_cast<MDF_tdst_Instances*>(m->p_Data);
+    OBJ_tdst_GameObject* source = ActorInWorld();
+    d->apst_Objects[2] = source;
+    AI_EvalFunc_MDF31SetCount_C(o, 4);
+    ASSERT_EQ(d->l_Count, 4);
+    EXPECT_EQ(MDF_Type31_GetRecordObject(m, 1), 1) << "the records there stay";
+    const MATH_tdst_Vector t{1, 2, 3}, i{0, 1, 0}, j{-1, 0, 0}, k{0, 0, 1};
+    AI_EvalFunc_MDF31SetMatrix_C(o, 3, &t, &i, &j, &k);
+    EXPECT_FLOAT_EQ(d->pst_Records[3].st_Matrix.T.x, 1.0f);
+    EXPECT_FLOAT_EQ(d->pst_Records[3].st_Matrix.T.z, 3.0f);
+    EXPECT_FLOAT_EQ(d->pst_Records[3].st_Matrix.I.y, 1.0f);
+    EXPECT_FLOAT_EQ(d->pst_Records[3].st_Matrix.J.x, -1.0f);
+    AI_EvalFunc_MDF31SetMatrix_C(o, 4, &i, &i, &j, &k);  // past the count: nothing
+    AI_EvalFunc_MDF31SetEnabled_C(o, 3, 1);
+    AI_EvalFunc_MDF31SetObjectIndex_C(o, 3, 2);
+    EXPECT_EQ(AI_EvalFunc_MDF31GetObjectIndex_C(o, 3), 2);
+    EXPECT_EQ(MDF_Type31_GetRecordEnabled(m, 3), 1);
+    EXPECT_EQ(AI_EvalFunc_MDF31GetObject_C(o, 2), source);
+    for (int32_t n : {-1, 5}) EXPECT_EQ(AI_EvalFunc_MDF31GetObject_C(o, n), nullptr) << n;
+    AI_EvalFunc_MDF31SetCount_C(o, 0);
+    EXPECT_EQ(d->l_Count, 0);
+    EXPECT_EQ(AI_EvalFunc_MDF31GetObjectIndex_C(o, 0), 0);
+    // Without the modifier: nothing, neutral answers.
+    OBJ_tdst_GameObject* bare = ActorInWorld();
+    AI_EvalFunc_MDF31SetCount_C(bare, 3);
+    AI_EvalFunc_MDF31SetMatrix_C(bare, 0, &t, &i, &j, &k);
+    EXPECT_EQ(AI_EvalFunc_MDF31GetObject_C(bare, 0), nullptr);
+    EXPECT_EQ(AI_EvalFunc_MDF31GetObjectIndex_C(bare, 0), 0);
+}
+
 TEST_F(AIModifier, BridgeRidersAreNeitherDuplicatedNorPastFive)
 {
     contentkit::BridgeFields f;

@@ -24,6 +24,7 @@
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/enemies/bats/BatVars.h"
 #include "scripts/enemies/bats/FlockManagerVars.h"
+#include "scripts/enemies/bats/SwarmManagerVars.h"
 #include "scripts/enemies/climbers/ColumnManagerVars.h"
 #include "scripts/enemies/small/CompanionLinksVars.h"
 #include "scripts/enemies/small/LinkFlyerVars.h"
@@ -80,6 +81,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::GriffinStation) return enemy::griffinstation::kVarTable;
     if (layout == EnemyLayout::Flock) return enemy::flock::kVarTable;
     if (layout == EnemyLayout::Bat) return enemy::bat::kVarTable;
+    if (layout == EnemyLayout::Swarm) return enemy::swarm::kVarTable;
     if (layout == EnemyLayout::Columns) return enemy::columns::kVarTable;
     if (layout == EnemyLayout::Opener) return enemy::opener::kVarTable;
     if (layout == EnemyLayout::Relay) return enemy::relay::kVarTable;
@@ -714,6 +716,25 @@ EnemyModel BatModel()
     return m;
 }
 
+EnemyModel SwarmManagerModel()
+{
+    using namespace enemy::swarm;
+    EnemyModel m;
+    m.layout = EnemyLayout::Swarm;
+    m.initTracks[0] = 0x33000d6cu;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x33000d6du};
+    m.functionKeys = {0x33000d6cu, 0x33000d6du, 0x33000d74u, 0x33000d77u, 0x33000d78u, 0x33000d89u, 0x330057fbu};
+    m.Set(i_Total, 12);
+    m.Set(i_MaxAtOnce, 12);
+    m.Set(f_TriggerDistance, 5.0f);
+    m.Set(f_SteerFactor, 0.98f);
+    m.Set(f_SteerSpeedMin, 1.0f);
+    m.Set(f_SteerSpeedMax, 8.0f);
+    m.Set(f_ArrivalDistance, 2.0f);
+    m.Set(i_FactoryKey, -1);
+    return m;
+}
+
 EnemyModel ColumnManagerModel()
 {
     EnemyModel m;
@@ -858,6 +879,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Companion: return talwe::kBufferSize;
     case EnemyLayout::Flock: return enemy::flock::kBufferSize;
     case EnemyLayout::Bat: return enemy::bat::kBufferSize;
+    case EnemyLayout::Swarm: return enemy::swarm::kBufferSize;
     case EnemyLayout::Columns: return enemy::columns::kBufferSize;
     case EnemyLayout::Opener: return enemy::opener::kBufferSize;
     case EnemyLayout::Relay: return enemy::relay::kBufferSize;

@@ -39,6 +39,7 @@ enum class EnemyLayout
     Villain,
     Flock,
     Bat,
+    Swarm,
     Columns,
     Opener,
     IoManager,
@@ -297,6 +298,14 @@ inline constexpr uint32_t kFlockManagerModelKey = 0x3d1e0001u;
 /// flight, steering and swarm speeds of an ordinary bat.
 EnemyModel BatModel();
 inline constexpr uint32_t kBatModelKey = 0x3d1e0002u;
+
+/// The swarm manager: its initialisation on event 5, its message track on
+/// slot 0, its seven functions (the gone sound bound to none); a swarm of
+/// 12 bats, 12 at once, hanging under the ceiling (mode 0), a trigger
+/// distance of 5, flight and steering values of an ordinary swarm, no
+/// factory key (-1) and no centre object.
+EnemyModel SwarmManagerModel();
+inline constexpr uint32_t kSwarmManagerModelKey = 0x3d1e0040u;
 
 /// The column manager: its initialisation on event 5, its frame track on
 /// slot 0, its two functions; no columns.

@@ -416,7 +416,36 @@ OBJ_tdst_GameObject* MDF31GetObject(OBJ_tdst_GameObject* o, int32_t n)
     MDF_tdst_Modifier* m = Instances(o);
     return m && n >= 0 && n < 5 ? MDF_Type31_GetObject(m, n) : nullptr;
 }
+}  // namespace
 
+void AI_EvalFunc_MDF31SetCount_C(OBJ_tdst_GameObject* object, int32_t count)
+{
+    MDF31SetCount(object, count);
+}
+void AI_EvalFunc_MDF31SetMatrix_C(OBJ_tdst_GameObject* object, int32_t n, const MATH_tdst_Vector* t,
+                                  const MATH_tdst_Vector* i, const MATH_tdst_Vector* j, const MATH_tdst_Vector* k)
+{
+    MDF31SetMatrix(object, n, t, i, j, k);
+}
+void AI_EvalFunc_MDF31SetObjectIndex_C(OBJ_tdst_GameObject* object, int32_t n, int32_t index)
+{
+    MDF31SetObjectIndex(object, n, index);
+}
+int32_t AI_EvalFunc_MDF31GetObjectIndex_C(OBJ_tdst_GameObject* object, int32_t n)
+{
+    return MDF31GetObjectIndex(object, n);
+}
+void AI_EvalFunc_MDF31SetEnabled_C(OBJ_tdst_GameObject* object, int32_t n, int32_t value)
+{
+    MDF31SetEnabled(object, n, value);
+}
+OBJ_tdst_GameObject* AI_EvalFunc_MDF31GetObject_C(OBJ_tdst_GameObject* object, int32_t n)
+{
+    return MDF31GetObject(object, n);
+}
+
+namespace
+{
 const AI_tdst_FunctionRow kModifierRows[] = {
     AI_ROW(0x3d54, MDF9Enable, AI_ObjHandler<AI_EvalFunc_MDF9Enable_C>),
     AI_ROW(0x3d55, MDF9SetValue, AI_ObjHandler<AI_EvalFunc_MDF9SetValue_C>),

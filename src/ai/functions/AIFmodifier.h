@@ -53,6 +53,17 @@ void AI_EvalFunc_MDF28SetObject_C(OBJ_tdst_GameObject* object, int32_t key, int3
                                   OBJ_tdst_GameObject* reference);
 void AI_EvalFunc_MDF28SetMatrix_C(OBJ_tdst_GameObject* object, int32_t key, int32_t guard, const MATH_tdst_Vector* t,
                                   const MATH_tdst_Vector* i, const MATH_tdst_Vector* j, const MATH_tdst_Vector* k);
+/// Type 31 (instance copies): the record count, record n's matrix (the
+/// translation and the three axes), its source object index (0..4; a
+/// negative one is refused) and its enabled flag, and source object n
+/// (0..4). A record past the count or below 0 is left alone and reads 0.
+void AI_EvalFunc_MDF31SetCount_C(OBJ_tdst_GameObject* object, int32_t count);
+void AI_EvalFunc_MDF31SetMatrix_C(OBJ_tdst_GameObject* object, int32_t n, const MATH_tdst_Vector* t,
+                                  const MATH_tdst_Vector* i, const MATH_tdst_Vector* j, const MATH_tdst_Vector* k);
+void AI_EvalFunc_MDF31SetObjectIndex_C(OBJ_tdst_GameObject* object, int32_t n, int32_t index);
+int32_t AI_EvalFunc_MDF31GetObjectIndex_C(OBJ_tdst_GameObject* object, int32_t n);
+void AI_EvalFunc_MDF31SetEnabled_C(OBJ_tdst_GameObject* object, int32_t n, int32_t value);
+OBJ_tdst_GameObject* AI_EvalFunc_MDF31GetObject_C(OBJ_tdst_GameObject* object, int32_t n);
 /// Type 18: the object the particle cloth last reported in contact; null
 /// when the object lacks identity flag 0x2000 or has no cloth.
 OBJ_tdst_GameObject* AI_EvalFunc_MDFType18GetContact_C(OBJ_tdst_GameObject* object);

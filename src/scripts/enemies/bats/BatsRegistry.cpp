@@ -1,8 +1,10 @@
-// The flock's and the bat's registered functions: a row per content key.
+// The flock's, the swarm's and the bat's registered functions: a row per
+// content key.
 
 #include "ai/AIcompiled.h"
 #include "scripts/enemies/bats/BatProcs.h"
 #include "scripts/enemies/bats/FlockManagerProcs.h"
+#include "scripts/enemies/bats/SwarmManagerProcs.h"
 
 namespace
 {
@@ -13,6 +15,14 @@ constexpr CompiledEntry kBatsCompiled[] = {
     {0x0a000668u, &FlockManager_Trk_Messages},
     {0x33000ac1u, &FlockManager_Trk_Generate},
     {0x33000abcu, &FlockManager_Trk_Wake},
+    // The swarm manager.
+    {0x33000d6cu, &SwarmManager_Trk_Messages},
+    {0x33000d6du, &SwarmManager_Init},
+    {0x33000d74u, &SwarmManager_Trk_Trigger},
+    {0x33000d77u, &SwarmManager_Trk_Generate},
+    {0x33000d78u, &SwarmManager_Trk_Attack},
+    {0x33000d89u, &SwarmManager_Trk_Flight},
+    {0x330057fbu, &SwarmManager_Trk_GoneSound},
     // The bat.
     {0x6c000098u, &Bat_Trk_Dive},
     {0x6c000099u, &Bat_Trk_Frame},

@@ -23,7 +23,6 @@
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
-#include "ai/functions/AIFraycast.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/bats/BatsCommon.h"
 #include "scripts/hero/HeroVars.h"
@@ -47,9 +46,8 @@ constexpr uint32_t kMainKey = 0x0a00061cu, kGenerateKey = 0x33000ac1u, kWakeKey 
 constexpr int32_t kPerPass = 3;
 /// Hurt kind 4, source 1, direction 5, guard-break level 2.
 constexpr int32_t kHurtWord = 0x205014;
-constexpr int32_t kSwordZoneBit = 0x8;
 constexpr float kStartInterval = 2.0f, kIntervalStep = 0.25f, kMinInterval = 1.2f, kAgitationTime = 5.0f;
-constexpr float kNearHero = 1.5f, kCeilingSearch = 20.0f;
+constexpr float kNearHero = 1.5f;
 
 struct Flight
 {
@@ -60,13 +58,6 @@ constexpr Flight kCalmFlight{0.5f, 2.0f, 7.0f}, kAgitatedFlight{3.0f, 3.0f, 10.0
 OBJ_tdst_GameObject* Hero()
 {
     return ObjectOfKey(kHeroObjectKey);
-}
-
-MATH_tdst_Vector Pos(OBJ_tdst_GameObject* o)
-{
-    MATH_tdst_Vector p{0, 0, 0};
-    AI_EvalFunc_OBJGetPos_C(o, &p);
-    return p;
 }
 
 OBJ_tdst_GameObject* BatAt(const Vars& v, int32_t i)
@@ -92,15 +83,6 @@ MATH_tdst_Vector RandomSight()
     MATH_tdst_Vector s{AI_EvalFunc_MATHRandFloat_C(-1.0f, 1.0f), AI_EvalFunc_MATHRandFloat_C(-1.0f, 1.0f), 0.0f};
     const float n = Length(s);
     return n > 0.0f ? Scale(s, 1.0f / n) : MATH_tdst_Vector{0.0f, 1.0f, 0.0f};
-}
-
-/// A random horizontal offset, its length random between lo and hi unless
-/// it comes out null.
-MATH_tdst_Vector RandomOffset(float lo, float hi)
-{
-    MATH_tdst_Vector o{AI_EvalFunc_MATHRandFloat_C(-1.0f, 1.0f), AI_EvalFunc_MATHRandFloat_C(-1.0f, 1.0f), 0.0f};
-    if (std::fabs(o.x) <= 1e-4f && std::fabs(o.y) <= 1e-4f) return o;
-    return Scale(o, AI_EvalFunc_MATHRandFloat_C(lo, hi) / Length(o));
 }
 
 void SendSpawn(OBJ_tdst_GameObject* manager, const Vars& v, OBJ_tdst_GameObject* bat)
@@ -131,27 +113,14 @@ int32_t Generate(OBJ_tdst_GameObject* manager, int32_t maximum, bool ceiling)
 {
     Vars v(AI_InstanceOfObject(manager));
     OBJ_tdst_GameObject* centreObject = v.Object(o_Centre);
-    const MATH_tdst_Vector centre = Pos(centreObject);
+    const MATH_tdst_Vector centre = PosOf(centreObject);
     const float radius = AI_EvalFunc_COLGetBVRadius_C(centreObject);
     const int32_t generated = v.Get(i_Generated);
     const int32_t count = std::min(v.Get(i_Total) - generated, maximum);
     for (int32_t k = generated; k < generated + count && k < kMaxBats; ++k)
     {
         MATH_tdst_Vector point = Add(centre, ceiling ? RandomOffset(0.3f, radius) : RandomOffset(0.1f, 1.0f));
-        if (ceiling)
-        {
-            const MATH_tdst_Vector up{0.0f, 0.0f, kCeilingSearch};
-            if (!Finite(point) || !AI_EvalFunc_COLRayCast_C(manager, &point, &up, -1, 0, 0, 1))
-            {
-                Report("FlockManager",
-                       "FlockManager : No ceiling found when generating bats. Check if Sphere BV is within walls.",
-                       manager);
-                continue;
-            }
-            MATH_tdst_Vector hit{0, 0, 0};
-            AI_EvalFunc_COLGetRayHitPoint_C(manager, &hit);
-            point.z = hit.z;
-        }
+        if (ceiling && !UnderCeiling(manager, &point)) continue;
         PutBat(manager, v, k, point);
     }
     return std::max(count, 0);
@@ -187,7 +156,7 @@ bool MostAtHero(const Vars& v, const MATH_tdst_Vector& target, int32_t* near)
         const bat::Vars b = BatVars(bat);
         if (b.Valid() && (b.Get(bat::i_Flags) & bat::kFlagSlowed)) continue;
         ++counted;
-        if (Length(Sub(Pos(bat), target)) < kNearHero) ++*near;
+        if (Length(Sub(PosOf(bat), target)) < kNearHero) ++*near;
         if (float(counted) * 0.5f < float(*near)) majority = true;
     }
     return majority;
@@ -204,18 +173,10 @@ void HurtHero(OBJ_tdst_GameObject* hero, const Vars& v, int32_t near)
     AI_EvalFunc_MSGSend_C(hero, &m);
 }
 
-bool SwordStrikes(OBJ_tdst_GameObject* hero)
-{
-    const hero::Vars h(AI_InstanceOfObject(hero));
-    if (!h.Valid()) return false;
-    OBJ_tdst_GameObject* sword = AI2C_RefToObject(h.Get(hero::mo_EquippedWeapon));
-    return sword && (AI_EvalFunc_COLGetActiveZones_C(sword) & kSwordZoneBit);
-}
-
 void Calm(Vars& v)
 {
     OBJ_tdst_GameObject* hero = Hero();
-    const MATH_tdst_Vector target = Add(Pos(hero), MATH_tdst_Vector{0.0f, 0.0f, 1.0f});
+    const MATH_tdst_Vector target = Add(PosOf(hero), MATH_tdst_Vector{0.0f, 0.0f, 1.0f});
     int32_t near = 0;
     const bool majority = MostAtHero(v, target, &near);
     if (v.Get(i_BatCount) == 0 || !majority)
@@ -229,7 +190,7 @@ void Calm(Vars& v)
         v.Set(f_HitInterval, std::max(v.Get(f_HitInterval) - kIntervalStep, kMinInterval));
         if (hero) HurtHero(hero, v, near);
     }
-    if (hero && SwordStrikes(hero))
+    if (hero && SwordStrikes(HeroSword(hero)))
     {
         v.Set(f_AgitationTime, Now());
         v.Set(i_FlockFlags, (v.Get(i_FlockFlags) & ~kCalmedDown) | kAgitated);
@@ -437,12 +398,12 @@ void FlockManager_fnv_GetSeparation(OBJ_tdst_GameObject* manager, MATH_tdst_Vect
     const uint32_t ref = AI_ObjectToValue(bat);
     const auto* entries = reinterpret_cast<const int32_t*>(v.First(ao_Bats));
     if (AI_EvalFunc_MATHFindInArray_C(entries, count, int32_t(ref)) < 0) return;
-    const MATH_tdst_Vector at = Pos(bat);
+    const MATH_tdst_Vector at = PosOf(bat);
     for (int32_t i = 0; i < count; ++i)
     {
         OBJ_tdst_GameObject* other = BatAt(v, i);
         if (!other || other == bat) continue;
-        const MATH_tdst_Vector d = Sub(at, Pos(other));
+        const MATH_tdst_Vector d = Sub(at, PosOf(other));
         if (d.x * d.x + d.y * d.y + d.z * d.z < squaredRadius) *out = Add(*out, d);
     }
 }

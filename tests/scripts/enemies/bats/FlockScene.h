@@ -43,12 +43,42 @@ inline bool Runs(OBJ_tdst_GameObject* o, int slot, uint32_t key)
     return i && f && i->aul_TrackFunctions[slot] == AI_FunctionToValue(f);
 }
 
-/// Sends message id (110 start, 111 stop) from outside the scripts.
-inline void Send(OBJ_tdst_GameObject* to, int32_t id)
+/// Sends message id (110 start, 111 stop, ...) with its value 3 and value 4
+/// from outside the scripts.
+inline void Send(OBJ_tdst_GameObject* to, int32_t id, int32_t value3 = 0, int32_t value4 = 0)
 {
     AI_tdst_Message m{};
     m.l_Id = id;
+    m.l_Int1 = value3;
+    m.l_Int2 = value4;
     AI_EvalFunc_MSGSend_C(to, &m);
+}
+
+/// A ceiling slab over the whole kit world, its underside at the height.
+inline herotest::HeroWorld::RoomBox CeilingSlab(float underside)
+{
+    return {{0, 0, 0}, {-30, -30, underside, 30, 30, underside + 0.5f}};
+}
+
+/// The sword the hero's set-up wears (zone 3 its blade), standing at the point.
+inline herotest::HeroWorld::WordObject SwordObject(V at = {0, 0, 0})
+{
+    herotest::HeroWorld::WordObject sword{kSwordKey, kSwordModelKey, {}};
+    sword.position = at;
+    sword.zones = {{3, contentkit::ZoneEntry{0x04, 2, 0, 0, "blade", {0, 0, 0, 0.3f}}}};
+    return sword;
+}
+
+/// Hurt messages (id 1) waiting in the hero's box, taken out.
+inline std::vector<AI_tdst_Message> TakeHurts(OBJ_tdst_GameObject* hero)
+{
+    std::vector<AI_tdst_Message> out;
+    while (AI_EvalFunc_MSGCount_C(hero) > 0)
+    {
+        const AI_tdst_Message m = *AI_EvalFunc_MSGTakeLast_C(hero);
+        if (m.l_Id == 1) out.push_back(m);
+    }
+    return out;
 }
 
 /// A hurt message of the kind (bits 0-3 of the attack word) and strength
@@ -77,32 +107,38 @@ struct FlockOptions
     std::vector<herotest::HeroWorld::DetectionZone> batZones{};
 };
 
+/// The flock manager (before Load, its index in others) and the bat
+/// template it duplicates, added to the world.
+inline size_t AddFlock(EnemyWorld& w, const FlockOptions& o)
+{
+    contentkit::EnemyModel m = contentkit::FlockManagerModel();
+    contentkit::EnemyModel bat = contentkit::BatModel();
+    bat.Set(enemy::bat::i_Kind, o.batKind);
+    m.Set(enemy::flock::i_Total, o.total);
+    m.Set(enemy::flock::i_Mode, o.mode);
+    m.Set(enemy::flock::f_WakeDistance, o.wake);
+    m.Set(enemy::flock::b_HasLeader, o.hasLeader ? 1 : 0);
+    // The manager is its own centre: the key its object is about to get.
+    m.SetKey(enemy::flock::o_Centre, herotest::HeroWorld::PlainKey(w.world.plainObjects.size()));
+    if (o.network >= 0) m.SetKey(enemy::flock::k_LinkSet, w.NetworkKey(size_t(o.network)));
+    const size_t index = w.AddOther(m, contentkit::kFlockManagerModelKey, o.at);
+    herotest::HeroWorld::WordObject t{kTemplateKey, contentkit::kBatModelKey, {}};
+    t.vars = contentkit::EnemyVariables(bat);
+    t.functionKeys = bat.functionKeys;
+    t.position = {40, 40, 0};
+    t.zones = o.batZones;
+    w.world.wordObjects.push_back(t);
+    return index;
+}
+
 struct FlockScene
 {
     using Options = FlockOptions;
     explicit FlockScene(const FlockOptions& o = FlockOptions()) : opt(o)
     {
-        if (o.ceilingOn) w.world.room.push_back({{0, 0, 0}, {-30, -30, o.ceiling, 30, 30, o.ceiling + 0.5f}});
-        contentkit::EnemyModel m = contentkit::FlockManagerModel();
-        contentkit::EnemyModel bat = contentkit::BatModel();
-        bat.Set(enemy::bat::i_Kind, o.batKind);
-        m.Set(enemy::flock::i_Total, o.total);
-        m.Set(enemy::flock::i_Mode, o.mode);
-        m.Set(enemy::flock::f_WakeDistance, o.wake);
-        m.Set(enemy::flock::b_HasLeader, o.hasLeader ? 1 : 0);
-        // The manager is its own centre: the key its object is about to get.
-        m.SetKey(enemy::flock::o_Centre, herotest::HeroWorld::PlainKey(w.world.plainObjects.size()));
-        if (o.network >= 0) m.SetKey(enemy::flock::k_LinkSet, w.NetworkKey(size_t(o.network)));
-        w.AddOther(m, contentkit::kFlockManagerModelKey, o.at);
-        herotest::HeroWorld::WordObject t{kTemplateKey, contentkit::kBatModelKey, {}};
-        t.vars = contentkit::EnemyVariables(bat);
-        t.functionKeys = bat.functionKeys;
-        t.position = {40, 40, 0};
-        t.zones = o.batZones;
-        w.world.wordObjects.push_back(t);
-        herotest::HeroWorld::WordObject sword{kSwordKey, kSwordModelKey, {}};
-        sword.zones = {{3, contentkit::ZoneEntry{0x04, 2, 0, 0, "blade", {0, 0, 0, 0.3f}}}};
-        w.world.wordObjects.push_back(sword);
+        if (o.ceilingOn) w.world.room.push_back(CeilingSlab(o.ceiling));
+        AddFlock(w, o);
+        w.world.wordObjects.push_back(SwordObject());
     }
     /// Loads the world and runs a frame.
     void Load()
@@ -126,16 +162,7 @@ struct FlockScene
         for (int i = 0; i < frames && !Runs(M(), 2, kWakeKey) && !Runs(M(), 2, kMainKey); ++i) w.Frame();
     }
     /// Hurt messages (id 1) waiting in the hero's box, taken out.
-    std::vector<AI_tdst_Message> HeroHurts()
-    {
-        std::vector<AI_tdst_Message> out;
-        while (AI_EvalFunc_MSGCount_C(Hero()) > 0)
-        {
-            const AI_tdst_Message m = *AI_EvalFunc_MSGTakeLast_C(Hero());
-            if (m.l_Id == 1) out.push_back(m);
-        }
-        return out;
-    }
+    std::vector<AI_tdst_Message> HeroHurts() { return TakeHurts(Hero()); }
     Options opt;
     EnemyWorld w;
 };
