@@ -30,7 +30,7 @@ using namespace enemy::komodo;
 
 namespace
 {
-constexpr int32_t kMaxHits = 3, kMaxPath = 64;
+constexpr int32_t kMaxPath = 64;
 constexpr float kAttackReach = 3.5f, kQuarter = 0.785398f, kHalf = 1.570796f, kThreeQuarters = 2.356194f;
 
 void SetAction(OBJ_tdst_GameObject* self, int32_t action)
@@ -210,13 +210,7 @@ void Swipe(OBJ_tdst_GameObject* self, const Vars& v, float a)
         SetAction(self, 10);
 }
 
-bool Listed(const Vars& v, OBJ_tdst_GameObject* o)
-{
-    const int32_t n = std::clamp(v.Get(i_HitCount), 0, kMaxHits);
-    for (int32_t i = 0; i < n; ++i)
-        if (AI_ValueToObject(v.Get(ao_HitList, i)) == o) return true;
-    return false;
-}
+constexpr HitList kHits{i_HitCount, ao_HitList};
 
 AI_tdst_Message HurtMessage(OBJ_tdst_GameObject* self, const Vars& v)
 {
@@ -305,8 +299,7 @@ void VeshKomodo_fnv_ClearHitList(OBJ_tdst_GameObject* komodo)
 {
     Scope t = On(komodo, "VeshKomodo_fnv_ClearHitList");
     if (!t) return;
-    t.V().Set(i_HitCount, 0);
-    for (int32_t i = 0; i < kMaxHits; ++i) t.V().Set(ao_HitList, i, 0u);
+    ClearHitList(t.V(), kHits);
 }
 
 void VeshKomodo_fn_CheckForWeaponCollision(OBJ_tdst_GameObject* komodo, int32_t* out)
@@ -332,15 +325,7 @@ void VeshKomodo_fn_CheckForWeaponCollision(OBJ_tdst_GameObject* komodo, int32_t*
     for (int32_t i = 0; i < n; ++i)
     {
         OBJ_tdst_GameObject* o = AI_ValueToObject(words[i]);
-        if (!o || o == komodo || !(AI_EvalFunc_COLGetZoneTag_C(o, 2) & 0x43) || Listed(v, o)) continue;
-        if (v.Get(i_HitCount) >= kMaxHits)
-        {
-            Report("VeshBird->fn_CheckForWeaponCollision",
-                   "Too many objects hit during this attack. Ignoring excedent ones", komodo);
-            continue;
-        }
-        v.Set(ao_HitList, v.Get(i_HitCount), AI_ObjectToValue(o));
-        v.Set(i_HitCount, v.Get(i_HitCount) + 1);
+        if (!EnterHitList(v, kHits, komodo, o)) continue;
         AI_tdst_Message m = hurt;
         AI_EvalFunc_MSGSend_C(o, &m);
     }

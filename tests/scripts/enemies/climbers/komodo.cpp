@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <functional>
+#include <iterator>
 
 #include "KomodoScene.h"
 #include "ai/functions/AIFanim.h"
@@ -335,6 +336,29 @@ TEST(KomodoAttack, ItsSwipesHurtWithTheWordOfItsClimbingDirection)
         s.w.Run(0.25f);
         EXPECT_EQ(AI_EvalFunc_MSGCount_C(s.w.actors.at(target)), 0);
     }
+}
+
+TEST(KomodoAttack, AFourthObjectMetInOneSwipeIsReportedAndLeftOut)
+{
+    KomodoScene s({{0.8f, -2, 12}}, 0.3f);
+    s.AddKomodo({0.8f, 0, 0.3f});
+    s.w.actorZoneTag = 1;
+    // Four targets whose zone 2 lies 0.8 from the middle of its attack zone.
+    const V around[] = {{1.6f, 0, 0.3f}, {0.8f, 0.8f, 0.3f}, {0.8f, -0.8f, 0.3f}, {1.37f, 0.57f, 0.3f}};
+    for (const V& at : around) s.w.AddActor(at);
+    enemytest::LogCapture log;
+    s.Load();
+    s.Spawn(0, s.Node(0));
+    ASSERT_TRUE(s.RunUntil([&] { return s.Action() == 5; }, 1.0f));
+    s.Event(0, 213);
+    s.w.Run(0.25f);
+    int hurts = 0;
+    for (size_t i = 0; i < std::size(around); ++i)
+        while (AI_EvalFunc_MSGCount_C(s.w.actors.at(i)) > 0)
+            if (AI_EvalFunc_MSGTakeLast_C(s.w.actors.at(i))->l_Id == 1) ++hurts;
+    EXPECT_EQ(hurts, 3);
+    EXPECT_EQ(s.Kv().Get(kv::i_HitCount), 3);
+    EXPECT_EQ(log.Count("Too many objects hit during this attack. Ignoring excedent ones"), 1u);
 }
 
 TEST(KomodoClimb, AnIdleClimbArrivesWithinTheFramesStepInsteadOfTurningAboutItsTarget)
