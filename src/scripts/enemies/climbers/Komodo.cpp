@@ -109,8 +109,9 @@ void JoinManagers(OBJ_tdst_GameObject* self)
     else
         ReportMissing("VeshKomodo", kActorManagerKey);
     OBJ_tdst_GameObject* fight = ObjectOfKey(kFightManagerKey);
+    if (!fight) return ReportMissing("VeshKomodo", kFightManagerKey);
     int32_t added = 0;
-    if (fight) Fight_Manager_fnb_AddActor(fight, &added, 1, self);
+    Fight_Manager_fnb_AddActor(fight, &added, 1, self);
     if (!added) Report("VeshKomodo", "the fight manager took no attacker (its list is full)", self);
 }
 

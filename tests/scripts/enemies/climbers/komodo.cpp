@@ -217,6 +217,25 @@ TEST(KomodoGround, WithoutTheInteractionItJumpsBackAfterFiveSeconds)
     ASSERT_TRUE(s.RunUntil([&] { return s.Action() == 33; }, 0.5f));
 }
 
+TEST(KomodoGround, LandingWithTheFightManagersListFullIsReportedAndItStaysDown)
+{
+    KomodoScene s({{kFar, -2, 12}}, 3);
+    s.AddKomodo({kFar, 0, 3});
+    // The fight manager's content lists an attacker in every entry.
+    const size_t other = s.w.AddActor({4, 4, 0});
+    for (int32_t i = 0; i < encounters::fight::kAttackers; ++i)
+        s.w.fightManagerModel.SetKey(encounters::fight::ao_Attackers, i, s.w.ActorKey(other));
+    enemytest::LogCapture log;
+    s.Load();
+    s.Spawn(0, s.Node(0));
+    s.w.Frame();
+    KnockDown(s);
+    EXPECT_EQ(log.Count("the fight manager took no attacker (its list is full)"), 1u);
+    EXPECT_FALSE(FightListed(s));
+    EXPECT_TRUE(ActorListed(s));
+    EXPECT_EQ(s.Action(), 32);
+}
+
 TEST(KomodoServices, TheInteractionsItTakes)
 {
     KomodoScene s({{kFar, -2, 12}}, 3);
