@@ -60,8 +60,8 @@ enum class Model
 // Model keys, resolved once per load generation.
 auto g_Models = enemy::Keys(
     enemy::KeyRef{'*', enemy::kHeroModelKey}, enemy::KeyRef{'*', enemy::kCompanionModelKey},
-    enemy::KeyRef{'*', enemy::kVeshManModelKey}, enemy::KeyRef{'*', 0x33000908u}, enemy::KeyRef{'*', enemy::kVeshKomodoModelKey},
-    enemy::KeyRef{'*', 0x3300011bu}, enemy::KeyRef{'*', 0x3300116du}, enemy::KeyRef{'*', enemy::kMorcadModelKey},
+    enemy::KeyRef{'*', enemy::kVeshManModelKey}, enemy::KeyRef{'*', 0x33000908u},
+    enemy::KeyRef{'*', enemy::kVeshKomodoModelKey}, enemy::KeyRef{'*', 0x3300011bu}, enemy::KeyRef{'*', 0x3300116du}, enemy::KeyRef{'*', enemy::kMorcadModelKey},
     enemy::KeyRef{'*', enemy::kMorcadBossModelKey}, enemy::KeyRef{'*', 0x32002a41u}, enemy::KeyRef{'*', 0x0800146eu},
     enemy::KeyRef{'*', 0x32000f85u}, enemy::KeyRef{'*', 0x08000399u}, enemy::KeyRef{'*', 0x057ccbb2u},
     enemy::KeyRef{'*', 0x32002491u});

@@ -24,11 +24,11 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/climbers/ColumnManagerProcs.h"
 #include "scripts/enemies/climbers/KomodoCommon.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;
 using namespace enemy::komodo;
