@@ -14,12 +14,17 @@
 // handed to the fight manager's hurt dispatch; the soldiers are armed,
 // linked to a spawner (model Spawner, link closed) and take their
 // combat options from the input; deaths, removals (AI event 6) and recalls
-// come between the messages. After every frame and hurt each soldier still
+// come between the messages. A climbing creature (model VeshKomodo) on a
+// column of the world takes the same messages and hurts (its spawn among
+// them) and the hero's interactions of any type through the fight
+// manager's dispatch. After every frame and hurt each soldier still
 // there must have its order count within 0 and 5, its registered action
 // count within 0 and 220, its life within 0 and its maximum (10 after a
 // wait at life 0; a negative maximum from a life message bounds it below)
-// and a hurt strength that is a number. The fatal report is an accepted end of an
-// input; the world goes after each input.
+// and a hurt strength that is a number; the komodo, while there, a position
+// that is a number, a hit count within 0 and 3 and a state of its table.
+// The fatal report is an accepted end of an input; the world goes after
+// each input.
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +46,8 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
+#include "enemies/climbers/KomodoScene.h"
+#include "scripts/enemies/climbers/KomodoVars.h"
 #include "support/EnemyWorld.h"
 
 namespace
@@ -57,6 +64,8 @@ constexpr int32_t kStates[] = {1, 2, 3, 9, 10};
 uint32_t g_Stale[3] = {};
 /// The soldiers of this input's world by handle: a destroyed one reads null.
 uint32_t g_Soldiers[2] = {};
+/// The komodo of this input's world by handle.
+uint32_t g_Komodo = 0;
 constexpr int32_t kSetEvent = 12;
 constexpr uint32_t kSetProcedure = 0x3d17f101u;
 
@@ -69,6 +78,20 @@ void Fail(const char* what, int32_t value)
 {
     std::fprintf(stderr, "==FUZZ== %s (%d)\n", what, value);
     std::abort();
+}
+
+void CheckKomodo()
+{
+    namespace kv = enemy::komodo;
+    OBJ_tdst_GameObject* k = AI_ValueToObject(g_Komodo);
+    const kv::Vars v(k ? AI_InstanceOfObject(k) : nullptr);
+    if (!v.Valid()) return;
+    const MATH_tdst_Vector p = enemy::PosOf(k);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) Fail("the komodo's position", 0);
+    const int32_t hits = v.Get(kv::i_HitCount);
+    if (hits < 0 || hits > 3) Fail("the komodo's hit count", hits);
+    const int32_t state = v.Get(kv::i_State);
+    if (state < kv::kSpawned || state > kv::kDead || state == 4) Fail("the komodo's state", state);
 }
 
 void Check(const EnemyWorld&)
@@ -89,6 +112,7 @@ void Check(const EnemyWorld&)
         const int32_t actions = v.Get(i_RegisteredActionCount);
         if (actions < 0 || actions > 220) Fail("a soldier's registered action count", actions);
     }
+    CheckKomodo();
 }
 
 void Frame(EnemyWorld& w)
@@ -100,13 +124,13 @@ void Frame(EnemyWorld& w)
 uint32_t ObjectWord(FuzzReader& in, const EnemyWorld& w)
 {
     OBJ_tdst_GameObject* objects[] = {w.soldiers[0], w.soldiers[1], w.world.hero, w.actors[0], w.fightManager,
-                                      w.actorManagerObject};
-    const uint8_t pick = in.Byte() % 10;
+                                      w.actorManagerObject, w.others.at(1)};
+    const uint8_t pick = in.Byte() % 11;
     if (pick < std::size(objects)) return AI_ObjectToValue(objects[pick]);
-    if (pick == 6) return 0u;
-    if (pick == 7) return g_Stale[in.Byte() % std::size(g_Stale)];
+    if (pick == 7) return 0u;
+    if (pick == 8) return g_Stale[in.Byte() % std::size(g_Stale)];
     // A live handle of another generation.
-    if (pick == 8) return AI_ObjectToValue(objects[in.Byte() % std::size(objects)]) + (1u << AI_Cul_HandleIndexBits);
+    if (pick == 9) return AI_ObjectToValue(objects[in.Byte() % std::size(objects)]) + (1u << AI_Cul_HandleIndexBits);
     return uint32_t(in.Word());
 }
 
@@ -192,12 +216,48 @@ void Step(FuzzReader& in, EnemyWorld& w, OBJ_tdst_GameObject* to)
         VeshMan_fnv_OnRecall(to, in.Byte() % 2 ? 7 : int32_t(0x32000000u));
 }
 
+/// One step on the komodo: a message, a hurt (posted or dispatched) or an
+/// interaction of any type.
+void KomodoStep(FuzzReader& in, EnemyWorld& w, OBJ_tdst_GameObject* k)
+{
+    const uint8_t what = in.Byte() % 8;
+    if (what < 4)
+    {
+        AI_tdst_Message m = Message(in, w);
+        AI_EvalFunc_MSGSend_C(k, &m);
+    }
+    else if (what < 6)
+    {
+        AI_tdst_Message m = Hurt(in, w);
+        if (what == 4)
+            AI_EvalFunc_MSGSend_C(k, &m);
+        else
+        {
+            // Posted (1), or 0 once it no longer runs AI.
+            const int32_t result = Fight_Manager_fni_DispatchHurt(w.fightManager, k, &m);
+            if (result < 0 || result > 1) Fail("a hurt result of the komodo", result);
+        }
+    }
+    else
+    {
+        int32_t taken = 0;
+        Fight_Manager_fni_DispatchActionInteraction(w.fightManager, &taken, w.world.hero, k, int32_t(in.Byte() % 11) - 1);
+    }
+    Check(w);
+}
+
 void Messages(FuzzReader& in, EnemyWorld& w)
 {
     Frame(w);
     for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
     {
-        if (OBJ_tdst_GameObject* to = SoldierAt(in.Byte() % 2)) Step(in, w, to);
+        const uint8_t to = in.Byte() % 3;
+        if (to == 2)
+        {
+            if (OBJ_tdst_GameObject* k = AI_ValueToObject(g_Komodo)) KomodoStep(in, w, k);
+        }
+        else if (OBJ_tdst_GameObject* s = SoldierAt(to))
+            Step(in, w, s);
         if (in.Byte() % 3 == 0) Frame(w);
     }
     Frame(w);
@@ -252,11 +312,20 @@ int OneInput(const uint8_t* data, size_t size)
         w.AddActor({-2, -2, 0});
         // A spawner of no templates: its link closed, none to come.
         w.AddSpawner(contentkit::SpawnerModel(), {0, 0, -20});
+        // A column at (3, 3) and the komodo on it.
+        herotest::HeroWorld::RoomBox column{{3, 3, 0}, {-0.05f, -komodo_test::kBeside - 0.05f, -2, 0.05f,
+                                                        -komodo_test::kBeside, 12}};
+        column.lineEvents.push_back({1, 32, {0, 0, -2}, {0, 0, 12}, {1, 0, 0}});
+        w.world.room.push_back(column);
+        w.otherHitBodies = true;
+        w.AddOther(contentkit::KomodoModel(), contentkit::kKomodoModelKey, {3, 3, 2}, 0.5f,
+                   komodo_test::KomodoActions());
         w.Grid({"#######", "#.....#", "#..o..#", "#.x...#", "#.....#", "#######"}, -3.5f, -6.5f);
         w.Load();
         OBJ_tdst_GameObject* kept[3] = {w.soldiers[0], w.soldiers[1], w.actors[0]};
         for (size_t i = 0; i < 3; ++i) handles[i] = AI_ObjectToValue(kept[i]);
         for (size_t i = 0; i < 2; ++i) g_Soldiers[i] = handles[i];
+        g_Komodo = AI_ObjectToValue(w.others.at(1));
         w.Start();
         Arm(w);
         Messages(in, w);
@@ -266,6 +335,7 @@ int OneInput(const uint8_t* data, size_t size)
     }
     std::copy(std::begin(handles), std::end(handles), std::begin(g_Stale));
     std::fill(std::begin(g_Soldiers), std::end(g_Soldiers), 0u);
+    g_Komodo = 0;
     AI_EvalFunc_TIMESetScale_C(1.0f);
     scr::pending::Clear();
     return 0;

@@ -26,6 +26,7 @@
 #include "scripts/enemies/bats/FlockManagerVars.h"
 #include "scripts/enemies/bats/SwarmManagerVars.h"
 #include "scripts/enemies/climbers/ColumnManagerVars.h"
+#include "scripts/enemies/climbers/KomodoVars.h"
 #include "scripts/enemies/small/CompanionLinksVars.h"
 #include "scripts/enemies/small/LinkFlyerVars.h"
 #include "scripts/enemies/small/MenuWatchersVars.h"
@@ -83,6 +84,7 @@ std::span<const enemy::VarRow> Rows(EnemyLayout layout)
     if (layout == EnemyLayout::Bat) return enemy::bat::kVarTable;
     if (layout == EnemyLayout::Swarm) return enemy::swarm::kVarTable;
     if (layout == EnemyLayout::Columns) return enemy::columns::kVarTable;
+    if (layout == EnemyLayout::Komodo) return enemy::komodo::kVarTable;
     if (layout == EnemyLayout::Opener) return enemy::opener::kVarTable;
     if (layout == EnemyLayout::Relay) return enemy::relay::kVarTable;
     if (layout == EnemyLayout::Flyer) return enemy::flyer::kVarTable;
@@ -745,6 +747,21 @@ EnemyModel ColumnManagerModel()
     return m;
 }
 
+EnemyModel KomodoModel()
+{
+    using namespace enemy::komodo;
+    EnemyModel m;
+    m.layout = EnemyLayout::Komodo;
+    m.initTracks[0] = 0x0a0006b2u;
+    m.eventProcs = {0, 0, 0, 0, 0, 0x33000a8au};
+    m.functionKeys = {0x33000a8au, 0x0a0006b2u, 0x0a0006b3u, 0x0a000709u, 0x0a0006afu, 0x0a0006bcu, 0x0a0006f9u,
+                      0x0a0006c4u, 0x0a00076du, 0x0a000773u, 0x0a0006c5u, 0x0a0006c6u, 0x0a00073au};
+    m.Set(f_Life, 30.0f);
+    m.Set(f_Damage, 10.0f);
+    m.Set(i_ClimbSign, 1);
+    return m;
+}
+
 EnemyModel ProximityOpenerModel()
 {
     using namespace enemy::opener;
@@ -881,6 +898,7 @@ uint32_t EnemyLayoutBytes(EnemyLayout layout)
     case EnemyLayout::Bat: return enemy::bat::kBufferSize;
     case EnemyLayout::Swarm: return enemy::swarm::kBufferSize;
     case EnemyLayout::Columns: return enemy::columns::kBufferSize;
+    case EnemyLayout::Komodo: return enemy::komodo::kBufferSize;
     case EnemyLayout::Opener: return enemy::opener::kBufferSize;
     case EnemyLayout::Relay: return enemy::relay::kBufferSize;
     case EnemyLayout::Flyer: return enemy::flyer::kBufferSize;
@@ -1003,6 +1021,8 @@ std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKe
         h.mode = a.mode;
         h.code = a.code;
         h.codeFrame = a.codeFrame;
+        h.flags = a.flags;
+        h.rootTravel = a.rootTravel;
         for (uint16_t frames : a.moreItems) h.moreItems.push_back({frames, 0});
         kit.actions.push_back(h);
     }

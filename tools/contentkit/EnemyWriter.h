@@ -9,6 +9,7 @@
 // Object references in initial words hold content keys (1 and 2 name the
 // main actors); the AI loader turns them into references.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -41,6 +42,7 @@ enum class EnemyLayout
     Bat,
     Swarm,
     Columns,
+    Komodo,
     Opener,
     IoManager,
     VcrManager,
@@ -311,6 +313,11 @@ inline constexpr uint32_t kSwarmManagerModelKey = 0x3d1e0040u;
 /// slot 0, its two functions; no columns.
 EnemyModel ColumnManagerModel();
 inline constexpr uint32_t kColumnManagerModelKey = 0x3d1e0003u;
+/// The climbing creature (VeshKomodo, its model key the model's own): its
+/// frame track on slot 0, its initialisation on event 5, every registered
+/// function; 30 life points, 10 damage, climbing up, no manager and no network.
+EnemyModel KomodoModel();
+inline constexpr uint32_t kKomodoModelKey = 0x33000a8du;
 
 /// The proximity opener: its two initialisations on events 5 and 4, its
 /// message track on slot 1 and its closed track on slot 2, every
@@ -381,6 +388,11 @@ struct EnemyAction
     /// item's track list runs once, codeFrame frames into the item.
     std::vector<TrackEvent::Node> code{};
     uint16_t codeFrame = 0;
+    /// The first item's flag byte (1: it plays to its end).
+    uint8_t flags = 0;
+    /// Not zero: the first item moves the object by this offset in its own
+    /// axes over the item's frames (what a climbing animation does).
+    std::array<float, 3> rootTravel{0, 0, 0};
 };
 /// A soldier's action kit: one item of frames per action, its tracks
 /// waiting without moving the soldier.

@@ -33,6 +33,7 @@ constexpr uint32_t kGameStateKey = 0xcc00008eu;
 // ---------------------------------------------------------------- models
 constexpr uint32_t kVeshManModelKey = 0x320007afu;
 constexpr uint32_t kVeshBirdModelKey = 0x33000908u;
+constexpr uint32_t kVeshKomodoModelKey = 0x33000a8du;
 constexpr uint32_t kMorcadModelKey = 0x6c0000d0u;
 constexpr uint32_t kMorcadBossModelKey = 0x7000046au;
 constexpr uint32_t kCompanionModelKey = 0x3300068eu;

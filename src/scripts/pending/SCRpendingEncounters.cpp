@@ -89,6 +89,7 @@ enum class Model
     BossCopy,
     Bird,
     Projectile,
+    Komodo,
     Other,
 };
 
@@ -98,7 +99,8 @@ Model ModelOf(OBJ_tdst_GameObject* actor)
                                    enemy::KeyRef{'*', enemy::kVeshManModelKey}, enemy::KeyRef{'*', enemy::kMorcadModelKey},
                                    enemy::KeyRef{'*', enemy::kMorcadBossModelKey},
                                    enemy::KeyRef{'*', enemy::kVeshBirdModelKey},
-                                   enemy::KeyRef{'*', enemy::birds::kProjectileModelKey});
+                                   enemy::KeyRef{'*', enemy::birds::kProjectileModelKey},
+                                   enemy::KeyRef{'*', enemy::kVeshKomodoModelKey});
     const AI_tdst_Instance* instance = AI_InstanceOfObject(actor);
     if (!instance || !instance->pst_Model) return Model::None;
     const AI_tdst_Model* model = instance->pst_Model;
@@ -109,6 +111,7 @@ Model ModelOf(OBJ_tdst_GameObject* actor)
     if (model == keys.Model(4)) return Model::BossCopy;
     if (model == keys.Model(5)) return Model::Bird;
     if (model == keys.Model(6)) return Model::Projectile;
+    if (model == keys.Model(7)) return Model::Komodo;
     return Model::Other;
 }
 

@@ -21,7 +21,8 @@ struct AI_tdst_Message;
 // ---------------------------------------------------------------- the fight manager's questions by actor model
 // Each answers through the fight manager's actor-model dispatch for the
 // models it knows (the hero, the companion, the soldiers, the birds, the
-// villain and his copies, the projectiles); an actor of any other model
+// villain and his copies, the projectiles, the climbing creature); an actor
+// of any other model
 // answers what a test scripted for it (ScriptForActor), else the name's
 // scripted answer, else 0. Without the manager or the actor every answer is 0.
 

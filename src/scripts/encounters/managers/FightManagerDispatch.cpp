@@ -26,6 +26,8 @@
 #include "scripts/enemies/birds/ProjectileProcs.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/enemies/bosscopy/MorcadBossProcs.h"
+#include "scripts/enemies/climbers/KomodoProcs.h"
+#include "scripts/enemies/climbers/KomodoVars.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/enemies/villain/MorcadProcs.h"
@@ -43,7 +45,7 @@ enum class Model
     Companion,
     VeshMan,
     Soldier,
-    B,
+    Komodo,  ///< VeshKomodo, the climbing creature
     C,
     D,
     Morcad,
@@ -58,12 +60,12 @@ enum class Model
 // Model keys, resolved once per load generation.
 auto g_Models = enemy::Keys(
     enemy::KeyRef{'*', enemy::kHeroModelKey}, enemy::KeyRef{'*', enemy::kCompanionModelKey},
-    enemy::KeyRef{'*', enemy::kVeshManModelKey}, enemy::KeyRef{'*', 0x33000908u}, enemy::KeyRef{'*', 0x33000a8du},
-    enemy::KeyRef{'*', 0x3300011bu}, enemy::KeyRef{'*', 0x3300116du}, enemy::KeyRef{'*', enemy::kMorcadModelKey},
+    enemy::KeyRef{'*', enemy::kVeshManModelKey}, enemy::KeyRef{'*', 0x33000908u},
+    enemy::KeyRef{'*', enemy::kVeshKomodoModelKey}, enemy::KeyRef{'*', 0x3300011bu}, enemy::KeyRef{'*', 0x3300116du}, enemy::KeyRef{'*', enemy::kMorcadModelKey},
     enemy::KeyRef{'*', enemy::kMorcadBossModelKey}, enemy::KeyRef{'*', 0x32002a41u}, enemy::KeyRef{'*', 0x0800146eu},
     enemy::KeyRef{'*', 0x32000f85u}, enemy::KeyRef{'*', 0x08000399u}, enemy::KeyRef{'*', 0x057ccbb2u},
     enemy::KeyRef{'*', 0x32002491u});
-constexpr Model kOrder[] = {Model::Hero,   Model::Companion,  Model::VeshMan, Model::Soldier, Model::B,
+constexpr Model kOrder[] = {Model::Hero,   Model::Companion,  Model::VeshMan, Model::Soldier, Model::Komodo,
                             Model::C,      Model::D,          Model::Morcad,  Model::MorcadBoss, Model::E,
                             Model::F,      Model::Linked,     Model::KnownOther, Model::KnownOther,
                             Model::KnownOther};
@@ -119,7 +121,7 @@ void Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst
     case Model::Companion: *out = enemy::WordOf(actor, 252); break;
     case Model::VeshMan: *out = Ask(VeshMan_fni_GetLife, actor); break;
     case Model::Soldier: *out = Ask(VeshBird_fni_GetLife, actor); break;
-    case Model::B: *out = Rounded(actor, 120); break;
+    case Model::Komodo: *out = Rounded(actor, enemy::komodo::f_Life.offset); break;
     case Model::C:
     case Model::Morcad: *out = 1; break;
     case Model::D: *out = 100; break;
@@ -135,7 +137,7 @@ void Fight_Manager_fni_GetActorHealth(OBJ_tdst_GameObject*, int32_t* out, OBJ_td
     {
     case Model::VeshMan: *out = Ask(VeshMan_fni_GetBaseLife, actor); break;
     case Model::Soldier: *out = Ask(VeshBird_fni_GetLife, actor); break;
-    case Model::B: *out = Rounded(actor, 120); break;
+    case Model::Komodo: *out = Rounded(actor, enemy::komodo::f_Life.offset); break;
     case Model::D: *out = 100; break;
     default: break;
     }
@@ -197,9 +199,7 @@ void Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject*, int32_t* out, 
     case Model::Soldier: *out = Ask(VeshBird_fni_GetCombatStatus, actor); break;
     case Model::Morcad: *out = Ask(Morcad_fni_GetCombatStatus, actor); break;
     case Model::MorcadBoss: *out = Ask(Morcad_Boss_fni_GetCombatStatus, actor); break;
-    // Model B runs in no level of this game and keeps no status of its own:
-    // it answers 0, as models D, E and F do.
-    case Model::B:
+    case Model::Komodo: *out = Ask(VeshKomodo_fni_GetCombatStatus, actor); break;
     case Model::D:
     case Model::E:
     case Model::F: break;
@@ -221,8 +221,7 @@ void Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject*, int32_t* 
     case Model::Soldier: VeshBird_fni_Action_ActionInterraction(actor, out, type); break;
     case Model::MorcadBoss: Morcad_Boss_fni_Action_ActionInterraction(actor, out, type); break;
     case Model::Morcad: Morcad_fni_Action_ActionInterraction(actor, out, type); break;
-    // Model B has no interaction handler in this game: it refuses.
-    case Model::B:
+    case Model::Komodo: VeshKomodo_fni_Action_ActionInterraction(actor, out, type); break;
     case Model::D:
     case Model::E:
     case Model::F:

@@ -3,11 +3,13 @@
 
 #include "scripts/enemies/birds/BirdsCommon.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFtime.h"
 
@@ -80,6 +82,29 @@ bool HoldsLayout(OBJ_tdst_GameObject* object, uint32_t modelKey, LayoutCheck& ch
     if (modelKey != 0 && !HasModel(object, ModelOfKey(modelKey))) return false;
     check.Check(instance);
     return instance->puc_Variables && instance->ul_VariableSize >= check.bytes;
+}
+
+bool EnterHitList(VarBlock& v, const HitList& h, OBJ_tdst_GameObject* self, OBJ_tdst_GameObject* o)
+{
+    if (!o || o == self || !(AI_EvalFunc_COLGetZoneTag_C(o, 2) & 0x43)) return false;
+    const int32_t most = int32_t(h.objects.count), n = std::clamp(v.Get(h.count), 0, most);
+    for (int32_t i = 0; i < n; ++i)
+        if (AI_ValueToObject(v.Get(h.objects, i)) == o) return false;
+    if (n >= most)
+    {
+        Report("VeshBird->fn_CheckForWeaponCollision",
+               "Too many objects hit during this attack. Ignoring excedent ones", self);
+        return false;
+    }
+    v.Set(h.objects, n, AI_ObjectToValue(o));
+    v.Set(h.count, n + 1);
+    return true;
+}
+
+void ClearHitList(VarBlock& v, const HitList& h)
+{
+    v.Set(h.count, 0);
+    for (int32_t i = 0; i < int32_t(h.objects.count); ++i) v.Set(h.objects, i, 0u);
 }
 
 MATH_tdst_Vector Normalised(const MATH_tdst_Vector& v)

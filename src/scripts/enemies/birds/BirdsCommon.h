@@ -61,6 +61,19 @@ AI_tdst_Instance* Target<VarsT>::InstanceOf(OBJ_tdst_GameObject* object)
     return InstanceOfObject(object);
 }
 
+/// An attack's hit list in a model's variables: its count and the AI array
+/// of the objects hit (three at most).
+struct HitList
+{
+    Var<VarType::I32> count;
+    Arr<VarType::Obj> objects;
+};
+/// The object enters the list unless it is the attacker, no target (its zone
+/// 2 tag has none of the bits 0x43) or listed already; one more than the
+/// list holds is reported and left out. Answers whether it entered.
+bool EnterHitList(VarBlock& v, const HitList& h, OBJ_tdst_GameObject* self, OBJ_tdst_GameObject* o);
+void ClearHitList(VarBlock& v, const HitList& h);
+
 /// Unit vector of v, or v itself when it is null.
 MATH_tdst_Vector Normalised(const MATH_tdst_Vector& v);
 MATH_tdst_Vector Add(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b);

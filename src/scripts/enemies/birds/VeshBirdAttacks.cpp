@@ -44,26 +44,12 @@ AI_tdst_Message HurtMessage(OBJ_tdst_GameObject* self, const Vars& v)
     return m;
 }
 
-bool Listed(const Vars& v, OBJ_tdst_GameObject* o)
-{
-    const int32_t n = std::min(v.Get(i_HitCount), kMaxHits);
-    for (int32_t i = 0; i < n; ++i)
-        if (AI_ValueToObject(v.Get(ao_HitList, i)) == o) return true;
-    return false;
-}
+constexpr HitList kHits{i_HitCount, ao_HitList};
 
 /// Strikes the object unless it is no target or already struck.
 void StrikeObject(OBJ_tdst_GameObject* self, Vars& v, OBJ_tdst_GameObject* o, AI_tdst_Message& hurt)
 {
-    if (!o || o == self || !(AI_EvalFunc_COLGetZoneTag_C(o, 2) & 0x43) || Listed(v, o)) return;
-    if (v.Get(i_HitCount) >= kMaxHits)
-    {
-        Report("VeshBird->fn_CheckForWeaponCollision",
-               "Too many objects hit during this attack. Ignoring excedent ones", self);
-        return;
-    }
-    v.Set(ao_HitList, v.Get(i_HitCount), AI_ObjectToValue(o));
-    v.Set(i_HitCount, v.Get(i_HitCount) + 1);
+    if (!EnterHitList(v, kHits, self, o)) return;
     AI_tdst_Message m = hurt;
     AI_EvalFunc_MSGSend_C(o, &m);
     OBJ_tdst_GameObject* fight = ObjectOfKey(kFightManagerKey);
@@ -132,8 +118,7 @@ void VeshBird_fnv_ClearHitList(OBJ_tdst_GameObject* bird)
 {
     Scope t = On(bird, "VeshBird_fnv_ClearHitList");
     if (!t) return;
-    t.V().Set(i_HitCount, 0);
-    for (int32_t i = 0; i < kMaxHits; ++i) t.V().Set(ao_HitList, i, 0u);
+    ClearHitList(t.V(), kHits);
 }
 
 void VeshBird_fnv_Repulse(OBJ_tdst_GameObject* bird)
