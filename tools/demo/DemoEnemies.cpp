@@ -37,6 +37,8 @@ constexpr uint32_t kTrackMayBeLeftKey = 0x320007cau;
 constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kAnimated = 0x2, kBoneMatrices = 0x200000;
 /// The action item flag that lets the soldier turn while it plays.
 constexpr uint8_t kTurnsInItem = 0x01;
+/// The action item flag that lets the weapon of the first channel hit.
+constexpr uint8_t kFirstWeaponHits = 0x80;
 /// The template's AI stays off, over a restart too: only its copies run.
 constexpr uint32_t kAIOffKept = 0x40000000u;
 /// The template waits this far under the floor.
@@ -72,8 +74,8 @@ contentkit::FigureLook Look()
 /// place). Moves on the ground hand their root's move to the
 /// soldier's dynamics (mode 6). Idle, walk, run and the stance may be left
 /// from their start and, walking or running, at each step; the soldier may
-/// turn in them (item flag 1). The moves that do not loop end (their root
-/// track keyed).
+/// turn in them (item flag 1); the attacks let the sword hit (item flag
+/// 0x80). The moves that do not loop end (their root track keyed).
 std::vector<FigureMove> Moves()
 {
     using contentkit::FigureClip;
@@ -103,6 +105,8 @@ std::vector<FigureMove> Moves()
         m.rootMode = 6;
         m.keyedRoot = !m.loops;
     }
+    // The attacks let the sword in the first weapon channel hit.
+    for (size_t i : {3, 4, 5}) moves[i].itemFlags = kFirstWeaponHits;
     const std::pair<size_t, std::vector<uint16_t>> leaveFrames[] = {{0, {1}}, {1, {1, 30}}, {2, {1, 20}}, {11, {1}}};
     for (const auto& [i, frames] : leaveFrames)
     {
@@ -138,6 +142,27 @@ void AddModel(contentkit::ContainerWriter& c)
     own.Set(i_BlockOnHits, 0);
     own.Set(i_CombatOptions2, int32_t(0xC0000000u));
     own.Set(ai_IdleActions, 0, 16);
+    // The height band round its node's floor where it stands and looks for
+    // targets: the room's floor, with room for the hero's jumps.
+    own.Set(f_ZoneFloor, -0.5f);
+    own.Set(f_ZoneCeiling, 2.0f);
+    // A target it finds within its probe's length (8 m) is close enough to
+    // go for.
+    own.Set(f_CloseRange, 8.0f);
+    // It fights: it takes attack orders (kind 3) and is ready to strike
+    // every second, at a target within a metre of its own height, every
+    // time its turn comes (its reach 2.5 m: its longest attack less 0.5,
+    // and a margin of 0.5).
+    own.Set(b_OrderKind3Allowed, 1);
+    own.Set(f_CounterInterval, 1.0f);
+    own.Set(f_CounterCheckInterval, 0.25f);
+    own.Set(f_AttackChance, 100.0f);
+    own.Set(f_AttackMinDz, -1.0f);
+    own.Set(f_AttackMaxDz, 1.0f);
+    own.Set(f_AttackReachMargin, 0.5f);
+    // Its three attacks belong to its first attack set (the one it uses
+    // without a second set).
+    for (int32_t i = 0; i < 3; ++i) own.Set(ai_AttackFlags, i, 2);
     // Turn limits (turn speed in blends a second, its rise a second): a
     // quarter turn in about half a second, quicker close in and attacking.
     own.Set(f_BaseMaxTurnSpeed, 6.0f);
@@ -217,11 +242,13 @@ void AddOwnInstance(contentkit::ContainerWriter& c, const contentkit::EnemyModel
     c.AddFile(instanceKey, writer.Instance(modelKey, varsKey));
 }
 
-void AddSword(contentkit::ContainerWriter& c, uint32_t objectKey, uint32_t zoneKeys)
+void AddSword(contentkit::ContainerWriter& c, uint32_t objectKey, uint32_t zoneKeys, Blade kind)
 {
-    constexpr uint8_t kQueries = 0x04, kSphere = 2;
+    constexpr uint8_t kQueries = 0x04, kBox = 1, kSphere = 2;
     constexpr uint32_t kColMap = 0x100, kDetection = 0x400;
-    const contentkit::ZoneEntry blade{kQueries, kSphere, 0, 0, "blade", {0, 0, 0.7f, 0.4f}};
+    const contentkit::ZoneEntry blade =
+        kind == Blade::Edge ? contentkit::ZoneEntry{kQueries, kBox, 0, 0, "blade", {-0.03f, -0.03f, 0.1f, 0.03f, 0.03f, 1.1f}}
+                            : contentkit::ZoneEntry{kQueries, kSphere, 0, 0, "blade", {0, 0, 0.7f, 0.4f}};
     contentkit::ZoneDescriptorFile d;
     d.indexTable.fill(0xFF);
     d.indexTable[3] = 0;
@@ -259,7 +286,7 @@ std::vector<uint32_t> AddSoldier(contentkit::ContainerWriter& c)
     for (const auto& [key, bytes] : contentkit::ActorZoneFiles(kZoneDescriptorKey, kZoneSetKey, true))
         c.AddFile(key, bytes);
     c.AddFile(kSoldierTemplateKey, contentkit::WriteGao(TemplateObject(), false));
-    AddSword(c, kSwordKey, kSwordZoneKeys);
+    AddSword(c, kSwordKey, kSwordZoneKeys, Blade::Edge);
 
     // The spot the copy starts on, facing the hero's start; the spawner on it.
     // The spot is the copy's first node: it links into the room's loop at

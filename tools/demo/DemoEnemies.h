@@ -39,8 +39,16 @@ std::vector<uint32_t> AddSoldier(contentkit::ContainerWriter& container);
 void AddOwnInstance(contentkit::ContainerWriter& container, const contentkit::EnemyModel& content, uint32_t modelKey,
                     uint32_t varsKey, uint32_t instanceKey);
 
-/// The sword template of the kit: a blade whose zone 3 (a sphere 0.7 m up
-/// its length) is the one a weapon's sweep meets others with. The demo
-/// hero's equipped weapon and the soldier's sword template are two of them.
-void AddSword(contentkit::ContainerWriter& container, uint32_t objectKey, uint32_t zoneKeys);
+/// The blade's zone 3: a sphere 0.7 m up its length (Round), or a thin box
+/// along it from 0.1 to 1.1 m (Edge), whose corners are the segment the
+/// soldier's weapon sweep moves through the others' zones.
+enum class Blade
+{
+    Round,
+    Edge,
+};
+/// The sword template of the kit: a blade whose zone 3 is the one a weapon's
+/// sweep meets others with. The demo hero's equipped weapon (Round) and the
+/// soldier's sword template (Edge) are two of them.
+void AddSword(contentkit::ContainerWriter& container, uint32_t objectKey, uint32_t zoneKeys, Blade blade);
 }  // namespace demo

@@ -203,7 +203,7 @@ std::vector<uint32_t> AddHero(contentkit::ContainerWriter& c)
     AddActionKit(c);
     AddFigure(c);
     AddZones(c);
-    AddSword(c, kHeroSwordKey, kSwordZoneKeys);
+    AddSword(c, kHeroSwordKey, kSwordZoneKeys, Blade::Round);
     c.AddFile(kHeroKey, contentkit::WriteGao(HeroObject(model), false));
     // The figure's look and the skeleton's skin bone are objects of the room.
     std::vector<uint32_t> keys = {kHeroKey, kCasterKey, FigureKeys().look,

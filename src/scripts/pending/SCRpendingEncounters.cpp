@@ -62,11 +62,6 @@ double AskAbout(const char* name, OBJ_tdst_GameObject* actor, std::initializer_l
     auto it = ActorAnswers().find({name, uint32_t(Ref(actor))});
     return it == ActorAnswers().end() ? answer : it->second;
 }
-
-OBJ_tdst_GameObject* ObjectAnswer(double answer)
-{
-    return AI_ValueToObject(uint32_t(answer));
-}
 }  // namespace
 
 void scr::pending::ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, double value)
@@ -265,17 +260,6 @@ void Fight_Manager_fnv_ClearPick(OBJ_tdst_GameObject* manager)
 void Fight_Manager_fnv_NotePathRequest(OBJ_tdst_GameObject* manager)
 {
     Record("Fight_Manager_fnv_NotePathRequest", {Ref(manager)});
-}
-
-void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out, int32_t type,
-                                        OBJ_tdst_GameObject* actor, const MATH_tdst_Vector& p,
-                                        const MATH_tdst_Vector& d, float halfAngle, float lowest, float highest,
-                                        int32_t flags)
-{
-    const double a = AskAbout("Fight_Manager_fno_FindLayoutTarget", actor,
-                              {Ref(manager), double(type), Ref(actor), p.x, p.y, p.z, d.x, d.y, d.z,
-                               double(halfAngle), double(lowest), double(highest), double(flags)});
-    *out = manager ? ObjectAnswer(a) : nullptr;
 }
 
 // ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping

@@ -52,8 +52,7 @@ int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_td
 
 // ---------------------------------------------------------------- the fight manager's layout, order and network services
 // The test worlds' layout step over the manager's variables, and the
-// manager's services that no body of the manager gives yet: recorded, the
-// layout-target search answering what a test scripted for the actor.
+// manager's services that no body of the manager gives yet (recorded).
 
 /// The manager's per-frame layout step: for each layout target that runs
 /// AI, the grid cell under it (32 off the grids), the ring turned and
@@ -63,12 +62,6 @@ int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_td
 void Fight_Manager_fnv_UpdateLayouts(OBJ_tdst_GameObject* manager);
 void Fight_Manager_fnv_ClearPick(OBJ_tdst_GameObject* manager);
 void Fight_Manager_fnv_NotePathRequest(OBJ_tdst_GameObject* manager);
-
-/// A layout target for the actor by the flag tests (scripted object).
-void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out, int32_t type,
-                                        OBJ_tdst_GameObject* actor, const MATH_tdst_Vector& position,
-                                        const MATH_tdst_Vector& direction, float halfAngle, float lowest,
-                                        float highest, int32_t flags);
 
 // ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping
 // Recorded stand-ins of what a soldier's hurt, behaviours and death tell the

@@ -174,6 +174,11 @@ void HeroWorld::Load()
         if (!heroZones.empty()) heroGao.identity |= OBJ_C_IdentityFlag_ZDE;
         heroGao.controlFlags = kBroadPhase | kWantsOverlapList;
         heroGao.zoneSetKey = AddHeroZones();
+        if (heroBody.size() == 6)
+        {
+            heroGao.identity |= OBJ_C_IdentityFlag_ColMap;
+            heroGao.collisionSetKey = AddBox(m_NextBoxKey, heroBody.data(), 1, 0, 0, {});
+        }
     }
     m_Kit.AddFile(heroKey, contentkit::WriteGao(heroGao, false));
     contentkit::Gao casterGao = Object(0);

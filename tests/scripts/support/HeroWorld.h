@@ -183,6 +183,10 @@ public:
     /// More zones of the hero's own, by number, with a room (the body zone
     /// is zone 0): a detection zone other objects' zones meet.
     std::vector<DetectionZone> heroZones;
+    /// Not empty, with a room: the hero's body, a collision box (minimum then
+    /// maximum, relative to his feet) that rays and the others' zones meet,
+    /// as the enemies' sight rays need.
+    std::vector<float> heroBody;
     /// A floor whose top is at z = 0, 10 m square around the origin: the
     /// ground a standing hero's fall check finds.
     static RoomBox Floor() { return {{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}}; }

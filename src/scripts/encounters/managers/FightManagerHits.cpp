@@ -225,6 +225,13 @@ void Fight_Manager_fno_GetBestTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
     }
 }
 
+void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out, int32_t type,
+                                        OBJ_tdst_GameObject* actor, const V& position, const V& direction,
+                                        float halfAngle, float lowest, float highest, int32_t flags)
+{
+    Fight_Manager_fno_GetBestTarget(manager, out, type, actor, position, direction, halfAngle, lowest, highest, flags);
+}
+
 void Fight_Manager_fno_GetNearestRegistered(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
                                             OBJ_tdst_GameObject* actor, int32_t list, float maxDistance)
 {

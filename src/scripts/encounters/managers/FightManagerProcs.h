@@ -211,6 +211,13 @@ void Fight_Manager_fnv_SendToOccupants(OBJ_tdst_GameObject* manager, int32_t t, 
 void Fight_Manager_fni_GetSlotNumber(OBJ_tdst_GameObject* manager, int32_t* out, int32_t a, int32_t b, int32_t c);
 void Fight_Manager_fno_ChooseTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out,
                                     OBJ_tdst_GameObject* first, OBJ_tdst_GameObject* second);
+/// The layout-target search of an actor of the given type: the best
+/// target's search with the actor's probe as the reach and its decision
+/// flags as the criteria.
+void Fight_Manager_fno_FindLayoutTarget(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject** out, int32_t type,
+                                        OBJ_tdst_GameObject* actor, const MATH_tdst_Vector& position,
+                                        const MATH_tdst_Vector& direction, float halfAngle, float lowest,
+                                        float highest, int32_t flags);
 /// The attack-timer step of the fight update.
 void Fight_Manager_fnv_StepAttackTimers(OBJ_tdst_GameObject* manager);
 void Fight_Manager_fnv_DrawLayout(OBJ_tdst_GameObject* manager, int32_t t, int32_t layout, int32_t colour);

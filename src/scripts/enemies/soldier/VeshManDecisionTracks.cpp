@@ -18,6 +18,7 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManVector.h"
 #include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;

@@ -77,8 +77,10 @@ struct Attacker
 {
     explicit Attacker(size_t actors = 1, const std::function<void(contentkit::EnemyModel&)>& content = {},
                       V at = {1, 0, 0}, std::initializer_list<std::pair<int, std::string>> rows = {},
-                      float actorDistance = 1.0f)
+                      float actorDistance = 1.0f, bool heroBody = false)
     {
+        // The hero's body: a box as wide as his body zone, which rays meet.
+        if (heroBody) w.world.heroBody = {-0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 1.8f};
         contentkit::EnemyModel model = contentkit::SoldierModel();
         if (content) content(model);
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure,
@@ -577,14 +579,26 @@ TEST(VeshManDecisions, AFarUnreachableTargetMakesTheFightTrackOrderItsOwnAttack)
 
 TEST(VeshManDecisions, ADeadTargetIsReplacedByALayoutTargetAtOnce)
 {
-    Attacker a(2);
-    OBJ_tdst_GameObject* dead = a.w.actors[0];
-    OBJ_tdst_GameObject* next = a.w.actors[1];
-    VeshMan_fnv_SetTarget(a.S(), dead);  // its life reads 0
-    pending::ScriptForActor("Fight_Manager_fno_FindLayoutTarget", a.S(), AI_ObjectToValue(next));
+    // The hero is the manager's first layout target from his start; standing
+    // in the soldier's height band, his body in its sight, he is the one the
+    // search finds (without his body or the band it finds nothing).
+    Attacker a(
+        1,
+        [](contentkit::EnemyModel& m) {
+            m.Set(f_OrderWeight, 8.0f);
+            m.Set(f_ZoneFloor, -0.5f);
+            m.Set(f_ZoneCeiling, 2.0f);
+        },
+        {1, 0, 0}, {}, 1.0f, true);
+    // The manager's ring round the hero starts with its slots blocked until
+    // each slot's probes have been cast (one slot a frame of sixteen) and the
+    // blocks have aged a second: till then his layout has no room for an
+    // attacker and the search passes him over.
+    for (int i = 0; i < 90; ++i) a.w.Frame();
+    VeshMan_fnv_SetTarget(a.S(), a.w.actors[0]);  // a kit actor's life reads 0
     RunAs(a.S(), VeshMan_Trk_FightDecision);
     EXPECT_EQ(a.V().Object(o_Target), nullptr);
-    EXPECT_EQ(a.V().Object(o_NewTarget), next);
+    EXPECT_EQ(a.V().Object(o_NewTarget), a.w.world.hero);
     EXPECT_EQ(SlotKey(a.S(), 4), kEngageFightKey);
 }
 // ---------------------------------------------------------------- interactions
