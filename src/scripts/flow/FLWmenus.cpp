@@ -27,7 +27,10 @@
 #include "ai/functions/AIFworld.h"
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Text/TEXT.h"
+#include "flow/ScriptMenuAction.h"
 #include "flow/ScriptMenuMgr.h"
+#include "flow/ScriptMenuPage.h"
+#include "flow/ScriptMenuTrigger.h"
 #include "platform/crt/CRTrand.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/enemies/small/MenuWatchersProcs.h"
@@ -614,6 +617,16 @@ int32_t Global_fnb_TestStateBits(OBJ_tdst_GameObject* global, int32_t mask)
 
 namespace
 {
+/// What a page's confirm (a press of action 0) also does besides its items'
+/// actions: nothing, close the page with the back sound (the group kept in
+/// word 6), or, on the sound page, the same closing that also tells the
+/// Menus object (50, 1013, sound page) to stop the slider sounds.
+enum class ConfirmCloses : uint8_t
+{
+    No,
+    Page,
+    SoundPage,
+};
 /// The pages of the pause menu by their word (pause, options, sound, game,
 /// controls, pad, language, debug, scripted opening, save slots), each with
 /// its title (text offset of the bank whose reference the two words from
@@ -623,33 +636,174 @@ struct PageTitle
 {
     uint32_t word, bankWord, offset;
     int32_t legend;
+    ConfirmCloses closes;
 };
-constexpr PageTitle kPages[] = {{194, 118, 0, 2},  {42, 29, 0, 3},  {111, 153, 0, 5}, {83, 29, 45, 3},
-                                {31, 155, 0, 5},   {32, 130, 0, 5}, {205, 29, 5, 5},  {88, 71, 16, 1},
-                                {138, 118, 4, 2},  {199, 118, 10, 3}};
+constexpr PageTitle kPages[] = {
+    {194, 118, 0, 2, ConfirmCloses::No},        {42, 29, 0, 3, ConfirmCloses::No},
+    {111, 153, 0, 5, ConfirmCloses::SoundPage}, {83, 29, 45, 3, ConfirmCloses::No},
+    {31, 155, 0, 5, ConfirmCloses::Page},       {32, 130, 0, 5, ConfirmCloses::Page},
+    {205, 29, 5, 5, ConfirmCloses::No},         {88, 71, 16, 1, ConfirmCloses::Page},
+    {138, 118, 4, 2, ConfirmCloses::No},        {199, 118, 10, 3, ConfirmCloses::No}};
+/// Word of the group that closes the controls, pad and debug pages.
+constexpr uint32_t kClosePageGroupWord = 6;
 /// Where the pages' lines start and how far apart their rows stand.
 constexpr float kPageX = 0.1f, kPageY = 0.2f, kRowSpacing = 0.07f;
-/// The items of the pause, scripted and options pages: the page's word, the text
-/// (bank reference word, offset), the word that keeps the item and what
-/// its confirm does: a message (50, code, argument) to the Menus object,
-/// the argument a page's word when argumentWord is set, or closing every
-/// page of the menu.
+
+/// What an item does: its confirm closes every page of the menu, its
+/// confirm sends a message (50, code, argument) to the Menus object, or
+/// left sends (50, code, leftArgument) and right (50, code, argument).
+enum class ItemKind : uint8_t
+{
+    ClosesMenu,
+    Confirm,
+    Sides,
+};
+/// The items of the pages: the page's word, the text (bank reference word,
+/// offset), the word that keeps the item and its action, the argument a
+/// page's word when argumentWord is set. A row of count items steps the
+/// text offset, the item's word and the argument by one an item (count
+/// kPerLanguage: one item a text language). A main-menu-only item is built
+/// only while the current world list is the main menu's.
 struct PageItem
 {
     uint32_t pageWord, bankWord, offset, itemWord;
-    bool closes;
-    int32_t code;
-    uint32_t argument;
-    bool argumentWord;
+    ItemKind kind;
+    int32_t code = 0, argument = 0, leftArgument = 0;
+    bool argumentWord = false;
+    int32_t count = 1;
+    bool mainMenuOnly = false;
 };
 constexpr uint32_t kMainMenuList = 0x0e00016cu;
+/// The bank word of items without a text (their label stays empty).
+constexpr uint32_t kNoText = 0;
+constexpr uint32_t kNoTextKey = 0xffffffffu;
+constexpr int32_t kPerLanguage = -1;
+/// The language items' words run from 21 up to the word before the move sound's.
+constexpr int32_t kMaxLanguages = 6;
+
+constexpr PageItem ClosesMenu(uint32_t page, uint32_t bank, uint32_t offset, uint32_t item)
+{
+    return {page, bank, offset, item, ItemKind::ClosesMenu};
+}
+constexpr PageItem Sends(uint32_t page, uint32_t bank, uint32_t offset, uint32_t item, int32_t code,
+                         int32_t argument, int32_t count = 1)
+{
+    return {page, bank, offset, item, ItemKind::Confirm, code, argument, 0, false, count};
+}
+/// Confirm opens the page of that word (50, 3, page).
+constexpr PageItem Opens(uint32_t page, uint32_t bank, uint32_t offset, uint32_t item, uint32_t pageWord,
+                         bool mainMenuOnly = false)
+{
+    return {page, bank, offset, item, ItemKind::Confirm, 3, int32_t(pageWord), 0, true, 1, mainMenuOnly};
+}
+constexpr PageItem Sides(uint32_t page, uint32_t bank, uint32_t offset, uint32_t item, int32_t code, int32_t left,
+                         int32_t right)
+{
+    return {page, bank, offset, item, ItemKind::Sides, code, right, left};
+}
+
+constexpr int32_t kToMainMenu = int32_t(kMainMenuList);
 constexpr PageItem kItems[] = {
-    {194, 118, 1, 8, true, 0, 0, false},           {194, 118, 2, 120, false, 3, 42, true},
-    {194, 118, 3, 97, false, 0, kMainMenuList, false}, {194, 71, 16, 52, false, 3, 88, true},
-    {138, 118, 5, 69, false, 6, 0, false},         {138, 118, 6, 26, false, 0, kMainMenuList, false},
-    {42, 29, 1, 204, false, 3, 111, true},         {42, 29, 45, 76, false, 3, 83, true},
-    {42, 29, 3, 5, false, 3, 31, true},            {42, 29, 4, 4, false, 3, 32, true},
+    // pause
+    ClosesMenu(194, 118, 1, 8), Opens(194, 118, 2, 120, 42), Sends(194, 118, 3, 97, 0, kToMainMenu),
+    Opens(194, 71, 16, 52, 88),
+    // scripted opening
+    Sends(138, 118, 5, 69, 6, 0), Sends(138, 118, 6, 26, 0, kToMainMenu),
+    // options
+    Opens(42, 29, 1, 204, 111), Opens(42, 29, 45, 76, 83), Opens(42, 29, 3, 5, 31), Opens(42, 29, 4, 4, 32),
+    Opens(42, 29, 5, 121, 205, true),
+    // sound: the sliders of music, voice and effects, one level down or up
+    Sides(111, 153, 1, 10, 2, -1, 1), Sides(111, 153, 2, 11, 2, -2, 2), Sides(111, 153, 3, 12, 2, -3, 3),
+    // game: tutorials on/off
+    Sides(83, 29, 46, 126, 2, 9, 9),
+    // controls: free look and navigation inverted, the camera insert frequency
+    Sides(31, 155, 1, 65, 2, 4, 4), Sides(31, 155, 2, 66, 2, 5, 5), Sides(31, 29, 34, 14, 2, 7, 6),
+    // pad option
+    Sides(32, 202, 11, 68, 2, 8, 8),
+    // language i
+    Sends(205, 29, 39, 21, 1, 0, kPerLanguage),
+    // debug
+    Sides(88, 71, 3, 189, 2, 1000, 1000), Sides(88, 71, 17, 35, 2, 1001, 1001), Sides(88, 71, 18, 49, 2, 1002, 1002),
+    Sends(88, 71, 19, 57, 2, 1003),
+    // save slots 0..9
+    Sends(199, kNoText, 0, 160, 20, 0, 10),
 };
+
+int32_t RowCount(const PageItem& item)
+{
+    return item.count == kPerLanguage ? std::min(TEXT_GetLanguageCount(), kMaxLanguages) : item.count;
+}
+
+/// A message action (50, code, argument) to the Menus object.
+int32_t MessageAction(OBJ_tdst_GameObject* self, int32_t code, int32_t argument)
+{
+    AI_tdst_Message m{};
+    m.l_Id = kMessageId;
+    m.l_Int1 = code;
+    m.l_Int2 = argument;
+    return ScriptMenu_CreateMessageAction(self, &m);
+}
+
+/// The action runs on a press of action 0 whichever item has the focus.
+void BindToConfirm(const MenusVars& v, int32_t action)
+{
+    ScriptMenuAction* a = ScriptMenu_gpst_Manager->Actions.Get(action);
+    ScriptMenuTrigger* t = ScriptMenu_gpst_Manager->Triggers.Get(v.ai_Triggers[flow::kTriggerConfirm]);
+    if (a && t) a->m_Triggers.push_back(t);
+}
+
+/// The items' actions, the left and right ones with the move sound (the
+/// confirm builder adds it to its own).
+void BindItems(MenusVars& v, OBJ_tdst_GameObject* self)
+{
+    for (const PageItem& item : kItems)
+        for (int32_t i = 0; i < RowCount(item); ++i)
+        {
+            const int32_t target = MenusWord(v, item.itemWord + uint32_t(i));
+            if (target < 0) continue;  // not built
+            const int32_t argument = (item.argumentWord ? MenusWord(v, uint32_t(item.argument)) : item.argument) + i;
+            switch (item.kind)
+            {
+            case ItemKind::ClosesMenu:
+                Menus_fn_ItemAddConfirmAction(self, self, ScriptMenu_CreateCloseAction(self, 1, -1, 0), target);
+                break;
+            case ItemKind::Confirm:
+                Menus_fn_ItemAddConfirmAction(self, self, MessageAction(self, item.code, argument), target);
+                break;
+            case ItemKind::Sides:
+            {
+                const int32_t left = ScriptMenu_CreateActionGroup(
+                    self, MessageAction(self, item.code, item.leftArgument), v.i_MoveSound);
+                const int32_t right =
+                    ScriptMenu_CreateActionGroup(self, MessageAction(self, item.code, argument), v.i_MoveSound);
+                Menus_fn_ItemAddLeftRightActions(self, self, left, right, target);
+                break;
+            }
+            }
+        }
+}
+
+/// The closing groups of the pages whose confirm closes them, among their
+/// back actions.
+void BindPageClosings(MenusVars& v, OBJ_tdst_GameObject* self)
+{
+    const int32_t closePage = ScriptMenu_CreateActionGroup(self, ScriptMenu_CreateCloseAction(self, 0, -1, 0),
+                                                           v.i_BackSound);
+    BindToConfirm(v, closePage);
+    MenusWord(v, kClosePageGroupWord) = closePage;
+    const int32_t closeSound = ScriptMenu_CreateActionGroup(
+        self, ScriptMenu_CreateActionGroup(self, ScriptMenu_CreateCloseAction(self, 0, -1, 0), v.i_BackSound),
+        MessageAction(self, 1013, v.i_SoundPage));
+    BindToConfirm(v, closeSound);
+    for (const PageTitle& p : kPages)
+    {
+        if (p.closes == ConfirmCloses::No) continue;
+        ScriptMenuPage* page = ScriptMenu_gpst_Manager->Pages.Get(MenusWord(v, p.word));
+        ScriptMenuAction* group =
+            ScriptMenu_gpst_Manager->Actions.Get(p.closes == ConfirmCloses::Page ? closePage : closeSound);
+        if (page && group) page->AddAction(group);
+    }
+}
 constexpr uint32_t kMessageBoxOwner = 0x0b0044f7u;
 constexpr int32_t kBackdropId = 85, kBackdropFadeId = 93, kSliderIds[] = {70, 71, 72};
 constexpr uint32_t kSliderWords[] = {196, 197, 198};
@@ -662,6 +816,7 @@ int Menus_trk_Build()
     if (!v) return AI_Cl_CompiledDone;
     Menus_fnv_CreateTriggers(self);
     v->i_StringIndex = 0;
+    const bool inMainMenu = flow::Universe() && flow::Universe()->ul_CurrentWOL == kMainMenuList;
     for (const PageTitle& p : kPages)
     {
         int32_t page = -1;
@@ -673,10 +828,20 @@ int Menus_trk_Build()
         for (const PageItem& item : kItems)
         {
             if (item.pageWord != p.word) continue;
-            Menus_fn_PageAddTogglableItem(self, &MenusWord(*v, item.itemWord), self,
-                                          uint32_t(MenusWord(*v, item.bankWord)),
-                                          uint32_t(MenusWord(*v, item.bankWord + 1)) + item.offset);
-            linked = true;
+            for (int32_t i = 0; i < RowCount(item); ++i)
+            {
+                int32_t& word = MenusWord(*v, item.itemWord + uint32_t(i));
+                if (item.mainMenuOnly && !inMainMenu)
+                {
+                    word = -1;  // its actions are not bound either
+                    continue;
+                }
+                const bool text = item.bankWord != kNoText;
+                Menus_fn_PageAddTogglableItem(
+                    self, &word, self, text ? uint32_t(MenusWord(*v, item.bankWord)) : kNoTextKey,
+                    text ? uint32_t(MenusWord(*v, item.bankWord + 1)) + item.offset + uint32_t(i) : 0);
+                linked = true;
+            }
         }
         if (linked) Menus_fn_PageLinkToggles(self, self);
     }
@@ -689,21 +854,10 @@ int Menus_trk_BindActions()
     OBJ_tdst_GameObject* self = AI_gpst_CurrentGameObject;
     MenusVars* v = flow::MenusOf(self);
     if (!v) return AI_Cl_CompiledDone;
-    // The confirm actions of the pause and scripted pages' items.
-    for (const PageItem& item : kItems)
+    if (ScriptMenu_gpst_Manager)
     {
-        int32_t action;
-        if (item.closes)
-            action = ScriptMenu_CreateCloseAction(self, 1, -1, 0);
-        else
-        {
-            AI_tdst_Message m{};
-            m.l_Id = kMessageId;
-            m.l_Int1 = item.code;
-            m.l_Int2 = item.argumentWord ? MenusWord(*v, item.argument) : int32_t(item.argument);
-            action = ScriptMenu_CreateMessageAction(self, &m);
-        }
-        Menus_fn_ItemAddConfirmAction(self, self, action, MenusWord(*v, item.itemWord));
+        BindItems(*v, self);
+        BindPageClosings(*v, self);
     }
     // The backdrop and its fade, hidden.
     v->i_BackdropEffect = kBackdropId;

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/AIhandles.h"
@@ -16,6 +17,7 @@
 #include "ai/AIload.h"
 #include "ai/AIsavebuffer.h"
 #include "ai/AIstack.h"
+#include "ai/AIstruct.h"
 #include "ai/functions/AIFinput.h"
 #include "ai/functions/AIFmenu.h"
 #include "ai/functions/AIFmessage.h"
@@ -25,6 +27,7 @@
 #include "contentkit/AiWriter.h"
 #include "contentkit/FlowWriter.h"
 #include "contentkit/SaveWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Sound/SNDmusic.h"
 #include "engine/Text/TEXT.h"
@@ -615,5 +618,161 @@ TEST_F(Menus, ThePauseMenusItemsTakeTheFocusInTurnAndConfirmOpensTheOptionsPageA
     press(kConfirm);
     Frame();
     EXPECT_EQ(ScriptMenu_gpst_Manager->GetCurrentPage(), Page(kControlsPageWord)) << "the controls page opened";
+}
+}  // namespace
+
+namespace
+{
+/// A message (50, code, argument) the menu engine queued for the Menus
+/// object; the argument a page's word when page is set.
+struct Sent
+{
+    int32_t code, argument;
+    bool page = false;
+};
+/// An input on an item and the messages it queues; closes: the page closes.
+struct Input
+{
+    int32_t action;
+    std::vector<Sent> sent;
+    bool closes = false;
+};
+struct ItemCase
+{
+    uint32_t word;
+    std::vector<Input> inputs;
+};
+struct PageCase
+{
+    const char* name;
+    uint32_t word;
+    /// The items in their focus order (down goes to the next, and from the
+    /// last back to the first).
+    std::vector<ItemCase> items;
+};
+
+TEST_F(Menus, EachPagesItemsTakeTheFocusInTurnAndTheirInputsSendTheirMessages)
+{
+    // Every page opened by its message (50, 3, page) as the options items
+    // open them; its items go down in a ring, left and right send their
+    // option messages, and a confirm sends its message or closes the page.
+    // The messages are read from the Menus object's box in the frame the
+    // engine queues them, before its script takes them.
+    constexpr int32_t kDown = 14, kConfirm = 0, kLeft = 15, kRight = 13;
+    const auto sides = [&](int32_t left, int32_t right) {
+        return std::vector<Input>{{kLeft, {{2, left}}}, {kRight, {{2, right}}}};
+    };
+    const Input closesOnConfirm{kConfirm, {}, true};
+    std::vector<ItemCase> languages, slots;
+    for (int32_t i = 0; i < TEXT_GetLanguageCount(); ++i)
+        languages.push_back({21 + uint32_t(i), {{kConfirm, {{1, i}}, true}}});
+    for (int32_t i = 0; i < 10; ++i) slots.push_back({160 + uint32_t(i), {}});
+    // One slot's confirm: it writes a save of the profile.
+    slots[2].inputs = {{kConfirm, {{20, 2}}, true}};
+    const PageCase cases[] = {
+        {"options, without the language item outside the main menu", 42, {{204, {}}, {76, {}}, {5, {}}, {4, {}}}},
+        {"sound",
+         111,
+         {{10, sides(-1, 1)},
+          {11, sides(-2, 2)},
+          {12, {{kLeft, {{2, -3}}}, {kRight, {{2, 3}}}, {kConfirm, {{1013, 111, true}}, true}}}}},
+        {"game", 83, {{126, sides(9, 9)}}},
+        {"controls",
+         31,
+         {{65, sides(4, 4)}, {66, sides(5, 5)}, {14, {{kLeft, {{2, 7}}}, {kRight, {{2, 6}}}, closesOnConfirm}}}},
+        {"pad", 32, {{68, {{kLeft, {{2, 8}}}, {kRight, {{2, 8}}}, closesOnConfirm}}}},
+        {"language", 205, languages},
+        {"debug",
+         88,
+         {{189, sides(1000, 1000)},
+          {35, sides(1001, 1001)},
+          {49, sides(1002, 1002)},
+          {57, {{kConfirm, {{2, 1003}}, true}}}}},
+        {"save slots", 199, slots},
+    };
+
+    ScriptedSoundClock clock;
+    Open();
+    using Messages = std::vector<std::pair<int32_t, int32_t>>;
+    Messages seen;
+    // A frame that keeps the messages the engine's actions queue before the
+    // AI's frame takes them.
+    const auto frame = [&] {
+        ScriptMenu_gpst_Manager->Update();
+        const AI_tdst_MessageBox& box = *menusObject->pst_Extended->p_MessageBox;
+        for (int32_t i = 0; i < box.i_Count; ++i)
+            if (box.ast_Messages[i].l_Id == kMessage)
+                seen.emplace_back(box.ast_Messages[i].l_Int1, box.ast_Messages[i].l_Int2);
+        world->Frame();
+    };
+    const auto press = [&](int32_t action) {
+        world->pad.Button(action, true);
+        frame();
+        world->pad.Button(action, false);
+        frame();
+    };
+    const auto wanted = [&](const Input& in) {
+        Messages want;
+        for (const Sent& m : in.sent) want.emplace_back(m.code, m.page ? Page(uint32_t(m.argument)) : m.argument);
+        return want;
+    };
+    // The fades end; a closed menu has passed its quiet frames for the
+    // pause button.
+    const auto settle = [&] {
+        clock.Advance(0.5f);
+        for (int f = 0; f < 20; ++f) frame();
+    };
+    // The page on top, its first item with the focus, the pause menu
+    // opened first when it is off.
+    const auto openPage = [&](uint32_t word) {
+        if (!M().b_MenuOn)
+        {
+            PressPause();
+            for (int f = 0; f < 10; ++f) frame();
+            settle();
+        }
+        Send(3, Page(word));
+        settle();
+        return ScriptMenu_gpst_Manager->GetCurrentPage() == Page(word);
+    };
+    EXPECT_EQ(Page(121), -1) << "the options page's language item is built only in the main menu";
+    for (const PageCase& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(openPage(c.word));
+        const auto focused = [&] { return ScriptMenu_GetFocusedItemIndex(Page(c.word)); };
+        // Left and right on each item in turn, then down to the next.
+        for (const ItemCase& item : c.items)
+        {
+            ASSERT_EQ(focused(), Page(item.word)) << "item " << item.word;
+            for (const Input& in : item.inputs)
+            {
+                if (in.closes) continue;
+                seen.clear();
+                press(in.action);
+                EXPECT_EQ(seen, wanted(in)) << "item " << item.word << " action " << in.action;
+            }
+            press(kDown);
+        }
+        EXPECT_EQ(focused(), Page(c.items[0].word)) << "down from the last item comes back to the first";
+        // The confirms close the page: each on a page opened again.
+        for (size_t k = 0; k < c.items.size(); ++k)
+            for (const Input& in : c.items[k].inputs)
+            {
+                if (!in.closes) continue;
+                if (ScriptMenu_gpst_Manager->GetCurrentPage() != Page(c.word))
+                {
+                    ASSERT_TRUE(openPage(c.word));
+                }
+                for (size_t d = 0; d < k; ++d) press(kDown);
+                ASSERT_EQ(focused(), Page(c.items[k].word));
+                seen.clear();
+                press(in.action);
+                EXPECT_EQ(seen, wanted(in)) << "confirm on item " << c.items[k].word;
+                settle();
+                EXPECT_NE(ScriptMenu_gpst_Manager->GetCurrentPage(), Page(c.word))
+                    << "confirm on item " << c.items[k].word << " closed the page";
+            }
+    }
 }
 }  // namespace
