@@ -100,6 +100,11 @@ HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
     // count from stamps that start at 0, and a clock left running on from
     // earlier worlds would make a test's result depend on the ones before it.
     TIM_gf_Time = kStartClock;
+    // The AI clock starts unpaused with no marks, as at the engine's start:
+    // a pause an earlier test left open (a menu still showing) would
+    // otherwise move this world's AI time when it closes.
+    AI_gf_TimeMark = 0.0f, AI_gull_TimeMarkUs = 0, AI_gi_PauseCount = 0;
+    AI_gf_PauseStartTime = -1.0f, AI_gull_PauseTimeUs = ~0ull;
     // The fast square roots and trigonometry come from the tables the
     // engine's start-up fills, and the shared random generator starts from
     // the seed that start-up gives it (MATH_Init): without them a test's

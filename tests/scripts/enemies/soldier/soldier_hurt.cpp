@@ -140,6 +140,15 @@ struct Soldier
     OBJ_tdst_GameObject* Spawner() const { return V().Object(o_Spawner); }
     /// The spawner has none left to come.
     void FinishEncounter() { soldiertest::FinishEncounter(w, Spawner()); }
+    /// The same on a frame in which the soldier's scripts wait: its block
+    /// reaction and guard rhythm would otherwise lower the guard a blocked
+    /// hurt left up before the next hurt comes.
+    void FinishEncounterWhileItWaits()
+    {
+        S()->ul_ControlFlags |= OBJ_C_ControlFlag_AIDisabled;
+        FinishEncounter();
+        S()->ul_ControlFlags &= ~OBJ_C_ControlFlag_AIDisabled;
+    }
     Vars V() const { return w.S(0); }
     int32_t Dispatch(const AI_tdst_Message& m) { return Fight_Manager_fni_DispatchHurt(w.fightManager, S(), &m); }
     int32_t Hit(float strength, int32_t word, int32_t extra = 0)
@@ -308,12 +317,7 @@ TEST(VeshManHurt, AKillingStrengthKillsUnlessTheLastHurtWasBlocked)
         {
             EXPECT_EQ(s.Hit(5.0f, AttackWord(4)), 2);
         }
-        // The spawner takes the end of its encounter on a frame in which
-        // the soldier's scripts wait: its block reaction would otherwise
-        // lower the guard the blocked hurt left up before the next hurt.
-        s.S()->ul_ControlFlags |= OBJ_C_ControlFlag_AIDisabled;
-        s.FinishEncounter();
-        s.S()->ul_ControlFlags &= ~OBJ_C_ControlFlag_AIDisabled;
+        s.FinishEncounterWhileItWaits();
         s.Hit(c.strength, AttackWord(4));
         EXPECT_EQ(s.V().Get(b_Dead), c.dead) << c.strength << " " << c.blockedBefore;
     }
@@ -578,7 +582,7 @@ TEST(VeshManGuard, ASoldierThatBlockedKeepsBlockingUntilItsStreakBreaksTheGuard)
                contentkit::Assign(b_NoLifeLoss, 1)},
               Link::ToCome);
     ASSERT_EQ(s.Hit(5.0f, AttackWord(4)), 2);
-    s.FinishEncounter();
+    s.FinishEncounterWhileItWaits();
     std::vector<int32_t> results;
     for (int i = 0; i < 3; ++i) results.push_back(s.Hit(5.0f, AttackWord(4)));
     EXPECT_EQ(results, (std::vector<int32_t>{2, 2, 3})) << "the streak of 3 breaks the guard chain";
