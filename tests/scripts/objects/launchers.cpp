@@ -17,7 +17,6 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
-#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/LauncherWriter.h"
@@ -59,9 +58,6 @@ struct VolleyRoom
         w.Load();
         launcher = w.Mechanism(0);
     }
-    // The engine's loop empties the list of destroyed objects every frame;
-    // the kit world's frame does not, and the list holds 200.
-    ~VolleyRoom() { AI_ResetDestroyedObjects(); }
     vl::Vars L() const { return vl::Vars(AI_InstanceOfObject(launcher)); }
     OBJ_tdst_GameObject* P(int32_t i) const { return AI2C_RefToObject(L().Get(vl::mao_Projectile, i)); }
     bool Looping() const { return EncounterWorld::SlotKey(launcher, 2) == kLoopKey; }
@@ -313,7 +309,6 @@ struct ActorRoom
         w.Load();
         launcher = w.Mechanism(0);
     }
-    ~ActorRoom() { AI_ResetDestroyedObjects(); }
     al::Vars L() const { return al::Vars(AI_InstanceOfObject(launcher)); }
     OBJ_tdst_GameObject* Launched(int32_t s) const { return AI2C_RefToObject(L().Get(al::mao_Launched, s)); }
     OBJ_tdst_GameObject* Pooled(int32_t s) const { return AI2C_RefToObject(L().Get(al::mao_Pool, s)); }

@@ -14,6 +14,7 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFanim.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFtime.h"
 #include "anim/ANIplayer.h"
 #include "anim/EVEplay.h"
@@ -105,6 +106,10 @@ HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
     // otherwise move this world's AI time when it closes.
     AI_gf_TimeMark = 0.0f, AI_gull_TimeMarkUs = 0, AI_gi_PauseCount = 0;
     AI_gf_PauseStartTime = -1.0f, AI_gull_PauseTimeUs = ~0ull;
+    // No object counts as destroyed in a new world. The engine empties the
+    // list at the end of each frame; kit frames keep it for the world's life,
+    // so that a test can still ask whether its object was destroyed.
+    AI_ResetDestroyedObjects();
     // The fast square roots and trigonometry come from the tables the
     // engine's start-up fills, and the shared random generator starts from
     // the seed that start-up gives it (MATH_Init): without them a test's
@@ -158,6 +163,7 @@ HeroWorld::~HeroWorld()
     }
     m_Open.reset();
     LOA_ClearAddressTables();
+    AI_ResetDestroyedObjects();
     TIM_gf_FrameTime = m_FrameTime;
     TIM_gf_Time = m_Time;
     AI_gf_TimeMark = m_TimeMark, AI_gull_TimeMarkUs = m_TimeMarkUs, AI_gi_PauseCount = m_PauseCount;
