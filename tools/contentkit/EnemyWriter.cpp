@@ -215,13 +215,16 @@ uint32_t At(uint32_t offset, int32_t i, uint32_t bytes)
 /// constant, assign.
 AiFunction Procedure(const EnemyProcedure& p)
 {
-    constexpr uint8_t kConstant = 0x01, kKeyword = 0x02, kInstanceVar = 0x14;
+    constexpr uint8_t kConstant = 0x01, kKeyword = 0x02, kFunction = 0x03, kInstanceVar = 0x14;
     constexpr int16_t kAssign = 0x898;
     AiFunction f;
     for (const EnemyAssign& a : p.assigns)
     {
         f.nodes.push_back({int32_t(a.offset), int16_t(a.type), 0, kInstanceVar});
-        f.nodes.push_back({int32_t(a.word), int16_t(a.type), 0, kConstant});
+        if (a.function)
+            f.nodes.push_back({0, a.function, 0, kFunction});
+        else
+            f.nodes.push_back({int32_t(a.word), int16_t(a.type), 0, kConstant});
         f.nodes.push_back({0, kAssign, 0, kKeyword});
     }
     return f;
@@ -315,6 +318,12 @@ std::vector<EnemyAssign> Assign(enemy::Var<enemy::VarType::Vec> v, Vec3 x)
     std::vector<EnemyAssign> out;
     for (uint32_t k = 0; k < 3; ++k) out.push_back({v.offset + 4 * k, 0x22, Bits(x[k])});
     return out;
+}
+
+EnemyAssign AssignAiTime(enemy::Var<enemy::VarType::F32> v)
+{
+    constexpr int16_t kTimeGet = 0x1bbd;
+    return {v.offset, 0x22, 0, kTimeGet};
 }
 
 EnemyModel SoldierModel()

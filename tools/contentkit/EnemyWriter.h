@@ -115,12 +115,14 @@ enum class EnemyLayout
 };
 
 /// One assignment of a procedure of content: the int (0x21) or float (0x22)
-/// variable at the offset takes the word.
+/// variable at the offset takes the word, or with a function id the value
+/// that AI function answers (called without arguments).
 struct EnemyAssign
 {
     uint32_t offset;
     uint16_t type;
     uint32_t word;
+    int16_t function = 0;
 };
 /// A procedure of content (interpreted nodes) under its function key.
 struct EnemyProcedure
@@ -169,6 +171,8 @@ EnemyAssign Assign(enemy::Var<enemy::VarType::I32> v, int32_t x);
 EnemyAssign Assign(enemy::Var<enemy::VarType::F32> v, float x);
 /// A vector's three floats.
 std::vector<EnemyAssign> Assign(enemy::Var<enemy::VarType::Vec> v, Vec3 x);
+/// The float variable takes the AI time of the procedure's run.
+EnemyAssign AssignAiTime(enemy::Var<enemy::VarType::F32> v);
 
 /// The soldier's model key, the actor manager's object key and the model key
 /// the kit gives the actor manager.

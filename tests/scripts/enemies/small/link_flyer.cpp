@@ -1,7 +1,7 @@
 // The link-network flyer on kit worlds with kit link sets: its wake and
 // stop messages, the choice of nodes (a node without a further link, the
 // link set kept without a second object), the animation frequency by its
-// vertical speed.
+// vertical speed and the slow-down that content starts.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
 #include "contentkit/EnemyWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/companion/TalweCommon.h"
@@ -26,6 +27,7 @@ using enemytest::EnemyWorld;
 using V = MATH_tdst_Vector;
 
 constexpr uint32_t kFlightKey = 0x6c000306u;
+constexpr int32_t kSlowEvent = 12;
 
 std::vector<contentkit::EnemyAction> Actions()
 {
@@ -136,4 +138,26 @@ TEST(LinkFlyer, TheAnimationFrequencyFollowsTheVerticalSpeed)
     }
 }
 
+TEST(LinkFlyer, ContentsSlowDownFloorsTheTimeFactorThenItClimbsBack)
+{
+    // Content starts a slow-down as its procedures do: the flag, and the AI
+    // time of the start.
+    contentkit::EnemyModel m = contentkit::LinkFlyerModel();
+    m.OnEvent(kSlowEvent, 0x3d1e0f01u,
+              {contentkit::Assign(i_Flags, kSlowing), contentkit::AssignAiTime(f_SlowStart)});
+    FlyerScene s({{{40, 0, 0}, {80, 0, 0}}}, {{{0, 1, 0}}}, m);
+    s.w.Run(0.5f);
+    EXPECT_FLOAT_EQ(s.Fv().Get(f_TimeFactor), 1.0f);
+    AI_TriggerEvent(s.F(), kSlowEvent);
+    EXPECT_FLOAT_EQ(s.Fv().Get(f_SlowStart), AI_EvalFunc_TIMEGet_C());
+    s.w.Run(6.0f);
+    EXPECT_TRUE(s.Fv().Get(i_Flags) & kSlowing);
+    EXPECT_FLOAT_EQ(s.Fv().Get(f_TimeFactor), 0.05f);
+    EXPECT_FLOAT_EQ(s.F()->pst_Extended->f_TimeFactor, 0.05f);
+    s.w.Run(4.5f);  // past 10 s from the slow start
+    EXPECT_FALSE(s.Fv().Get(i_Flags) & kSlowing);
+    s.w.Run(8.0f);
+    EXPECT_FLOAT_EQ(s.Fv().Get(f_TimeFactor), 1.0f);
+    EXPECT_FLOAT_EQ(s.F()->pst_Extended->f_TimeFactor, 1.0f);
+}
 }  // namespace flyer_test
