@@ -1,6 +1,7 @@
 // The path convoy on kit worlds with kit routes: the speed regimes never
 // overshoot their targets, a flagged link stops it 5 s, a node without a
-// link stops it for good, and the hero's screen effect while it is near.
+// link stops it for good, the carried objects it takes along, and the hero's
+// screen effect while it is near.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/EnemyWriter.h"
+#include "engine/WORld/WORworld.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/small/PathConvoyVars.h"
 #include "scripts/hero/HeroProcs.h"
@@ -24,11 +26,22 @@ using namespace enemy::convoy;
 using enemytest::EnemyWorld;
 using V = MATH_tdst_Vector;
 
+constexpr uint32_t kTemplateKey = 0x3d6c2100u, kTemplateModel = 0x3d6b0344u;
+
 struct ConvoyScene
 {
+    /// With `carry`, a template object far away is the convoy's first
+    /// carried object's template.
     ConvoyScene(const std::vector<V>& nodes, const std::vector<EnemyWorld::Link>& links,
-                contentkit::EnemyModel m = contentkit::PathConvoyModel())
+                contentkit::EnemyModel m = contentkit::PathConvoyModel(), bool carry = false)
     {
+        if (carry)
+        {
+            herotest::HeroWorld::WordObject t{kTemplateKey, kTemplateModel, {}};
+            t.position = {20, 20, 0};
+            w.world.wordObjects.push_back(t);
+            m.SetKey(ao_Templates, 0, kTemplateKey);
+        }
         w.Network(nodes, links);
         m.SetKey(k_Route, w.NetworkKey(0));
         w.AddOther(m, contentkit::kPathConvoyModelKey, {0, 50, 0});
@@ -126,6 +139,50 @@ TEST(ConvoyStops, ANodeWithoutALinkStopsItThere)
     s.w.Run(3.0f);
     EXPECT_FALSE(Moved(at, s.Pos()));
     EXPECT_EQ(log.Count("a node of the route has no link"), 1u);
+}
+
+TEST(ConvoyCarried, ACarriedCopyEntersTheDefaultWorldOnceThenMovesAndTurnsWithTheConvoy)
+{
+    ConvoyScene s({{0, 50, 0}, {0, 80, 0}, {30, 80, 0}, {30, 50, 0}}, {{0, 1, 0}, {1, 2, 0}, {2, 3, 0}, {3, 0, 0}},
+                  contentkit::PathConvoyModel(), true);
+    OBJ_tdst_GameObject* templ = s.w.world.wordObjects.back().object;
+    ASSERT_NE(templ, nullptr);
+    WOR_tdst_World* own = templ->pst_World;
+    ASSERT_NE(WOR_gpst_SuperWorld, nullptr);
+    ASSERT_NE(own, WOR_gpst_SuperWorld);
+    s.Launch();
+    s.w.Frame();
+    OBJ_tdst_GameObject* carried = AI_ValueToObject(s.Cv().Get(ao_Carried, 0));
+    ASSERT_NE(carried, nullptr);
+    ASSERT_NE(carried, templ);
+    EXPECT_EQ(carried->pst_World, WOR_gpst_SuperWorld);
+    EXPECT_EQ(templ->pst_World, own);
+    const auto listed = [](WOR_tdst_World* w, OBJ_tdst_GameObject* o) {
+        int n = 0;
+        for (ARR_tdst_PtrValueEntry* e = w->st_AllWorldObjects.p_Base; e && e < w->st_AllWorldObjects.p_End; ++e)
+            n += e->p == o;
+        return n;
+    };
+    EXPECT_EQ(listed(WOR_gpst_SuperWorld, carried), 1);
+    EXPECT_EQ(listed(own, carried), 0);
+    // Along the route, round its corners: it stays where the convoy is,
+    // facing as it faces, and in the default world, listed once.
+    float travelled = 0.0f;
+    V last = s.Pos();
+    for (int i = 0; i < 60 * 12; ++i)
+    {
+        s.w.Frame();
+        const V at = s.Pos(), c = enemy::PosOf(carried), sight = enemy::SightOf(s.C()), cs = enemy::SightOf(carried);
+        travelled += std::hypot(at.x - last.x, at.y - last.y);
+        last = at;
+        ASSERT_NEAR(c.x, at.x, 1e-3f) << "frame " << i;
+        ASSERT_NEAR(c.y, at.y, 1e-3f) << "frame " << i;
+        ASSERT_NEAR(c.z, at.z, 1e-3f) << "frame " << i;
+        ASSERT_NEAR(cs.x * sight.x + cs.y * sight.y + cs.z * sight.z, 1.0f, 1e-4f) << "frame " << i;
+        ASSERT_EQ(carried->pst_World, WOR_gpst_SuperWorld) << "frame " << i;
+    }
+    EXPECT_GT(travelled, 10.0f);
+    EXPECT_EQ(listed(WOR_gpst_SuperWorld, carried), 1);
 }
 
 TEST(ConvoyHeroEffect, FullWithinThreeNothingBeyondTen)
