@@ -1,8 +1,8 @@
 // The swarm manager on a kit world, driven by messages: generation under
 // the ceiling and its limits, the start refused with fewer than 4 bats
 // left, the trigger, the circling and attacking rhythm with its hurts,
-// the sword kills, the kill-all order, the steering and the killed count
-// kept across a reload.
+// the sword kills, the kill-all order, the steering, the killed count
+// kept across a reload and the source objects switched on.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 
 #include "ai/functions/AIFtime.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "scripts/enemies/bats/SwarmManagerProcs.h"
 #include "scripts/hero/HeroProcs.h"
 #include "SwarmScene.h"
@@ -323,6 +324,23 @@ TEST(SwarmSteer, ABatOnItsTargetStopsAndTheArrivalSlowsIt)
         EXPECT_GE(speed, c.lo - 1e-4f) << c.offset.x;
         EXPECT_LE(speed, c.hi + 1e-4f) << c.offset.x;
     }
+}
+
+TEST(SwarmSources, TheInitialisationSwitchesTheFiveSourceObjectsOnWithTheirDrawFlags)
+{
+    SwarmScene s;
+    s.Load();
+    for (uint32_t key : kSourceKeys)
+    {
+        SCOPED_TRACE(key);
+        const OBJ_tdst_GameObject* o = s.Marker(key);
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->ul_ControlFlags & 0x18000000u, 0x18000000u);
+        EXPECT_FALSE(o->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay);
+        EXPECT_FALSE(o->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled);
+    }
+    // A marker that is not one of them keeps its flags.
+    EXPECT_EQ(s.Marker(kCameraKey)->ul_ControlFlags & 0x18000000u, 0u);
 }
 
 TEST(SwarmReload, TheKilledCountComesBackThroughTheFactoryRecord)
