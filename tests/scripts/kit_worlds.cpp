@@ -67,10 +67,11 @@ INSTANTIATE_TEST_SUITE_P(
                     KitWorldCase{"Camera", &DrawIn<camtest::CameraHost>}),
     [](const testing::TestParamInfo<KitWorldCase>& info) { return std::string(info.param.name); });
 
-// An animated object holds its action kit from its first animation step on:
-// a world torn down before that step releases nothing of the kit, whose
-// actions share track lists (the sanitizers of the dev build see a second
-// release of a list); one torn down after it releases its one reference.
+// An animated object holds its action kit from the world's load on, as the
+// engine attaches every animated object before the start events: a world
+// torn down before or after its first animation step releases its one
+// reference (the sanitizers of the dev build see a second release of the
+// kit's shared track lists).
 TEST(KitWorldTeardown, AnAnimatedObjectReleasesOnlyTheKitReferencesItHolds)
 {
     for (int steps : {0, 1})
@@ -82,8 +83,8 @@ TEST(KitWorldTeardown, AnAnimatedObjectReleasesOnlyTheKitReferencesItHolds)
         ANI_tdst_Anim* anim = ANI_GetAnim(w.c);
         ASSERT_NE(anim, nullptr);
         ASSERT_NE(anim->pst_ActionKit, nullptr);
-        EXPECT_EQ(anim->pst_ActionKit->w_NbRefs, steps ? 1 : 0);
-        EXPECT_EQ((anim->uc_Flags & 0x04) != 0, steps > 0);
+        EXPECT_EQ(anim->pst_ActionKit->w_NbRefs, 1);
+        EXPECT_NE(anim->uc_Flags & 0x04, 0);
     }
 }
 }  // namespace

@@ -232,6 +232,12 @@ void ENG_NotifyWorldsLoaded()
     AI_ResetDynAINodeStacks();
     const int wasRunning = ENG_gb_Running;
     ENG_gb_Running = 1;
+    // Skeletons and players come with the load, before the start events:
+    // a start that reads its bones finds them.
+    ForEachObject([](OBJ_tdst_GameObject* object) {
+        ENG_Step("ANI_AttachAnimation");
+        ANI_AttachAnimation(object, object->pst_World);
+    });
     ForEachObject([](OBJ_tdst_GameObject* object) {
         if (object->ul_IdentityFlags & OBJ_C_IdentityFlag_AI)
         {

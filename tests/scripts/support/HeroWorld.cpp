@@ -355,7 +355,10 @@ void HeroWorld::Load()
     OBJ_World_MarkLive(&world);
     COL_SAP_AddActiveObjects(world.pst_BroadPhase, &world.st_ActiveObjects);
     COL_SAP_SortAxes(world.pst_BroadPhase, 0);
-    ANI_AttachAnimation(hero, &world);
+    // As the engine's load: every animated object's skeleton and players
+    // before the start events.
+    for (OBJ_tdst_GameObject* o : all)
+        if (o) ANI_AttachAnimation(o, &world);
     AI_TriggerEvent(hero, 5);
     // After the start-up events the objects join the time recorder.
     for (OBJ_tdst_GameObject* o : all) recorder.AddObject(o);
