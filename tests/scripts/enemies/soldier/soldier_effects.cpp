@@ -1,9 +1,8 @@
 // The soldier's weapons in hand, push-away motion, time-factor steps, guard
 // rhythm, slice beam and visual effects, on kit soldiers fighting the hero.
-// The head bone and the slice beam are AI objects given strands modifiers
-// (type 23) of the entries the soldier drives, loaded as an object's
-// modifier list loads. Kit soldiers have no skeleton: the start finds no
-// head bone, so a kit actor is made the soldier's head bone after it.
+// The head bone (a bone of a kit skeleton, which the soldier's start takes)
+// and the slice beam are given strands modifiers (type 23) of the entries
+// the soldier drives, loaded as an object's modifier list loads.
 
 #include <gtest/gtest.h>
 
@@ -51,6 +50,8 @@ using namespace soldiertest;
 namespace pending = scr::pending;
 using enemytest::LogCapture;
 
+/// A skeleton reaching bone 64.
+constexpr int32_t kBones = 65;
 constexpr uint32_t kSliceBeamKey = 0x32003524u, kBeamModelKey = 0x3d2a0001u, kCameraKey = 0xcc000403u;
 
 /// Strands modifiers of the instance ids on the object, as its list loads.
@@ -87,14 +88,14 @@ bool Disabled(OBJ_tdst_GameObject* o, int32_t id)
     return m && (m->ul_Flags & MDF_Cul_Disabled);
 }
 
-/// Kit soldier 0 engaged against the hero; kit actor 0 its head bone (the
-/// strands entries 2 to 10), actor 1 the template of its weapons of
-/// channels 0 and 2 (bones 10 and 12, which its kit has not: the weapons
-/// are made at the null bone's place).
+/// Kit soldier 0 engaged against the hero; its head bone, when it has a
+/// skeleton, carries the strands entries 2 to 10; kit actor 1 is the
+/// template of its weapons of channels 0 and 2 (bones 10 and 12: without a
+/// skeleton the weapons are made at the null bone's place).
 struct Scene
 {
-    /// With bones the soldier has a skeleton of that many: its start then
-    /// takes its own head bone, and actor 0 is not made its head bone.
+    /// With bones the soldier has a skeleton of that many; its start takes
+    /// its head bone from it. Without one it has no head bone.
     explicit Scene(const std::function<void(contentkit::EnemyModel&)>& content = {},
                    std::vector<herotest::HeroWorld::WordObject> extra = {}, int32_t bones = 0)
     {
@@ -112,16 +113,16 @@ struct Scene
         if (bones > 0) w.GiveSkeleton(0, bones);
         spawner = AddSpawner(w, 2);
         w.Load();
-        GiveStrands(w.actors[0], {2, 3, 4, 5, 6, 7, 8, 9, 10});
         w.Start();
-        if (bones == 0) V().Set(o_HeadBone, AI_ObjectToValue(w.actors[0]));
+        if (OBJ_tdst_GameObject* head = Head()) GiveStrands(head, {2, 3, 4, 5, 6, 7, 8, 9, 10});
         AI_TriggerEvent(S(), kSetEvent);
         VeshMan_fnv_SetTarget(S(), w.world.hero);
         w.Frame();
     }
     ~Scene() { pending::Clear(); }
     OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
-    OBJ_tdst_GameObject* Head() const { return w.actors[0]; }
+    /// The head bone the soldier's start took from its skeleton.
+    OBJ_tdst_GameObject* Head() const { return V().Object(o_HeadBone); }
     Vars V() const { return w.S(0); }
     OBJ_tdst_GameObject* WeaponOf(int32_t channel) const { return AI_ValueToObject(V().Get(a_WeaponObjects, channel)); }
     OBJ_tdst_GameObject* Spawner() const { return w.others.at(spawner); }
@@ -423,8 +424,9 @@ void GlowBody(contentkit::EnemyModel& m)
 
 TEST(VeshManVisuals, GlowSlotsRiseFallAndEndOnTheirTimeline)
 {
-    Scene s(GlowBody);
+    Scene s(GlowBody, {}, kBones);
     OBJ_tdst_GameObject* head = s.Head();
+    ASSERT_NE(head, nullptr);
     for (int32_t e = 2; e <= 7; ++e) Strand(head, e)->ul_Flags |= MDF_Cul_Disabled;
     WeaponBlowFromTheLeft(s);
     // Slot 0 (entry 2) normal, slot 4 (entry 6) the strong one the blow lit.
@@ -466,10 +468,12 @@ TEST(VeshManVisuals, GlowSlotsRiseFallAndEndOnTheirTimeline)
 TEST(VeshManVisuals, StoppingSlotsAndTheBodyGlowAndTheSetModifiers)
 {
     Scene s([](contentkit::EnemyModel& m) {
-        GlowBody(m);
-        m.Set(b_HasSecondActionSet, 1);
-    });
+            GlowBody(m);
+            m.Set(b_HasSecondActionSet, 1);
+        },
+        {}, kBones);
     OBJ_tdst_GameObject* head = s.Head();
+    ASSERT_NE(head, nullptr);
     VeshMan_fnv_StopGlowSlots(s.S());
     for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(s.V().Get(a_GlowSlotStates, k), 0) << "an idle slot stays 0";
     WeaponBlowFromTheLeft(s);
@@ -536,7 +540,7 @@ TEST(VeshManVisuals, OnlyTheSecondActionSetSwaysBone64ToAndFroWithinAQuarter)
     {
         int32_t bones;
         bool sways;
-    } const cases[] = {{65, true}, {64, false}};
+    } const cases[] = {{kBones, true}, {kBones - 1, false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.bones);
