@@ -186,20 +186,28 @@ size_t EnemyWorld::AddSoldier(const contentkit::EnemyModel& content, V at, std::
     return soldiers.size() - 1;
 }
 
+std::vector<std::pair<uint32_t, std::string>> PlainSkeletonFiles(uint32_t groupKey, int32_t bones)
+{
+    std::vector<std::pair<uint32_t, std::string>> files;
+    std::vector<uint32_t> keys;
+    for (int32_t b = 0; b < bones; ++b)
+    {
+        keys.push_back(groupKey + 1 + uint32_t(b));
+        files.push_back({keys.back(), contentkit::WriteGao(contentkit::PlacedGao(0), false)});
+    }
+    files.push_back({groupKey, contentkit::ActionWriter::Group(keys)});
+    return files;
+}
+
 void EnemyWorld::GiveSkeleton(size_t soldier, int32_t bones)
 {
     size_t s = 0;
     for (const Placed& p : m_Placed)
     {
         if (!p.soldier || s++ != soldier) continue;
-        const uint32_t groupKey = m_NextKey++;
-        std::vector<uint32_t> keys;
-        for (int32_t b = 0; b < bones; ++b)
-        {
-            keys.push_back(m_NextKey++);
-            world.extraFiles.push_back({keys.back(), contentkit::WriteGao(contentkit::PlacedGao(0), false)});
-        }
-        world.extraFiles.push_back({groupKey, contentkit::ActionWriter::Group(keys)});
+        const uint32_t groupKey = m_NextKey;
+        m_NextKey += uint32_t(bones) + 1;
+        for (auto& f : PlainSkeletonFiles(groupKey, bones)) world.extraFiles.push_back(f);
         world.plainObjects.at(p.key).animWords[2] = groupKey;
         return;
     }

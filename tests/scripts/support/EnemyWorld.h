@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HeroWorld.h"
@@ -69,6 +70,10 @@ void StartActorManager(OBJ_tdst_GameObject* manager);
 herotest::HeroWorld::WordObject FightManagerWordObject(uint32_t modelKey = 0x3d1c0001u,
                                                        const contentkit::EnemyModel& content = contentkit::FightManagerModel());
 std::vector<OBJ_tdst_GameObject*> ListedBy(OBJ_tdst_GameObject* manager, int32_t type);
+
+/// {key, bytes} of a skeleton group of plain bones at the world's origin:
+/// the group under its key, bone n under groupKey + 1 + n.
+std::vector<std::pair<uint32_t, std::string>> PlainSkeletonFiles(uint32_t groupKey, int32_t bones);
 
 /// The model of the kit actors (plain words).
 constexpr uint32_t kActorModelKey = 0x3d1b0001u;
