@@ -14,8 +14,10 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
@@ -850,6 +852,24 @@ TEST_F(CompanionControllers, Controller0to9IndexOneNeedsTheObjectOfIoKeyZero)
         s.Done(1);
         EXPECT_TRUE(s.At(1)) << "completion 1 teleports her to o_Spot1";
     }
+}
+
+TEST_F(CompanionControllers, Controller0to9IndexOneHidesHerCarriedEntriesSevenTwoAndNineAndShowsTen)
+{
+    Stretch s = Make0to9();
+    s.w.c.skeletonBones = 12;
+    s.w.Load();
+    s.w.Frame();  // her first animation step attaches her skeleton
+    OBJ_tdst_GameObject* her = s.w.Companion();
+    auto shown = [&](int32_t n) {
+        OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(her, n);
+        EXPECT_NE(bone, nullptr) << n;
+        return bone && !(bone->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay);
+    };
+    // Her own frame keeps entry 2 (the arrow in her hand) hidden.
+    for (int32_t n : {7, 9}) ASSERT_TRUE(shown(n)) << n;
+    s.On(1);
+    for (int32_t n = 0; n < s.w.c.skeletonBones; ++n) EXPECT_EQ(shown(n), n != 2 && n != 7 && n != 9) << n;
 }
 }  // namespace level_companion_test
 

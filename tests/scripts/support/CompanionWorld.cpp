@@ -188,6 +188,12 @@ void CompanionWorld::Load()
     // She stands on the floor with her body zone, as the hero does.
     gao.identity |= OBJ_C_IdentityFlag_ZDM;
     gao.controlFlags |= kWantsOverlapList;
+    if (skeletonBones > 0)
+    {
+        gao.animWords[2] = m_NextKey;
+        for (auto& f : enemytest::PlainSkeletonFiles(m_NextKey, skeletonBones)) e.world.extraFiles.push_back(f);
+        m_NextKey += uint32_t(skeletonBones) + 1;
+    }
     e.world.plainObjects.push_back(gao);
     herotest::HeroWorld::WordObject cam{kCameraKey, 0x3d2d0003u, {}};
     cam.identity = OBJ_C_IdentityFlag_Msg;

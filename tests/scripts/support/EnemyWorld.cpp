@@ -8,6 +8,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "collision/GRIload.h"
+#include "contentkit/ActionWriter.h"
 #include "contentkit/FlowWriter.h"
 #include "contentkit/GridWriter.h"
 #include "contentkit/HeroWriter.h"
@@ -183,6 +184,34 @@ size_t EnemyWorld::AddSoldier(const contentkit::EnemyModel& content, V at, std::
     AddObject(instanceKey, kitKey, at, 0, true, soldierBodies);
     soldiers.push_back(nullptr);
     return soldiers.size() - 1;
+}
+
+std::vector<std::pair<uint32_t, std::string>> PlainSkeletonFiles(uint32_t groupKey, int32_t bones)
+{
+    std::vector<std::pair<uint32_t, std::string>> files;
+    std::vector<uint32_t> keys;
+    for (int32_t b = 0; b < bones; ++b)
+    {
+        keys.push_back(groupKey + 1 + uint32_t(b));
+        files.push_back({keys.back(), contentkit::WriteGao(contentkit::PlacedGao(0), false)});
+    }
+    files.push_back({groupKey, contentkit::ActionWriter::Group(keys)});
+    return files;
+}
+
+void EnemyWorld::GiveSkeleton(size_t soldier, int32_t bones)
+{
+    size_t s = 0;
+    for (const Placed& p : m_Placed)
+    {
+        if (!p.soldier || s++ != soldier) continue;
+        const uint32_t groupKey = m_NextKey;
+        m_NextKey += uint32_t(bones) + 1;
+        for (auto& f : PlainSkeletonFiles(groupKey, bones)) world.extraFiles.push_back(f);
+        world.plainObjects.at(p.key).animWords[2] = groupKey;
+        return;
+    }
+    ADD_FAILURE() << "no soldier " << soldier << " to give a skeleton";
 }
 
 size_t EnemyWorld::AddActor(V at, uint8_t customBits, const std::vector<contentkit::EnemyAction>& actions)

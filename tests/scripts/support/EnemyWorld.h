@@ -22,6 +22,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HeroWorld.h"
@@ -70,6 +71,10 @@ herotest::HeroWorld::WordObject FightManagerWordObject(uint32_t modelKey = 0x3d1
                                                        const contentkit::EnemyModel& content = contentkit::FightManagerModel());
 std::vector<OBJ_tdst_GameObject*> ListedBy(OBJ_tdst_GameObject* manager, int32_t type);
 
+/// {key, bytes} of a skeleton group of plain bones at the world's origin:
+/// the group under its key, bone n under groupKey + 1 + n.
+std::vector<std::pair<uint32_t, std::string>> PlainSkeletonFiles(uint32_t groupKey, int32_t bones);
+
 /// The model of the kit actors (plain words).
 constexpr uint32_t kActorModelKey = 0x3d1b0001u;
 /// The kit's key of the spawner model (model Spawner).
@@ -96,6 +101,11 @@ public:
     /// which the end of a cinematic gives it) and nowhere else.
     size_t AddSoldier(const contentkit::EnemyModel& content, V at,
                       std::vector<contentkit::EnemyAction> actions = SoldierActions());
+    /// Soldier i (already added) animated with a skeleton of the bone count:
+    /// plain bones at the world's origin, grouped as a skeleton's bones are,
+    /// attached by the first animation step (as the engine attaches one, so
+    /// before the soldier's start looks for its head bone).
+    void GiveSkeleton(size_t soldier, int32_t bones);
     /// A kit actor at the position (1.8 m tall box of collision, the actor
     /// zone, the custom byte), animated with a kit of the actions when some
     /// are given; answers its index.

@@ -1,21 +1,23 @@
 // The soldier's weapons in hand, push-away motion, time-factor steps, guard
 // rhythm, slice beam and visual effects, on kit soldiers fighting the hero.
-// The head bone and the slice beam are AI objects given strands modifiers
-// (type 23) of the entries the soldier drives, loaded as an object's
-// modifier list loads. Kit soldiers have no skeleton: the start finds no
-// head bone, so a kit actor is made the soldier's head bone after it.
+// The head bone (a bone of a kit skeleton, which the soldier's start takes)
+// and the slice beam are given strands modifiers (type 23) of the entries
+// the soldier drives, loaded as an object's modifier list loads.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/AIpass.h"
+#include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFobjcreate.h"
@@ -27,13 +29,19 @@
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFstrands.h"
 #include "platform/crt/CRTrand.h"
+#include "gfx/GDIdisplay.h"
+#include "pc/PCmain.h"
+#include "platform/window/WINwindow.h"
 #include "render/PCPostFXMgr.h"
+#include "sdk/MATHs/MATHmatrix.h"
+#include "sdk/MATHs/MATHvector.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/support/FlowParticles.h"
 #include "SoldierScene.h"
+#include "support/Skip.h"
 
 namespace soldier_effects_test
 {
@@ -42,6 +50,8 @@ using namespace soldiertest;
 namespace pending = scr::pending;
 using enemytest::LogCapture;
 
+/// A skeleton reaching bone 64.
+constexpr int32_t kBones = 65;
 constexpr uint32_t kSliceBeamKey = 0x32003524u, kBeamModelKey = 0x3d2a0001u, kCameraKey = 0xcc000403u;
 
 /// Strands modifiers of the instance ids on the object, as its list loads.
@@ -78,14 +88,16 @@ bool Disabled(OBJ_tdst_GameObject* o, int32_t id)
     return m && (m->ul_Flags & MDF_Cul_Disabled);
 }
 
-/// Kit soldier 0 engaged against the hero; kit actor 0 its head bone (the
-/// strands entries 2 to 10), actor 1 the template of its weapons of
-/// channels 0 and 2 (bones 10 and 12, which its kit has not: the weapons
-/// are made at the null bone's place).
+/// Kit soldier 0 engaged against the hero; its head bone, when it has a
+/// skeleton, carries the strands entries 2 to 10; kit actor 1 is the
+/// template of its weapons of channels 0 and 2 (bones 10 and 12: without a
+/// skeleton the weapons are made at the null bone's place).
 struct Scene
 {
+    /// With bones the soldier has a skeleton of that many; its start takes
+    /// its head bone from it. Without one it has no head bone.
     explicit Scene(const std::function<void(contentkit::EnemyModel&)>& content = {},
-                   std::vector<herotest::HeroWorld::WordObject> extra = {})
+                   std::vector<herotest::HeroWorld::WordObject> extra = {}, int32_t bones = 0)
     {
         w.AddActor({4, 4, 0});
         w.AddActor({-4, 4, 0});
@@ -98,18 +110,19 @@ struct Scene
         w.Grid(Room(), -6, -6);
         for (auto& o : extra) w.world.wordObjects.push_back(o);
         w.AddSoldier(model, {2.5f, -2.5f, 0});
+        if (bones > 0) w.GiveSkeleton(0, bones);
         spawner = AddSpawner(w, 2);
         w.Load();
-        GiveStrands(w.actors[0], {2, 3, 4, 5, 6, 7, 8, 9, 10});
         w.Start();
-        V().Set(o_HeadBone, AI_ObjectToValue(w.actors[0]));
+        if (OBJ_tdst_GameObject* head = Head()) GiveStrands(head, {2, 3, 4, 5, 6, 7, 8, 9, 10});
         AI_TriggerEvent(S(), kSetEvent);
         VeshMan_fnv_SetTarget(S(), w.world.hero);
         w.Frame();
     }
     ~Scene() { pending::Clear(); }
     OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
-    OBJ_tdst_GameObject* Head() const { return w.actors[0]; }
+    /// The head bone the soldier's start took from its skeleton.
+    OBJ_tdst_GameObject* Head() const { return V().Object(o_HeadBone); }
     Vars V() const { return w.S(0); }
     OBJ_tdst_GameObject* WeaponOf(int32_t channel) const { return AI_ValueToObject(V().Get(a_WeaponObjects, channel)); }
     OBJ_tdst_GameObject* Spawner() const { return w.others.at(spawner); }
@@ -411,8 +424,9 @@ void GlowBody(contentkit::EnemyModel& m)
 
 TEST(VeshManVisuals, GlowSlotsRiseFallAndEndOnTheirTimeline)
 {
-    Scene s(GlowBody);
+    Scene s(GlowBody, {}, kBones);
     OBJ_tdst_GameObject* head = s.Head();
+    ASSERT_NE(head, nullptr);
     for (int32_t e = 2; e <= 7; ++e) Strand(head, e)->ul_Flags |= MDF_Cul_Disabled;
     WeaponBlowFromTheLeft(s);
     // Slot 0 (entry 2) normal, slot 4 (entry 6) the strong one the blow lit.
@@ -454,10 +468,12 @@ TEST(VeshManVisuals, GlowSlotsRiseFallAndEndOnTheirTimeline)
 TEST(VeshManVisuals, StoppingSlotsAndTheBodyGlowAndTheSetModifiers)
 {
     Scene s([](contentkit::EnemyModel& m) {
-        GlowBody(m);
-        m.Set(b_HasSecondActionSet, 1);
-    });
+            GlowBody(m);
+            m.Set(b_HasSecondActionSet, 1);
+        },
+        {}, kBones);
     OBJ_tdst_GameObject* head = s.Head();
+    ASSERT_NE(head, nullptr);
     VeshMan_fnv_StopGlowSlots(s.S());
     for (int32_t k = 0; k < 6; ++k) EXPECT_EQ(s.V().Get(a_GlowSlotStates, k), 0) << "an idle slot stays 0";
     WeaponBlowFromTheLeft(s);
@@ -513,6 +529,126 @@ TEST(VeshManVisuals, TheScreenPulseShowsInTheCamerasConeAndIsGoneAt0Point15)
     VeshMan_fnv_StartScreenPulse(s.S());
     EXPECT_EQ(s.V().Get(f_PulseTime), 0.5f) << "behind the camera: no pulse";
     EXPECT_FALSE(PCPostFXMgr_IsEffectEnabled(17));
+}
+
+TEST(VeshManVisuals, OnlyTheSecondActionSetSwaysBone64ToAndFroWithinAQuarter)
+{
+    // 0.006 x 1000 x 1/64 s: a step of 3/32 a frame (exact in binary), cut
+    // short at the ends.
+    constexpr float kFrameTime = 1.0f / 64.0f;
+    struct Case
+    {
+        int32_t bones;
+        bool sways;
+    } const cases[] = {{kBones, true}, {kBones - 1, false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bones);
+        Scene s(
+            [](contentkit::EnemyModel& m) {
+                m.Set(b_HasSecondActionSet, 1);
+                m.Set(f_SwaySpeed, 0.006f);
+            },
+            {}, c.bones);
+        OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(s.S(), 64);
+        ASSERT_EQ(bone != nullptr, c.sways) << "bone 64 is the 65th of the skeleton";
+        ASSERT_NE(AI_EvalFunc_ANIGetBoneObject_C(s.S(), c.bones - 1), nullptr);
+        // One frame and the sway after it: the bone's move by the sway, and
+        // the move along the bone's own first axis by the offset it took.
+        auto sway = [&](MATH_tdst_Vector* expected) {
+            s.w.Frame(kFrameTime);
+            const MATH_tdst_Vector before = bone ? bone->pst_Matrices->T : MATH_tdst_Vector{};
+            VeshMan_fnv_SwayBone(s.S());
+            const MATH_tdst_Vector along{s.V().Get(f_SwayOffset), 0.0f, 0.0f};
+            if (bone) MATH_ApplyRotation(expected, bone->pst_Matrices, &along);
+            MATH_tdst_Vector moved{};
+            if (bone) MATH_SubVector(&moved, &bone->pst_Matrices->T, &before);
+            return moved;
+        };
+        for (int i = 0; i < 3; ++i)
+        {
+            MATH_tdst_Vector expected{};
+            const MATH_tdst_Vector moved = sway(&expected);
+            EXPECT_EQ(s.V().Get(f_SwayOffset), 0.0f) << "first set: no sway";
+            EXPECT_EQ(MATH_f_NormVector(&moved), 0.0f);
+        }
+        s.w.Run(s.V().Get(f_SetSwitchDelay) + 0.1f);
+        VeshMan_fnv_SwitchActionSet(s.S(), 0, 0);
+        ASSERT_EQ(s.V().Get(b_SecondActionSet), 1);
+        if (!c.sways)
+        {
+            MATH_tdst_Vector expected{};
+            sway(&expected);
+            EXPECT_EQ(s.V().Get(f_SwayOffset), 0.0f) << "no bone 64: nothing to sway";
+            EXPECT_FLOAT_EQ(s.V().Get(f_SwaySpeed), 0.006f);
+            continue;
+        }
+        // Out to the end, its speed turned there, back to the other end.
+        const float offsets[] = {0.09375f, 0.1875f, 0.25f,     0.15625f, 0.0625f,
+                                 -0.03125f, -0.125f, -0.21875f, -0.25f,    -0.15625f};
+        const float speeds[] = {0.006f,  0.006f,  -0.006f, -0.006f, -0.006f,
+                                -0.006f, -0.006f, -0.006f, 0.006f,  0.006f};
+        for (size_t k = 0; k < std::size(offsets); ++k)
+        {
+            MATH_tdst_Vector expected{};
+            const MATH_tdst_Vector moved = sway(&expected);
+            EXPECT_EQ(s.V().Get(f_SwayOffset), offsets[k]) << "frame " << k;
+            EXPECT_FLOAT_EQ(s.V().Get(f_SwaySpeed), speeds[k]) << "frame " << k;
+            EXPECT_NEAR(moved.x, expected.x, 1e-5f) << "frame " << k;
+            EXPECT_NEAR(moved.y, expected.y, 1e-5f) << "frame " << k;
+            EXPECT_NEAR(moved.z, expected.z, 1e-5f) << "frame " << k;
+        }
+    }
+}
+
+/// The game's display as its start-up makes it (PC_AttachDisplay) with no
+/// window yet: the renderer's device draws off screen and the post effects
+/// get their objects. Closed as the window's destruction closes it.
+struct GameDisplay
+{
+    GameDisplay()
+    {
+        PC_gh_MainWindow = 0;
+        PC_AttachDisplay();
+    }
+    ~GameDisplay()
+    {
+        GDI_tdst_DisplayData* display = GDI_gpst_MainDisplay;
+        PC_WindowProc(0, WIN_WM_DESTROY, 0, 0);
+        if (GDI_gpst_CurrentDisplay == display) GDI_gpst_CurrentDisplay = nullptr;
+    }
+    /// How dark the pulse makes the screen: its parameter 5 while it is on.
+    static float Darkening() { return PCPostFXMgr_IsEffectEnabled(17) ? PCPostFXMgr_GetEffectParam(17, 5) : 0.0f; }
+};
+
+TEST(VeshManVisuals, ThePulseDarkensTheScreenToAHalfAt0Point1AndClearsBy0Point15)
+{
+    GameDisplay display;
+    if (!g_PCPostFXMgr.GetEffect(17)) KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
+    herotest::HeroWorld::WordObject camera{kCameraKey, 0x3d2a0002u, {}};
+    Scene s([](contentkit::EnemyModel& m) { m.Set(b_ScreenPulse, 1); }, {camera});
+    const MATH_tdst_Vector sight = enemy::SightOf(s.w.world.Other(kCameraKey));
+    const MATH_tdst_Vector head{0.5f + 0.3f * sight.x, 0.5f + 0.3f * sight.y, 0.0f};
+    s.V().Set(v_HeadScreenPos, head);
+    VeshMan_fnv_StartScreenPulse(s.S());
+    ASSERT_EQ(s.V().Get(f_PulseTime), 0.0f) << "in the camera's cone";
+    // Its lens: ten cells, centred on the head's screen point.
+    const std::pair<uint32_t, float> set[] = {{0, 10.0f},        {1, 0.0f}, {2, 0.0f}, {3, head.x - 0.5f},
+                                              {4, head.y - 0.5f}, {5, 0.0f}, {6, 0.3f}, {7, 1.0f},
+                                              {9, 255.0f}};
+    for (const auto& [n, value] : set) EXPECT_NEAR(PCPostFXMgr_GetEffectParam(17, n), value, 1e-6f) << n;
+    EXPECT_EQ(GameDisplay::Darkening(), 0.0f);
+    // Frames of 0.025 s: darker to -0.5 at 0.1 s, back to 0 by 0.15 s.
+    const float dark[] = {-0.125f, -0.25f, -0.375f, -0.5f, -0.25f, 0.0f};
+    for (size_t k = 0; k < std::size(dark); ++k)
+    {
+        s.w.Frame(0.025f);
+        EXPECT_NEAR(GameDisplay::Darkening(), dark[k], 1e-4f) << "at " << 0.025f * float(k + 1) << " s";
+    }
+    s.w.Frame(0.025f);
+    EXPECT_FALSE(PCPostFXMgr_IsEffectEnabled(17)) << "off past 0.15 s";
+    EXPECT_EQ(PCPostFXMgr_GetEffectParam(17, 0), 0.0f) << "its cells cleared with it";
+    EXPECT_EQ(s.V().Get(f_PulseTime), 0.5f);
 }
 
 /// The landing bursts recorded for the Global's footstep particles.
