@@ -188,6 +188,7 @@ void CompanionWorld::Load()
     // She stands on the floor with her body zone, as the hero does.
     gao.identity |= OBJ_C_IdentityFlag_ZDM;
     gao.controlFlags |= kWantsOverlapList;
+    if (skeletonKey) gao.animWords[2] = skeletonKey;
     e.world.plainObjects.push_back(gao);
     herotest::HeroWorld::WordObject cam{kCameraKey, 0x3d2d0003u, {}};
     cam.identity = OBJ_C_IdentityFlag_Msg;

@@ -77,6 +77,10 @@ public:
     /// The arrow template (0x33000767) her shots copy: a kit object with a
     /// message box, so that a copy's launch message can be read.
     bool arrowTemplate = false;
+    /// Not 0: she is animated with the skeleton of that group (a file of
+    /// e.world.extraFiles listing its bones, her carried objects by entry),
+    /// attached at her first animation step.
+    uint32_t skeletonKey = 0;
     /// An order object at the position with its words (byte offset → word);
     /// answers its content key.
     uint32_t AddOrder(V position, std::map<uint32_t, uint32_t> words);
