@@ -19,6 +19,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/flow/FLWprocs.h"
@@ -516,6 +517,57 @@ TEST_F(Level2500, TheOffActionsChooseByTheHerosDirection)
             EXPECT_EQ(s.Target(), s.w.Hero()) << k.index;
     }
     EXPECT_EQ(s.Word(kStates) & (1u << 23), 0u) << "index 23 followed the hero";
+}
+
+TEST_F(Level2500, TheOffActionsOfAHeroWalkingAlongMinusYChooseByHisDirection)
+{
+    // The hero leaves the index's sector on foot, the stick pushed up: the
+    // Sector_Manager's 351 comes while he walks along -y. Indexes 6 and 22
+    // send her to their places; 23 tests +x and has her follow him.
+    struct Case
+    {
+        int32_t index;
+        int32_t spot;  ///< 0: she follows him
+    } cases[] = {{6, 5}, {22, 14}, {23, 0}};
+    for (const Case& k : cases)
+    {
+        Stretch s({k.index});
+        s.w.OnFoot();
+        s.w.Load();
+        s.Operate(3);
+        s.Operate(5);
+        s.In(k.index);
+        ASSERT_TRUE(s.On(kActive, kActiveHigh, k.index)) << k.index;
+        s.w.Stick(0, 0.6f);
+        for (int i = 0; i < 90 && s.On(kActive, kActiveHigh, k.index); ++i) s.w.Frame();
+        ASSERT_FALSE(s.On(kActive, kActiveHigh, k.index)) << k.index << ": he walked out of the sector";
+        ASSERT_LT(s.w.HeroSpeed().y, -0.5f) << k.index;
+        EXPECT_EQ(s.Target(), k.spot ? s.Spot(k.spot) : s.w.Hero()) << k.index;
+        EXPECT_FALSE(s.On(kStates, kStatesHigh, 23)) << k.index;
+    }
+}
+
+TEST_F(Level2500, TheExitLeavesBothListsForgetsThePlacesSavesAndSwitchesTheKeeperOff)
+{
+    Stretch s({0, 3});
+    s.w.Load();
+    s.Visit(0);
+    ASSERT_EQ(s.Target(), s.Spot(3)) << "index 0 sends her to o_Spot3";
+    OBJ_tdst_GameObject* keeper = s.w.Model(s.keeper);
+    ASSERT_EQ(keeper->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled, 0u);
+    s.w.Exit(s.controller);
+    EXPECT_EQ(s.Target(), nullptr) << "she forgets the section's places";
+    EXPECT_NE(keeper->ul_ControlFlags & OBJ_C_ControlFlag_AIDisabled, 0u) << "the keeper is destroyed";
+    {
+        AI2C_ScopedTarget scope(s.w.Model(s.controller));
+        ASSERT_TRUE(AI_EvalFunc_FACTLoadKey_C(int32_t(kSaveKey))) << "the exit saves";
+        EXPECT_EQ(uint32_t(AI_EvalFunc_FACTGetValue_C(0)) & 1u, 1u) << "with index 0 started";
+    }
+    s.Visit(3);
+    s.w.Notify(2503);
+    s.w.Frame();
+    EXPECT_FALSE(s.On(kStarted, kStartedHigh, 3)) << "no longer the Sector_Manager's listener";
+    EXPECT_EQ(s.Word(kCompleted), 0u) << "nor the IO_Manager's";
 }
 
 // ---------------------------------------------------------------- a whole stretch

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
@@ -202,13 +203,45 @@ TEST_F(CompanionControllers, Controller6100HandOverIsPutBackByTheRestoreStepAfte
     EXPECT_EQ(s.Word(16), 0u) << "the remark bit is kept cleared";
 }
 
-TEST_F(CompanionControllers, Controller6100RestoreWithoutThePendingBitOnlyClearsTheFlag)
+/// Loads the stretch with an object under IO key 6105 and hands her over to
+/// it (index 6).
+void LoadAndHandOver(Stretch& s)
 {
-    Stretch s = Make6100({{44, 1}});
     const uint32_t object = s.w.AddMark({5, 5, 0});
     s.w.Load();
     s.w.RegisterIoKey(object, 6105);
     s.On(6);
+}
+
+TEST_F(CompanionControllers, AfterAReloadTheRestoreRunsBeforeTheMessagesWaitingForTheController)
+{
+    // Index 7's 350 reaches the reloaded controller before its first run.
+    // The restore comes first: completion 5 finds index 7 not started and
+    // sends her to o_Place6 in silence; index 7 then starts task 7, which
+    // sends her to o_Place10 two seconds later. Taken the other way round,
+    // completion 5 would send her to o_Place10 at once with line 3.
+    Stretch s = Make6100({{44, 1}});
+    LoadAndHandOver(s);
+    s.w.SaveBroadcast(s.controller);
+    s.w.Frame();
+    ASSERT_EQ(s.Asked(), 1);
+    log.Clear();
+    s.w.Reload();
+    s.w.Enter(7);
+    s.w.Frame();
+    EXPECT_TRUE(s.At(8)) << "the restore ran";
+    EXPECT_EQ(s.Target(), s.Place(6)) << "before index 7 was taken";
+    EXPECT_EQ(s.Word(32) & (1u << 7), 1u << 7) << "then index 7 was taken";
+    EXPECT_TRUE(log.Lines().empty());
+    s.w.Run(2.5f);
+    EXPECT_EQ(s.Target(), s.Place(10)) << "task 7";
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{610202, 3, s.w.Companion()}, {610202, 4, s.w.Hero()}}));
+}
+
+TEST_F(CompanionControllers, Controller6100RestoreWithoutThePendingBitOnlyClearsTheFlag)
+{
+    Stretch s = Make6100({{44, 1}});
+    LoadAndHandOver(s);
     s.Done(5);
     s.w.SaveBroadcast(s.controller);
     s.w.Frame();
@@ -829,6 +862,32 @@ TEST_F(CompanionControllers, Controller0to9CompletionZeroEndsTaskTwoSilently)
     }
 }
 
+TEST_F(CompanionControllers, Controller0to9IndexOneChangesHerCarriedObjectsWithOrWithoutTheObjectOfIoKeyZero)
+{
+    // Her skeleton's entries are her carried objects: index 1 hides 7, 2
+    // and 9 and shows 10, whether or not it finds the object to send her to.
+    for (bool registered : {false, true})
+    {
+        Stretch s = Make0to9();
+        s.w.c.skeletonBones = 12;
+        const uint32_t object = s.w.AddMark({6, 6, 0});
+        s.w.Load();
+        if (registered) s.w.RegisterIoKey(object, 0);
+        auto shown = [&](int32_t entry) {
+            OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(s.w.Companion(), entry);
+            EXPECT_NE(bone, nullptr) << entry;
+            return bone && !(bone->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay);
+        };
+        // Her own frame keeps entry 2 (the arrow in her hand) hidden.
+        ASSERT_TRUE(shown(7)) << registered;
+        ASSERT_TRUE(shown(9)) << registered;
+        s.On(1);
+        for (int32_t n = 0; n < s.w.c.skeletonBones; ++n)
+            EXPECT_EQ(shown(n), n != 2 && n != 7 && n != 9) << n << " " << registered;
+        EXPECT_EQ(s.Target() == s.w.Mark(object), registered);
+    }
+}
+
 TEST_F(CompanionControllers, Controller0to9IndexOneNeedsTheObjectOfIoKeyZero)
 {
     for (bool registered : {false, true})
@@ -852,24 +911,6 @@ TEST_F(CompanionControllers, Controller0to9IndexOneNeedsTheObjectOfIoKeyZero)
         s.Done(1);
         EXPECT_TRUE(s.At(1)) << "completion 1 teleports her to o_Spot1";
     }
-}
-
-TEST_F(CompanionControllers, Controller0to9IndexOneHidesHerCarriedEntriesSevenTwoAndNineAndShowsTen)
-{
-    Stretch s = Make0to9();
-    s.w.c.skeletonBones = 12;
-    s.w.Load();
-    s.w.Frame();  // her first animation step attaches her skeleton
-    OBJ_tdst_GameObject* her = s.w.Companion();
-    auto shown = [&](int32_t n) {
-        OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(her, n);
-        EXPECT_NE(bone, nullptr) << n;
-        return bone && !(bone->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay);
-    };
-    // Her own frame keeps entry 2 (the arrow in her hand) hidden.
-    for (int32_t n : {7, 9}) ASSERT_TRUE(shown(n)) << n;
-    s.On(1);
-    for (int32_t n = 0; n < s.w.c.skeletonBones; ++n) EXPECT_EQ(shown(n), n != 2 && n != 7 && n != 9) << n;
 }
 }  // namespace level_companion_test
 

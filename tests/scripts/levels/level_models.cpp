@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 
@@ -16,8 +17,13 @@
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/flow/GlobalVars.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LevelVars.h"
+#include "scripts/levels/LVLuniverseWords.h"
+#include "scripts/support/EnemyWorld.h"
+#include "scripts/support/FlowGlobal.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
@@ -197,21 +203,31 @@ TEST_F(LevelBanks, TheRegistrarCountsUpToItsLastLineAndNamesTheCompanionsBankBel
     }
 }
 
-TEST(LevelRepeater, RepeatsOnlyAfterMoreThanFiveSecondsAndSwitchesByEitherMessage)
+/// A sound repeater in the world, before Load; its index.
+size_t AddRepeater(LevelWorld& w)
 {
-    LevelWorld w;
     ModelKeys keys;
     keys.init = 0x700004a0u;
     keys.start = 0x700004a8u;
     keys.others = {lvl::kRepeaterMainKey, lvl::kRepeaterRepeatKey};
-    const size_t r = w.AddModel(LevelLayout::Repeater, kRepeaterModel, keys, {{0, 0x00d0c701u}, {16, 0x00d0c702u}});
+    return w.AddModel(LevelLayout::Repeater, kRepeaterModel, keys, {{0, 0x00d0c701u}, {16, 0x00d0c702u}});
+}
+
+/// The repeater's `f_LastPlay`.
+float LastPlay(const LevelWorld& w, size_t r)
+{
+    const uint32_t u = w.Word(r, 8);
+    float f;
+    std::memcpy(&f, &u, 4);
+    return f;
+}
+
+TEST(LevelRepeater, RepeatsOnlyAfterMoreThanFiveSecondsAndSwitchesByEitherMessage)
+{
+    LevelWorld w;
+    const size_t r = AddRepeater(w);
     w.Load();
-    auto last = [&] {
-        uint32_t u = w.Word(r, 8);
-        float f;
-        std::memcpy(&f, &u, 4);
-        return f;
-    };
+    auto last = [&] { return LastPlay(w, r); };
     EXPECT_EQ(w.Word(r, 12), enemy::RefOf(w.Hero()));
     Send(w, r, 2, 206);
     EXPECT_EQ(w.Word(r, 4), 1u) << "2/206 switches on as 110 does";
@@ -227,5 +243,97 @@ TEST(LevelRepeater, RepeatsOnlyAfterMoreThanFiveSecondsAndSwitchesByEitherMessag
     const float off = last();
     w.Run(10.0f, 0.25f);
     EXPECT_EQ(last(), off) << "off: no repeats";
+}
+TEST(LevelRepeater, TheHerosGaitHoldsTheCountAndItStartsAgainWhenHeStands)
+{
+    // The hero walks under the pushed stick (his word 908, the gait, not 0)
+    // from a second to four seconds after the switch-on: the repeat due at
+    // five seconds does not come; the count starts again when he stands.
+    LevelWorld w;
+    w.OnFoot();
+    const size_t r = AddRepeater(w);
+    w.Load();
+    auto last = [&] { return LastPlay(w, r); };
+    auto gait = [&] { return w.c.e.world.Vars().Get(hero::mi_Gait); };
+    Send(w, r, 110, 0);
+    w.Run(1.0f);
+    const float started = last();
+    ASSERT_GT(started, 0.0f);
+    w.Stick(0, 0.6f);
+    w.Run(0.25f);
+    ASSERT_NE(gait(), 0) << "he walks";
+    EXPECT_EQ(last(), 0.0f) << "the count is held while his gait is not 0";
+    w.Run(2.75f);
+    w.Stick(0, 0);
+    int frames = 0;
+    for (; frames < 60 && gait() != 0; ++frames) w.Frame();
+    ASSERT_EQ(gait(), 0) << "he stands again";
+    const float restarted = last();
+    EXPECT_GT(restarted, started + 2.9f) << "the count starts when he stands";
+    w.Run(3.0f);
+    EXPECT_EQ(last(), restarted) << "no repeat five seconds after the switch-on";
+    const float due = restarted + 5.0f;
+    while (AI_EvalFunc_TIMEGet_C() <= due - 2.0f * herotest::kFrame) w.Frame();
+    EXPECT_EQ(last(), restarted) << "not within 5 s of the restart";
+    w.Run(0.1f);
+    EXPECT_GT(last(), due) << "repeated a little more than 5 s after he stood";
+}
+uint32_t GlobalFlags(const LevelWorld& w)
+{
+    const AI_tdst_Instance* global = AI_InstanceOfObject(w.Global());
+    uint32_t flags = 0;
+    if (global && global->ul_VariableSize >= offsetof(flow::GlobalVars, ul_Flags) + 4)
+        std::memcpy(&flags, global->puc_Variables + offsetof(flow::GlobalVars, ul_Flags), 4);
+    return flags;
+}
+
+TEST(LevelMarks, TheFlagSetterAndBothMarksSetBitZeroOfTheGlobalsFlagsAndKeepTheOthers)
+{
+    // Each one-function model as its object's running track, alone in the
+    // world: no controller's init sets the bit for it.
+    struct Case
+    {
+        const char* name;
+        uint32_t key;  ///< 0: no model
+        uint32_t flags;
+    } cases[] = {
+        {"no model", 0, 6u},
+        {"Global_FlagSetter_Main", 0x3200e5c5u, 7u},
+        {"Area_MarkGlobalFlag_A", 0x32019b62u, 7u},
+        {"Area_MarkGlobalFlag_B", 0x32011b10u, 7u},
+    };
+    for (const Case& c : cases)
+    {
+        LevelWorld w;
+        w.c.e.leaveOut.insert(enemytest::kGlobalKey);
+        w.c.e.world.wordObjects.push_back(flowtest::GlobalWordObject({{offsetof(flow::GlobalVars, ul_Flags), 6u}}));
+        if (c.key)
+        {
+            ModelKeys keys;
+            keys.main = c.key;
+            w.AddModel(LevelLayout::PlainController, 0x3d720020u, keys);
+        }
+        w.Load();
+        w.Run(0.5f);
+        EXPECT_EQ(GlobalFlags(w), c.flags) << c.name;
+    }
+}
+
+TEST(LevelMarks, TheAreaMarkWritesEightIntoTheGameStateAtEveryRun)
+{
+    // Controller 1500's init writes 7 into the same word, at the load and
+    // again at a reload; the mark puts 8 back at its next run.
+    LevelWorld w;
+    w.GameState()[lvl::universe::kStateWord232] = 5;
+    ModelKeys keys;
+    keys.main = 0x8a000707u;
+    w.AddModel(LevelLayout::PlainController, 0x3d720021u, keys);
+    w.AddModel(LevelLayout::Controller1500, 0x3d720022u, leveltest::Keys1500(), {{8, 0xFFFFFFFFu}});
+    w.Load();
+    EXPECT_EQ(w.GameStateWord(lvl::universe::kStateWord232), 8u);
+    w.Reload();
+    ASSERT_EQ(w.GameStateWord(lvl::universe::kStateWord232), 7u) << "the controller's init";
+    w.Frame();
+    EXPECT_EQ(w.GameStateWord(lvl::universe::kStateWord232), 8u);
 }
 }  // namespace level_models_test

@@ -77,9 +77,8 @@ public:
     /// The arrow template (0x33000767) her shots copy: a kit object with a
     /// message box, so that a copy's launch message can be read.
     bool arrowTemplate = false;
-    /// Not 0: she is animated with a skeleton of that many plain bones,
-    /// attached by her first animation step (after her start events, as the
-    /// engine's frame runs them).
+    /// Not 0: she is animated with a skeleton of that many plain bones (her
+    /// carried objects by entry), attached with the world's load.
     int32_t skeletonBones = 0;
     /// An order object at the position with its words (byte offset → word);
     /// answers its content key.

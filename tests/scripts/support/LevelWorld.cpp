@@ -6,14 +6,17 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "contentkit/EnemyWriter.h"
+#include "contentkit/HeroWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
 #include "scripts/encounters/sectors/SectorModelVars.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/support/ObjectsWorld.h"
 
@@ -207,10 +210,45 @@ void LevelWorld::Load(bool withCompanion)
     c.e.startedWordObjects.push_back(kSectorManagerKey);
     objectstest::AddManagers(c.e.world);
     c.Load();
+    if (m_OnFoot) m_View = std::make_unique<herotest::ViewCamera>();
     if (!withCompanion) AI_EvalFunc_AIClearMainActor_C(1);
     c.e.Start();
     StartModels();
     Frame();
+}
+
+void LevelWorld::OnFoot()
+{
+    m_OnFoot = true;
+    contentkit::HeroModel& hero = c.e.world.model;
+    hero.initWords[hero::mb_InputEnabled.offset] = 1;
+    // The kit's own track lists take the kit key + 0x30000 + the action:
+    // the default key's would meet the instance keys of the level world's
+    // camera and marks.
+    hero.kitKey = 0x3d980000u;
+    // The walk at 1.5 m/s, the runs at 3.5 m/s, forward being -y in his
+    // axes; root-motion mode 6 hands the move to his dynamics as his speed,
+    // as the game's gaits do.
+    for (uint16_t gait : {3, 4, 5, 6})
+    {
+        contentkit::HeroAction a{gait};
+        a.rootTravel = {0, gait == 3 ? -1.5f : -3.5f, 0};
+        a.mode = 6;
+        hero.actions.push_back(a);
+    }
+    for (uint16_t turn : {7, 11, 14}) hero.actions.push_back({turn});
+}
+
+V LevelWorld::HeroAt() const
+{
+    V p{0, 0, 0};
+    AI_EvalFunc_OBJGetPos_C(Hero(), &p);
+    return p;
+}
+
+V LevelWorld::HeroSpeed() const
+{
+    return AI_EvalFunc_DYNGetSpeed_C(Hero());
 }
 
 void LevelWorld::StartModels()

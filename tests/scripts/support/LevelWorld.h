@@ -13,11 +13,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "contentkit/LevelWriter.h"
 #include "engine/Sound/SNDvoice.h"
 #include "scripts/support/CompanionWorld.h"
+#include "scripts/support/ViewCamera.h"
 
 namespace leveltest
 {
@@ -107,6 +109,12 @@ public:
     /// and 4), then one frame. Without the companion her start leaves main
     /// actor 1 empty again, as when she leaves the main actors.
     void Load(bool withCompanion = true);
+    /// Before Load: the hero takes the player's pad (his input on) and his
+    /// kit gets the ground gaits' actions (the walk 3, the runs 4 to 6 and
+    /// the U-turns 7, 11 and 14), the walk and the runs carrying him along
+    /// his sight; Load then makes view 0's camera, through which the stick
+    /// is read (its sight along -y: the stick up moves him along -y).
+    void OnFoot();
 
     // ------------------------------------------------ running
     void Frame(float seconds = herotest::kFrame) { c.Frame(seconds); }
@@ -115,6 +123,12 @@ public:
     /// move by the opposite step), then two frames: the manager's test and
     /// the controllers' run.
     void WalkTo(V at);
+    /// With OnFoot: the first stick of the player's pad (x right, y up),
+    /// held from the next frame on.
+    void Stick(float x, float y) { c.e.world.pad.Stick(x, y); }
+    /// The hero's position and speed (his dynamics').
+    V HeroAt() const;
+    V HeroSpeed() const;
     /// The Sector_Manager's notice of its sector i (in start order) to its
     /// listeners: 350 on entry, 351 on leaving (what its test sends when a
     /// tracked actor enters or leaves).
@@ -157,6 +171,10 @@ private:
     std::vector<uint32_t> m_Models;
     std::vector<size_t> m_Sectors;
     V m_HeroAt{0, 0, 0};
+    bool m_OnFoot = false;
     uint32_t m_NextKey = 0x3d700000u;
+    /// View 0's camera of a world whose hero is on foot; made after the
+    /// world, gone before it.
+    std::unique_ptr<herotest::ViewCamera> m_View;
 };
 }  // namespace leveltest
