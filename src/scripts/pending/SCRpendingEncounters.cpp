@@ -1,5 +1,5 @@
-// Recorded stand-ins of the interactive objects' and encounter managers'
-// procedures.
+// The fight manager's questions by actor model as tests still script them
+// for kit actors, and the kit worlds' layout step.
 
 #include "scripts/pending/SCRpendingEncounters.h"
 

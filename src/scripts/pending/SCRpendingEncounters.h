@@ -1,7 +1,6 @@
 #pragma once
-// Procedures of the interactive objects and the encounter managers that
-// other scripts call, until those scripts land (recorded stand-ins, see
-// SCRpending.h).
+// The fight manager's questions by actor model that tests still script for
+// kit actors, and the kit worlds' layout step (see SCRpending.h).
 
 #include <cstdint>
 
@@ -50,9 +49,7 @@ int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ
 /// The actor's whole life (the dispatch's life).
 int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 
-// ---------------------------------------------------------------- the fight manager's layout, order and network services
-// The test worlds' layout step over the manager's variables, and the
-// manager's services that no body of the manager gives yet (recorded).
+// ---------------------------------------------------------------- the test worlds' layout step
 
 /// The manager's per-frame layout step: for each layout target that runs
 /// AI, the grid cell under it (32 off the grids), the ring turned and
