@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "scripts/encounters/groups/ActorGroupVars.h"
 #include "scripts/levels/LVLprops.h"
 #include "scripts/levels/LVLpulse.h"
 #include "scripts/levels/LVLcontroller0to34.h"
@@ -651,7 +652,8 @@ Layout LayoutOf(LevelLayout layout)
     case LevelLayout::FlashEffect: return Of(kFlashEffectRows, sizeof(lvl::FlashEffectVars));
     case LevelLayout::FadeObject: return Of(kFadeObjectRows, sizeof(lvl::FadeObjectVars));
     // The sector's block reaches its anchor word (316) and beyond.
-    case LevelLayout::SectorActors: return Of(kSectorActorsRows, 324);
+    // The sector is an encounter group: its block is the group's.
+    case LevelLayout::SectorActors: return Of(kSectorActorsRows, encounters::groups::kBufferSize);
     case LevelLayout::Controller0to34: return Of(k0to34Rows, sizeof(lvl::LC0to34Vars));
     case LevelLayout::Forge: return Of(kForgeRows, sizeof(lvl::ForgeVars));
     case LevelLayout::CarrierMechanism: return Of(kCarrierRows, sizeof(lvl::CarrierVars));

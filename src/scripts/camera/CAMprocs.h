@@ -302,6 +302,8 @@ void Camera_fnv_StartSlowMotion(OBJ_tdst_GameObject* camera, float scale, int32_
 /// 1 when no special view runs and slot 2 does not hold for a scripted camera.
 void Camera_fnb_CanStartSpecialView(OBJ_tdst_GameObject* camera, int32_t* out);
 void Camera_fnv_TryStartSpecialView8(OBJ_tdst_GameObject* camera);
+/// The spawners' end-of-encounter sequence is the finishing shot (special view 8).
+inline constexpr auto& Camera_fnv_StartSequence = Camera_fnv_TryStartSpecialView8;
 /// Stores the setting in the GameState; settings 0..3 set the shot chances.
 void Camera_fnv_SetSpecialViewSetting(OBJ_tdst_GameObject* camera, int32_t setting);
 
@@ -394,6 +396,17 @@ void ScriptedPath_fnb_IsActor(OBJ_tdst_GameObject* path, int32_t* out, OBJ_tdst_
 inline constexpr auto& Camera_fnb_IsCinematicActor = ScriptedPath_fnb_IsActor;
 /// The placement reference's position of slot 0..9 (the null vector else).
 void ScriptedPath_fnv_GetPlacementPos(OBJ_tdst_GameObject* path, MATH_tdst_Vector* out, int32_t index);
+/// Ends the cinematic for good: stopped, so that it cannot start again, and
+/// ended at once when it plays.
+void ScriptedPath_fnv_End(OBJ_tdst_GameObject* path);
+/// The spawners' names: a scripted camera is their cinematic, its actor
+/// slots and placement references the cinematic's slots.
+inline void Cinematic_fnv_AssignSlot(OBJ_tdst_GameObject* cinematic, int32_t slot, OBJ_tdst_GameObject* actor)
+{
+    ScriptedPath_fnv_SetActor(cinematic, actor, slot);
+}
+inline constexpr auto& Cinematic_fnv_GetSlotPos = ScriptedPath_fnv_GetPlacementPos;
+inline constexpr auto& Cinematic_fnv_End = ScriptedPath_fnv_End;
 /// The object into the first empty one of the first two end listeners.
 void ScriptedPath_fnb_AddListener(OBJ_tdst_GameObject* path, int32_t* out, OBJ_tdst_GameObject* object);
 void ScriptedPath_fnf_GetFocale(OBJ_tdst_GameObject* path, float* out);

@@ -270,6 +270,14 @@ void ScriptedPath_fnv_Abort(OBJ_tdst_GameObject* path)
     AI_EvalFunc_OBJSetDesignFlags_C(path, kDesignWaiting, 0);
 }
 
+void ScriptedPath_fnv_End(OBJ_tdst_GameObject* path)
+{
+    LayoutTarget<PathVars> t(path, PathOf(path, "ScriptedPath_fnv_End"));
+    if (!t) return;
+    ScriptedPath_fnv_Stop(path);
+    if (t.V().mb_Playing) ScriptedPath_fnv_Abort(path);
+}
+
 void ScriptedPath_fnv_SaveState(OBJ_tdst_GameObject* path, int32_t forced)
 {
     LayoutTarget<PathVars> t(path, PathOf(path, "ScriptedPath_fnv_SaveState"));

@@ -8,6 +8,7 @@
 #include "ai/AIstruct.h"
 #include "scripts/encounters/managers/FightManagerNetwork.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/hero/HeroFightManager.h"
 
 /// 1 while the fight is suspended and the point lies less than 15 from the hero.
 inline int32_t Fight_Manager_fnb_IsNearSuspendPoint(OBJ_tdst_GameObject* manager, const MATH_tdst_Vector& point)
@@ -196,3 +197,6 @@ inline void NetRoot_fni_GetLinkFlags(OBJ_tdst_GameObject* root, int32_t* out, OB
 {
     Network_fni_GetLinkFlags(root, out, from, to);
 }
+
+/// The attackers bunched round the point step away from it.
+inline constexpr auto& Fight_Manager_fnv_MakeRoom = Fight_Manager_fnv_SpreadBunchedAttackers;

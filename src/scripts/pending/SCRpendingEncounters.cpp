@@ -1,5 +1,5 @@
-// Recorded stand-ins of the interactive objects' and encounter managers'
-// procedures.
+// The fight manager's questions by actor model as tests still script them
+// for kit actors, and the kit worlds' layout step.
 
 #include "scripts/pending/SCRpendingEncounters.h"
 
@@ -25,7 +25,6 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORtables.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
-#include "scripts/encounters/managers/SectorVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/EnemyGrid.h"
 #include "scripts/enemies/birds/BirdsCommon.h"
@@ -250,157 +249,4 @@ void Fight_Manager_fnv_UpdateLayouts(OBJ_tdst_GameObject* manager)
     for (int32_t k = 0; k < fm::kLayouts; ++k) UpdateLayout(m, k);
     const int32_t cursor = m.V().Get(fm::i_FrameCount16);
     m.V().Set(fm::i_FrameCount16, ((cursor % kCursorPeriod + kCursorPeriod) % kCursorPeriod + 1) % kCursorPeriod);
-}
-
-void Fight_Manager_fnv_ClearPick(OBJ_tdst_GameObject* manager)
-{
-    Record("Fight_Manager_fnv_ClearPick", {Ref(manager)});
-}
-
-void Fight_Manager_fnv_NotePathRequest(OBJ_tdst_GameObject* manager)
-{
-    Record("Fight_Manager_fnv_NotePathRequest", {Ref(manager)});
-}
-
-// ---------------------------------------------------------------- the fight manager's and spawners' bookkeeping
-
-void Fight_Manager_fnv_MakeRoom(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* target,
-                                const MATH_tdst_Vector& point, float radius, OBJ_tdst_GameObject* leftOut)
-{
-    Record("Fight_Manager_fnv_MakeRoom",
-           {Ref(manager), Ref(target), point.x, point.y, point.z, double(radius), Ref(leftOut)});
-}
-
-void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
-                                     OBJ_tdst_GameObject* target)
-{
-    Record("Fight_Manager_fnv_NoteAttackEnd", {Ref(manager), Ref(attacker), Ref(target)});
-}
-
-void Camera_fnv_StartSequence(OBJ_tdst_GameObject* camera)
-{
-    Record("Camera_fnv_StartSequence", {Ref(camera)});
-}
-
-void Cinematic_fnv_AssignSlot(OBJ_tdst_GameObject* cinematic, int32_t slot, OBJ_tdst_GameObject* actor)
-{
-    Record("Cinematic_fnv_AssignSlot", {Ref(cinematic), double(slot), Ref(actor)});
-}
-
-void Cinematic_fnv_GetSlotPos(OBJ_tdst_GameObject* cinematic, MATH_tdst_Vector* out, int32_t slot)
-{
-    *out = RecordVector("Cinematic_fnv_GetSlotPos", {Ref(cinematic), double(slot)});
-}
-
-void Cinematic_fnv_End(OBJ_tdst_GameObject* cinematic)
-{
-    Record("Cinematic_fnv_End", {Ref(cinematic)});
-}
-
-// ---------------------------------------------------------------- the sector's services to its flying attackers
-
-namespace
-{
-encounters::sector::Vars SectorWords(OBJ_tdst_GameObject* sector)
-{
-    return encounters::sector::Vars(AI_InstanceOfObject(sector));
-}
-
-/// Slot i is free or the attacker's: it becomes the attacker's.
-bool TakeSlot(encounters::sector::Vars& s, int32_t i, OBJ_tdst_GameObject* attacker)
-{
-    const uint32_t owner = s.Get(encounters::sector::ao_SlotOwners, i);
-    if (owner && AI_ValueToObject(owner) != attacker) return false;
-    s.Set(encounters::sector::ao_SlotOwners, i, AI_ObjectToValue(attacker));
-    return true;
-}
-
-int32_t HeroBehaviourState()
-{
-    const hero::Vars h(AI_InstanceOfObject(enemy::ObjectOfHandle(enemy::ResolveKeyHandle('(', enemy::kHeroObjectKey))));
-    return h.Valid() ? h.Get(hero::mi_BhvState) : 0;
-}
-}  // namespace
-
-void Sector_fnb_RemoveActor(OBJ_tdst_GameObject* sector, int32_t* out, OBJ_tdst_GameObject* actor, int32_t flag)
-{
-    *out = 0;
-    encounters::sector::Vars s = SectorWords(sector);
-    if (!s.Valid() || !actor) return;
-    for (int32_t i = 0; i < encounters::sector::kSlots; ++i)
-        if (AI_ValueToObject(s.Get(encounters::sector::ao_SlotOwners, i)) == actor)
-        {
-            s.Set(encounters::sector::ao_SlotOwners, i, 0u);
-            *out = 1;
-        }
-    Record("Sector_fnb_RemoveActor", {Ref(sector), Ref(actor), double(flag)});
-    if (ModelOf(actor) != Model::Bird) return;
-    VeshBird_fnv_ForgetObject(actor, sector);
-    VeshBird_fnv_Kill(actor, flag);
-}
-
-void Sector_fnv_GetApproachPoint(OBJ_tdst_GameObject* sector, MATH_tdst_Vector* out, OBJ_tdst_GameObject* attacker)
-{
-    using namespace encounters::sector;
-    *out = MATH_tdst_Vector{0, 0, 0};
-    Vars s = SectorWords(sector);
-    OBJ_tdst_GameObject* anchor = s.Valid() ? s.Object(o_Anchor) : nullptr;
-    if (!anchor) return;
-    MATH_tdst_Vector sight{0, 0, 0}, at{0, 0, 0};
-    AI_EvalFunc_OBJGetSight_C(anchor, &sight);
-    AI_EvalFunc_OBJGetPos_C(anchor, &at);
-    const int32_t state = HeroBehaviourState();
-    MATH_tdst_Vector offset{0, 0, 0};
-    int32_t slots = 1;
-    float step = 0.0f;
-    constexpr float kEighth = 0.785398f, kQuarter = 1.570796f;
-    if (state == 7 || state == 8)
-        offset = {-4 * sight.x, -4 * sight.y, -4 * sight.z + 0.8f}, slots = 3, step = kEighth;
-    else if (state == 9)
-        offset = {-4 * sight.x, -4 * sight.y, -4 * sight.z + 1.5f}, slots = 3, step = kEighth;
-    else if (state == 15)
-        offset = {4 * sight.x, 4 * sight.y, 4 * sight.z + 1.2f}, slots = 4, step = kQuarter;
-    else
-    {
-        const MATH_tdst_Vector o = s.Get(v_Offset);
-        if (o.x == 0.0f && o.y == 0.0f && o.z == 0.0f) return;
-        offset = {4 * o.x, 4 * o.y, 4 * o.z + 1.5f};
-    }
-    const MATH_tdst_Vector up{0, 0, 1};
-    for (int32_t i = 0; i < slots; ++i)
-    {
-        if (TakeSlot(s, i, attacker))
-        {
-            *out = MATH_tdst_Vector{at.x + offset.x, at.y + offset.y, at.z + offset.z};
-            return;
-        }
-        offset = AI_EvalFunc_MATHRotateVectorAroundAxis_C(&offset, &up, step);
-    }
-}
-
-void Sector_fnv_GetHoverPoint(OBJ_tdst_GameObject* sector, MATH_tdst_Vector* out, OBJ_tdst_GameObject* attacker)
-{
-    using namespace encounters::sector;
-    *out = MATH_tdst_Vector{0, 0, 0};
-    Vars s = SectorWords(sector);
-    OBJ_tdst_GameObject* anchor = s.Valid() ? s.Object(o_Anchor) : nullptr;
-    const MATH_tdst_Vector o = s.Valid() ? s.Get(v_Offset) : MATH_tdst_Vector{0, 0, 0};
-    if (!anchor || (o.x == 0.0f && o.y == 0.0f && o.z == 0.0f) || !TakeSlot(s, 0, attacker)) return;
-    MATH_tdst_Vector at{0, 0, 0};
-    AI_EvalFunc_OBJGetPos_C(anchor, &at);
-    *out = MATH_tdst_Vector{at.x + 4 * o.x, at.y + 4 * o.y, at.z + 4 * o.z + 2.0f};
-}
-
-void Sector_fnb_IsCloseIn(OBJ_tdst_GameObject* sector, int32_t* out)
-{
-    const double a = AskAbout("Sector_fnb_IsCloseIn", sector, {Ref(sector)});
-    *out = sector && a != 0.0 ? 1 : 0;
-}
-
-void fnv_ReleaseChildSlot(OBJ_tdst_GameObject* owner)
-{
-    AI_tdst_Instance* instance = AI_InstanceOfObject(owner);
-    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < 132) return;
-    const uint32_t none = 0;
-    std::memcpy(instance->puc_Variables + 128, &none, sizeof none);
 }

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <map>
 #include <vector>
 
 #include "ai/AIhandles.h"
@@ -20,7 +22,6 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "scripts/levels/LVLprops.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/LevelWorld.h"
 #include "sdk/MATHs/MATHmatrix.h"
 
@@ -388,7 +389,6 @@ struct SectorScene
         }
         sector = w.AddModel(LevelLayout::SectorActors, kSectorModel, {}, words);
         w.Load();
-        scr::pending::Clear();
     }
 };
 
@@ -414,16 +414,20 @@ TEST(LevelSector, RemoveAllActorsEmptiesTheThreeListsWithinTheCountAndTheirBound
         SectorScene sc(c.count, c.entries);
         OBJ_tdst_GameObject* sector = sc.w.Model(sc.sector);
         Sector_fnv_RemoveAllActors(sector);
-        EXPECT_EQ(sc.w.Word(sc.sector, s::kClearedA), 0u);
         EXPECT_EQ(sc.w.Word(sc.sector, s::kClearedB), 0u);
-        size_t removed = 0;
-        for (const auto& [offset, actor] : c.entries)
+        // The recruited count is cleared first; each recruited entry (list
+        // A within the group's ten) that the sector's removal then finds
+        // lowers it.
+        int32_t recruited = 0;
+        for (const auto& entry : c.entries)
+            recruited += entry.first >= s::kListA && entry.first < s::kListA + 4 * s::kListAEntries && c.count > 0 &&
+                         (entry.first - s::kListA) / 4 < uint32_t(std::min(c.count, 10));
+        EXPECT_EQ(int32_t(sc.w.Word(sc.sector, s::kClearedA)), -recruited);
+        for (const auto& entry : c.entries)
         {
-            const bool kept = std::find(c.kept.begin(), c.kept.end(), offset) != c.kept.end();
-            EXPECT_EQ(sc.w.Word(sc.sector, offset) != 0, kept) << "entry at " << offset;
-            removed += !kept;
+            const bool kept = std::find(c.kept.begin(), c.kept.end(), entry.first) != c.kept.end();
+            EXPECT_EQ(sc.w.Word(sc.sector, entry.first) != 0, kept) << "entry at " << entry.first;
         }
-        EXPECT_EQ(scr::pending::CountOf("Sector_fnb_RemoveActor"), removed) << "one removal per entry cleared";
     }
 }
 

@@ -42,3 +42,17 @@ void Actor_Group_fnv_GetWaitSpotAroundHero(OBJ_tdst_GameObject* group, MATH_tdst
                                            OBJ_tdst_GameObject* actor);
 /// Counts to 0; every member, recruited entry and waiting spot removed with flag 0.
 void Actor_Group_fnv_Dissolve(OBJ_tdst_GameObject* group);
+
+// ---------------------------------------------------------------- the names the flying attackers use
+// A bird's sector is an encounter group (the same model and words): the
+// group's tracked actor is the sector's anchor, its wait offset and spots
+// the sector's offset and attack slots.
+
+inline constexpr auto& Sector_fnb_RemoveActor = Actor_Group_fnb_RemoveActor;
+inline constexpr auto& Sector_fnv_GetApproachPoint = Actor_Group_fnv_GetWaitSpotAroundHero;
+inline constexpr auto& Sector_fnv_GetHoverPoint = Actor_Group_fnv_GetWaitSpot;
+/// 1 when the group is enabled and its tracked actor meets one of its zones.
+inline void Sector_fnb_IsCloseIn(OBJ_tdst_GameObject* sector, int32_t* out)
+{
+    *out = Actor_Group_fnb_IsHeroInZone(sector);
+}

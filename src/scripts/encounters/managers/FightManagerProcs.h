@@ -261,3 +261,14 @@ void Fight_Manager_fno_GetActorLinkedObject(OBJ_tdst_GameObject* manager, OBJ_td
 /// The actor's priority: the hero 0, the companion 128 (a target the
 /// enemies' priority test may protect); any other actor is reported, 0.
 void GetActorPriority(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+
+// ---------------------------------------------------------------- notices from the soldiers
+/// The last layout pick is forgotten: no ring (-1), slot and next slot 0.
+void Fight_Manager_fnv_ClearPick(OBJ_tdst_GameObject* manager);
+/// A soldier asked the grid for a path: the fight's path-requested flag
+/// (the fight's scratch word, cleared when the fight state changes).
+void Fight_Manager_fnv_NotePathRequest(OBJ_tdst_GameObject* manager);
+/// The attacker's attack on the target ended: its slot's ready state runs
+/// out 1 s later (its ready time := now).
+void Fight_Manager_fnv_NoteAttackEnd(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
+                                     OBJ_tdst_GameObject* target);

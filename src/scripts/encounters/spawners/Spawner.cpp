@@ -17,6 +17,7 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/encounters/groups/ActorGroupProcs.h"
+#include "scripts/camera/CAMprocs.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/spawners/SpawnerCommon.h"
 #include "scripts/encounters/spawners/SpawnerVars.h"

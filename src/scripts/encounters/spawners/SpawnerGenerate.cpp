@@ -19,6 +19,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFraycast.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/camera/CAMprocs.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/spawners/SpawnerCommon.h"
 #include "scripts/encounters/spawners/SpawnerProcs.h"

@@ -58,6 +58,9 @@ void VeshBird_fnv_Vanish(OBJ_tdst_GameObject* bird);
 // ---------------------------------------------------------------- services to the encounter managers
 /// The owner's record of its child is cleared through the owner's procedure.
 void VeshBird_fnv_NotifyOwnerRelease(OBJ_tdst_GameObject* bird);
+/// The owner's procedure: its child word (word 32 of its variables) := 0;
+/// nothing for an owner of fewer words.
+void fnv_ReleaseChildSlot(OBJ_tdst_GameObject* owner);
 /// grant: 2 s more of rewind; a bird that dissolves on death starts dissolving.
 void VeshBird_fnv_Kill(OBJ_tdst_GameObject* bird, int32_t grant);
 /// The owner and the sector are forgotten when they are the object.

@@ -4,9 +4,11 @@
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
+#include "ai/AIstruct.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFdynforces.h"
@@ -15,7 +17,7 @@
 #include "ai/functions/AIFobjflags.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/birds/VeshBirdCommon.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/groups/ActorGroupProcs.h"
 
 using namespace enemy;
 using namespace enemy::bird;
@@ -67,6 +69,14 @@ void VeshBird_fnv_NotifyOwnerRelease(OBJ_tdst_GameObject* bird)
     Scope t = On(bird, "VeshBird_fnv_NotifyOwnerRelease");
     if (!t) return;
     if (OBJ_tdst_GameObject* owner = t.V().Object(o_Owner)) fnv_ReleaseChildSlot(owner);
+}
+
+void fnv_ReleaseChildSlot(OBJ_tdst_GameObject* owner)
+{
+    constexpr uint32_t kChildWord = 128;
+    AI_tdst_Instance* instance = AI_InstanceOfObject(owner);
+    if (!instance || !instance->puc_Variables || instance->ul_VariableSize < kChildWord + 4) return;
+    std::memset(instance->puc_Variables + kChildWord, 0, 4);
 }
 
 void VeshBird_fnv_Kill(OBJ_tdst_GameObject* bird, int32_t grant)

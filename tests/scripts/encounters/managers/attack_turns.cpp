@@ -115,4 +115,22 @@ TEST(AttackTurns, AnAttackerThatLeavesItsEngagementIsNoLongerReady)
     EXPECT_EQ(r.Take(1), 0) << "no longer ready";
     EXPECT_EQ(r.Take(0), 1) << "the one still ready takes the turn";
 }
+
+TEST(AttackTurns, AnAttackThatEndedKeepsItsSlotReadyForOneSecondMore)
+{
+    Ring r(2);
+    Fight_Manager_fnv_SetAttackerEngaged(r.M(), r.w.actors[0], r.Hero(), 1);
+    Fight_Manager_fnv_SetAttackerEngaged(r.M(), r.w.actors[1], r.Hero(), 1);
+    Fight_Manager_fnv_NoteAttackEnd(r.M(), r.w.actors[0], r.Hero());
+    Fight_Manager_fnv_NoteAttackEnd(r.M(), r.w.actors[1], r.w.actors[0]);  // not a layout target: nothing
+    const auto ready = [&](size_t i) {
+        Fight_Manager_fnv_StepAttackTimers(r.M());  // the fight update's step that ends ready states
+        return r.w.Fight().Get(ab_SlotReady, r.slots[i], 0, 0);
+    };
+    r.w.Run(0.9f);
+    EXPECT_EQ(ready(0), 1) << "within the second";
+    r.w.Run(0.2f);
+    EXPECT_EQ(ready(0), 0) << "its ready state ran out";
+    EXPECT_EQ(ready(1), 1) << "an attacker whose attack did not end stays ready";
+}
 }  // namespace attack_turns_test

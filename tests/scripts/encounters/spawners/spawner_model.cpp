@@ -468,4 +468,43 @@ TEST(Spawner, ItsChildrensQuestionsAnswerThroughItAndNothingForAnObjectThatIsNoS
     Spawner_fnv_DropActor(s.S(), child);
     EXPECT_EQ(s.Sv().Get(ao_Children, 0), 0u);
 }
+
+// ---------------------------------------------------------------- the cinematic
+
+constexpr uint32_t kPathKey = 0x5a0000c1u, kPathModelKey = 0x3200026eu;
+constexpr uint32_t kPathPlaceRef = 132, kPathAssigned = 12, kPathActors = 584, kPathStopped = 336;
+
+/// A scripted camera (the spawner's cinematic) whose placement reference of
+/// slot 2 is the kit actor 1; the spawner's first index plays in slot 2.
+void WithCinematic(Scene& sc, contentkit::EnemyModel& m)
+{
+    herotest::HeroWorld::WordObject path{kPathKey, kPathModelKey, {{kPathPlaceRef + 8, sc.ActorKey(1)}}};
+    path.wordCount = 220;
+    sc.w.e.world.wordObjects.push_back(path);
+    m.SetKey(o_Cinematic, kPathKey);
+    m.Set(ai_CineSlot, 0, 3);
+    m.Set(af_CineFrequency, 0, 1.0f);
+}
+
+TEST(SpawnerCinematic, TheChildTakesItsSlotOfTheScriptedCameraAndIsSentToItsPlace)
+{
+    enemytest::LogCapture log;
+    Scene s(1, 1, kFarSpots, WithCinematic);
+    OBJ_tdst_GameObject* path = s.w.e.world.Other(kPathKey);
+    ASSERT_NE(s.Child(0), nullptr);
+    EXPECT_EQ(uint32_t(enemy::WordOf(path, kPathActors + 8)), enemy::RefOf(s.Child(0)));
+    EXPECT_EQ(enemy::WordOf(path, kPathAssigned + 8), 1);
+    EXPECT_EQ(enemy::WordOf(path, kPathActors), 0) << "no other slot is given";
+    EXPECT_EQ(log.Count("Bad Cinematic Model"), 0u) << log.Text();
+}
+
+TEST(SpawnerCinematic, ASpawnerWhoseChildrenAllDiedStopsItsCinematicAtItsStart)
+{
+    constexpr uint32_t kKey = 0x5a0000c2u;
+    for (const int64_t killed : {3, 2})
+    {
+        Scene s(3, 1, kFarSpots, WithCinematic, 3, kKey, killed);
+        EXPECT_EQ(enemy::WordOf(s.w.e.world.Other(kPathKey), kPathStopped), killed == 3 ? 1 : 0) << killed << " killed";
+    }
+}
 }  // namespace spawner_model_test

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <vector>
 
 #include "scripts/support/ObjectsWorld.h"
@@ -52,9 +53,9 @@ struct BirdScene
         if (content) content(m);
         return w.AddOther(m, contentkit::kBirdModelKey, at, 0.5f, BirdActions());
     }
-    /// A sector (the words its attackers use): its anchor the hero, its
-    /// offset vector.
-    void AddSector(V offset)
+    /// A sector (an encounter group: the words its attackers use): its
+    /// anchor the hero, its offset vector, and more words by byte offset.
+    void AddSector(V offset, const std::map<uint32_t, uint32_t>& words = {})
     {
         herotest::HeroWorld::WordObject s;
         s.key = kSectorKey;
@@ -62,6 +63,7 @@ struct BirdScene
         s.wordCount = 96;
         s.words[316] = 1;  // the anchor: main actor 1, the hero
         s.words[180] = Bits(offset.x), s.words[184] = Bits(offset.y), s.words[188] = Bits(offset.z);
+        for (const auto& [at, word] : words) s.words[at] = word;
         w.world.wordObjects.push_back(s);
     }
     OBJ_tdst_GameObject* Sector() const { return w.world.Other(kSectorKey); }

@@ -12,6 +12,9 @@
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "scripts/encounters/groups/ActorGroupProcs.h"
+#include "scripts/encounters/groups/ActorGroupVars.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/birds/ObjectParam.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/pending/SCRpending.h"
@@ -247,15 +250,35 @@ TEST(BirdOwner, LeavingASectorTellsItAndGrantsRewindAgainButAnotherOwnerIsOnlyFo
         s.Command(0, 3.0f, nullptr, owner);
         s.w.Frame();
         ASSERT_EQ(s.Bv().Object(o_Owner), owner);
-        scr::pending::Clear();
+        V hover{};
+        Sector_fnv_GetHoverPoint(s.Sector(), &hover, s.B());
+        ASSERT_EQ(uint32_t(enemy::WordOf(s.Sector(), 196)), enemy::RefOf(s.B())) << "the bird holds the sector's slot 0";
         s.Hurt(0, Word(1, 0, 4), 100.0f);  // a falling death leaves the owner
         s.w.Frame();
         EXPECT_EQ(s.Bv().Get(o_Owner), 0u);
-        EXPECT_EQ(scr::pending::CountOf("Sector_fnb_RemoveActor"), sector ? 1u : 0u);
+        EXPECT_EQ(uint32_t(enemy::WordOf(s.Sector(), 196)), sector ? 0u : enemy::RefOf(s.B())) << "only its sector owner frees its slot";
         EXPECT_NEAR(objectstest::VcrOf(s.w.world).Get(encounters::vcr::mf_AvailableTime), 2.0f, 2.0f / 60.0f)
             << "a rewind window of 2 s";
         EXPECT_EQ(s.Slot2(), kFalling) << "a bird that does not dissolve is not changed by its sector";
     }
+}
+
+TEST(BirdOwner, ItsReleaseClearsOnlyTheOwnersChildWord)
+{
+    BirdScene s;
+    s.AddSector({1, 0, 0}, {{124, 7}, {128, 0x1234}, {132, 9}});
+    s.AddBird(kAt);
+    s.Load();
+    VeshBird_fnv_NotifyOwnerRelease(s.B());
+    EXPECT_EQ(enemy::WordOf(s.Sector(), 128), 0x1234) << "no owner yet: nothing is cleared";
+    s.Command(0, 3.0f, nullptr, s.Sector());
+    s.w.Frame();
+    ASSERT_EQ(s.Bv().Object(o_Owner), s.Sector());
+    VeshBird_fnv_NotifyOwnerRelease(s.B());
+    EXPECT_EQ(enemy::WordOf(s.Sector(), 128), 0);
+    EXPECT_EQ(enemy::WordOf(s.Sector(), 124), 7);
+    EXPECT_EQ(enemy::WordOf(s.Sector(), 132), 9);
+    EXPECT_EQ(s.Bv().Object(o_Owner), s.Sector()) << "the bird keeps its owner";
 }
 
 TEST(BirdServices, TheFightManagerReadsItsLifeStatusGuardAndFrozenAnswer)
@@ -443,30 +466,48 @@ TEST(BirdServices, TheObjectParamIsWordOneOfAnyBlockThatHasIt)
 
 namespace bird_model_test
 {
-TEST(BirdServices, ItIsCloseInOnlyAsItsSectorSaysAndNeverWithoutOne)
+TEST(BirdServices, ItIsCloseInWhileItsSectorsAnchorMeetsOneOfItsZonesAndNeverWithoutASector)
 {
-    BirdScene s;
-    s.AddSector({0, 1, 0});
-    s.AddBird(kAt, [&](contentkit::EnemyModel& m) { m.SetKey(o_Sector, kSectorKey); });
-    s.AddBird({-3, 3, 3});
-    s.Load();
-    for (const double answer : {1.0, 0.0})
+    struct Case
     {
-        scr::pending::ScriptForActor("Sector_fnb_IsCloseIn", s.Sector(), answer);
+        const char* name;
+        int32_t enabled;
+        V zone;
+        int32_t close;
+    };
+    const Case cases[] = {
+        {"the hero in a zone", 1, {0, 0, 0}, 1},
+        {"a zone away from the hero", 1, {6, 6, 0}, 0},
+        {"a sector switched off", 0, {0, 0, 0}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // The sector is an encounter group of its model, started as content
+        // starts it (it then tracks the hero), with a kit actor as its zone 2.
+        BirdScene s;
+        const size_t zone = s.w.AddActor(c.zone);
+        contentkit::EnemyModel g = contentkit::ActorGroupModel();
+        g.Set(encounters::groups::b_Enabled, c.enabled);
+        g.SetKey(encounters::groups::ao_TriggerZones, 2, s.w.ActorKey(zone));
+        s.w.AddOther(g, kSectorModelKey, {0, 8, 0});
+        const uint32_t sectorKey = s.w.OtherKey(0);
+        s.AddBird(kAt, [&](contentkit::EnemyModel& m) { m.SetKey(o_Sector, sectorKey); });
+        s.AddBird({-3, 3, 3});
+        s.Load();
+        OBJ_tdst_GameObject* sector = s.w.others.at(0);
+        ASSERT_EQ(s.Bv(1).Object(o_Sector), sector);
         int32_t close = -1;
-        VeshBird_fnb_IsCloseInOnTarget(s.B(0), &close);
-        EXPECT_EQ(close, int32_t(answer)) << "the sector says " << answer;
+        VeshBird_fnb_IsCloseInOnTarget(s.B(1), &close);
+        EXPECT_EQ(close, c.close);
+        close = -1;
+        VeshBird_fnb_IsCloseInOnTarget(s.B(2), &close);
+        EXPECT_EQ(close, 0) << "no sector";
+        // Once the bird forgets its sector it is close in on nothing.
+        VeshBird_fnv_ForgetObject(s.B(1), sector);
+        close = -1;
+        VeshBird_fnb_IsCloseInOnTarget(s.B(1), &close);
+        EXPECT_EQ(close, 0);
     }
-    scr::pending::Clear();
-    scr::pending::Script("Sector_fnb_IsCloseIn", 1.0);
-    int32_t close = -1;
-    VeshBird_fnb_IsCloseInOnTarget(s.B(1), &close);
-    EXPECT_EQ(close, 0) << "no sector";
-    EXPECT_EQ(scr::pending::CountOf("Sector_fnb_IsCloseIn"), 0u) << "no sector is asked";
-    // Once the bird forgets its sector it asks none either.
-    VeshBird_fnv_ForgetObject(s.B(0), s.Sector());
-    VeshBird_fnb_IsCloseInOnTarget(s.B(0), &close);
-    EXPECT_EQ(close, 0);
-    EXPECT_EQ(scr::pending::CountOf("Sector_fnb_IsCloseIn"), 0u);
 }
 }  // namespace bird_model_test

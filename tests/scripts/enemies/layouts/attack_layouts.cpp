@@ -234,10 +234,14 @@ TEST(AttackLayouts, RemovalTellsTheOccupantsAndReleaseFreesTheAttacker)
     l.Add(l.w.world.hero);
     l.Settle();
     l.Reserve(0);
-    l.Reserve(1);
+    ASSERT_EQ(l.Reserve(1), std::make_pair(0, 1));
+    ASSERT_EQ(l.w.Fight().Get(i_NextSlotIndex), 2);
     Fight_Manager_fnv_LayoutRelease(l.fm, l.w.world.hero, l.w.actors[0]);
     EXPECT_EQ(l.Occupant(0), 0u);
     EXPECT_EQ(l.Occupant(1), l.Ref(1));
+    EXPECT_EQ(l.w.Fight().Get(i_SlotRing), -1) << "the last pick is forgotten";
+    EXPECT_EQ(l.w.Fight().Get(i_SlotIndex), 0);
+    EXPECT_EQ(l.w.Fight().Get(i_NextSlotIndex), 0);
     Fight_Manager_fnv_LayoutRemoveTarget(l.fm, nullptr);
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(l.w.actors[1]), 0) << "a null target notifies nobody";
     Fight_Manager_fnv_LayoutRemoveTarget(l.fm, l.w.world.hero);

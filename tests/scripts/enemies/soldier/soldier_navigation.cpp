@@ -44,6 +44,8 @@ struct Way
         pending::Clear();
     }
     void PathTo(V d) { VeshMan_fnv_ComputePath(S(), &d); }
+    /// The fight manager's path-requested flag.
+    int32_t PathRequested() const { return w.Fight().Get(encounters::fight::i_FightScratch); }
     OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
     Vars V_() const { return w.S(0); }
     EnemyWorld w;
@@ -72,10 +74,11 @@ TEST(VeshManNavigation, ThePathSearchFromTheOwnCellAStraightRunAndAnEmptySearch)
         contentkit::EnemyModel content = contentkit::SoldierModel();
         content.Set(b_CanTeleport, 1);
         Way k(c.at, walled, {}, content);
+        ASSERT_EQ(k.PathRequested(), 0) << "no path asked before";
         k.PathTo(c.to);
         const Vars v = k.V_();
         EXPECT_EQ(v.Get(i_PathIndex), c.index) << c.to.y;
-        EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_NotePathRequest"), c.index == -1 ? 0u : 1u);
+        EXPECT_EQ(k.PathRequested(), c.index == -1 ? 0 : 1) << "the fight manager hears of a search only";
         if (c.index == -1) continue;
         EXPECT_FLOAT_EQ(v.Get(av_Path, 0).x, c.point0.x) << c.to.y;
         EXPECT_FLOAT_EQ(v.Get(av_Path, 0).y, c.point0.y) << c.to.y;
@@ -154,7 +157,7 @@ TEST(VeshManNavigation, OnAStraightLinkTheDestinationIsTakenWithoutAnyGridTest)
             k.PathTo({20.0f, 0.5f, 0});
             EXPECT_EQ(k.V_().Get(i_PathIndex), 0) << grid;
             EXPECT_FLOAT_EQ(k.V_().Get(av_Path, 0).x, 20.0f) << "off the grid";
-            EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_NotePathRequest"), 0u);
+            EXPECT_EQ(k.PathRequested(), 0);
             // Off a link and off the grids nothing is searched.
             k.w.Frame();
             Way off({0.5f, 0.5f, 0}, grid ? Room() : std::vector<std::string>{});
