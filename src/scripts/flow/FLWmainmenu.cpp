@@ -42,7 +42,7 @@
 #include "pc/TIMframe.h"
 #include "scripts/flow/FLWinternal.h"
 #include "scripts/flow/FLWmainmenu.h"
-#include "scripts/flow/FLWmenusVars.h"
+#include "scripts/flow/FLWmenus.h"
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/flow/UniverseVars.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -60,8 +60,7 @@ constexpr int32_t kListStatus = 1, kReadStatus = 3;
 /// Menus object words the main menu reads: a save is possible, the result
 /// bank, the text bank of the text variables, the options and debug pages.
 constexpr uint32_t kMenusSavePossible = 51, kMenusResultKey = 214, kMenusResultIndex = 215, kMenusTextKey = 202,
-                   kMenusTextIndex = 203, kMenusOptionsPage = 42, kMenusDebugPage = 88,
-                   kMenusPausePage = 194;
+                   kMenusTextIndex = 203, kMenusOptionsPage = 42, kMenusDebugPage = 88;
 /// The unlocked page's title: text 7 of the text-variable bank.
 constexpr uint32_t kUnlockedTitle = 7;
 /// The saved extras (universe word 2) unlock the bonus page's first item with this bit.
@@ -265,6 +264,13 @@ void LinkRing(OBJ_tdst_GameObject* owner, const std::vector<ScriptMenuItem*>& it
                 items[i]->m_Actions.push_back(focus);
             }
     }
+}
+
+bool MenusBuildPending(OBJ_tdst_GameObject* menus)
+{
+    const AI_tdst_Instance* i = AI_InstanceOfObject(menus);
+    const AI_tdst_Function* f = i ? AI_ValueToFunction(i->aul_TrackFunctions[flow::kMenusMainSlot]) : nullptr;
+    return f && f->ul_Key == flow::kMenusBuildKey;
 }
 
 /// The page the Menus object keeps in the word, -1 when it built none.
@@ -575,9 +581,9 @@ int MainMenu_trk_Setup()
     MainMenuVars* v = flow::MainMenuOf(self);
     if (!v || !ScriptMenu_gpst_Manager) return AI_Cl_CompiledDone;
     // The main page opens the Menus object's options and debug pages: while
-    // that object has not built its pages yet, the set-up waits a frame.
+    // that object's build track still waits to run, the set-up waits a frame.
     OBJ_tdst_GameObject* menus = flow::FlowObject(kMenusKey);
-    if (flow::MenusOf(menus) && MenusPage(menus, kMenusPausePage) < 0) return AI_Cl_CompiledDone;
+    if (MenusBuildPending(menus)) return AI_Cl_CompiledDone;
     ScriptMenuMgr& mgr = *ScriptMenu_gpst_Manager;
     const uint32_t bank = v->ul_TextKey, base = v->ul_TextIndex;
     // The title page: one item that opens the main page and sends (1004).

@@ -916,6 +916,7 @@ void AddDisplay(MenusVars& v, OBJ_tdst_GameObject* self, int32_t id, float y)
     AI_EvalFunc_SFXSetFloat_C(self, id, 23002, 0.24f);
     AI_EvalFunc_SFXSetFloat_C(self, id, 23003, 0.08f);
     AI_EvalFunc_SFXSetFlag_C(self, id, 0, 0);
+    if (!ScriptMenu_gpst_Manager) return;
     if (ScriptMenuLabel* label = ScriptMenu_gpst_Manager->Labels.Get(v.i_LastLabel))
         label->AddEffect(uint16_t(id));
 }
