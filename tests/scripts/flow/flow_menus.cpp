@@ -97,6 +97,7 @@ protected:
             else if (TrackIn(flow::kMenusFadeSlot) == flow::kMenusFadeOutKey)
                 fnv_ResumeGameFromMenu(menusObject);
         }
+        beforeAI = nullptr;
         menusObject = nullptr;
         world.reset();
         // The menu's pauses moved the AI clock's marks: later worlds start from the same clock.
@@ -163,11 +164,43 @@ protected:
         ASSERT_EQ(TrackIn(flow::kMenusMainSlot), flow::kMenusMainKey);
     }
 
-    /// One frame as the engine runs it: the in-game menu engine, then the AI.
+    /// One frame as the engine runs it: the in-game menu engine, then (after
+    /// the test's look, when it has one) the AI.
     void Frame()
     {
         ScriptMenu_gpst_Manager->Update();
+        if (beforeAI) beforeAI();
         world->Frame();
+    }
+    /// The action pressed for one frame, then let go for one.
+    void Press(int32_t action)
+    {
+        world->pad.Button(action, true);
+        Frame();
+        world->pad.Button(action, false);
+        Frame();
+    }
+    /// The fades end; a closed menu has passed its quiet frames for the
+    /// pause button.
+    void Settle(flowtest::ScriptedClock& clock)
+    {
+        clock.Advance(0.5f);
+        for (int f = 0; f < 20; ++f) Frame();
+    }
+    /// The page of the word opened by its message (50, 3, page) as the
+    /// options items open them, the pause menu opened first when it is off;
+    /// true when it is on top.
+    bool OpenPage(uint32_t word, flowtest::ScriptedClock& clock)
+    {
+        if (!M().b_MenuOn)
+        {
+            PressPause();
+            for (int f = 0; f < 10; ++f) Frame();
+            Settle(clock);
+        }
+        Send(3, Page(word));
+        Settle(clock);
+        return ScriptMenu_gpst_Manager->GetCurrentPage() == Page(word);
     }
     MenusVars& M() const { return *flow::MenusOf(menusObject); }
     static uint32_t Settings() { return uint32_t(UWord(flow::menuword::ul_Settings)); }
@@ -211,6 +244,8 @@ protected:
     std::vector<uint32_t> extraTones;
     /// More objects of the world.
     std::vector<HeroWorld::WordObject> extraObjects;
+    /// Runs in each frame between the menu engine and the AI.
+    std::function<void()> beforeAI;
 };
 
 constexpr uint32_t kSoundPageWord = 111, kControlsPageWord = 31;
@@ -684,46 +719,22 @@ TEST_F(Menus, EachPagesItemsTakeTheFocusInTurnAndTheirInputsSendTheirMessages)
     Open();
     using Messages = std::vector<std::pair<int32_t, int32_t>>;
     Messages seen;
-    // A frame that keeps the messages the engine's actions queue before the
+    // Each frame keeps the messages the engine's actions queue before the
     // AI's frame takes them.
-    const auto frame = [&] {
-        ScriptMenu_gpst_Manager->Update();
+    beforeAI = [&] {
         const AI_tdst_MessageBox& box = *menusObject->pst_Extended->p_MessageBox;
         for (int32_t i = 0; i < box.i_Count; ++i)
             if (box.ast_Messages[i].l_Id == kMessage)
                 seen.emplace_back(box.ast_Messages[i].l_Int1, box.ast_Messages[i].l_Int2);
-        world->Frame();
     };
-    const auto press = [&](int32_t action) {
-        world->pad.Button(action, true);
-        frame();
-        world->pad.Button(action, false);
-        frame();
-    };
+    const auto press = [&](int32_t action) { Press(action); };
     const auto wanted = [&](const Input& in) {
         Messages want;
         for (const Sent& m : in.sent) want.emplace_back(m.code, m.page ? Page(uint32_t(m.argument)) : m.argument);
         return want;
     };
-    // The fades end; a closed menu has passed its quiet frames for the
-    // pause button.
-    const auto settle = [&] {
-        clock.Advance(0.5f);
-        for (int f = 0; f < 20; ++f) frame();
-    };
-    // The page on top, its first item with the focus, the pause menu
-    // opened first when it is off.
-    const auto openPage = [&](uint32_t word) {
-        if (!M().b_MenuOn)
-        {
-            PressPause();
-            for (int f = 0; f < 10; ++f) frame();
-            settle();
-        }
-        Send(3, Page(word));
-        settle();
-        return ScriptMenu_gpst_Manager->GetCurrentPage() == Page(word);
-    };
+    const auto settle = [&] { Settle(clock); };
+    const auto openPage = [&](uint32_t word) { return OpenPage(word, clock); };
     EXPECT_EQ(Page(121), -1) << "the options page's language item is built only in the main menu";
     for (const PageCase& c : cases)
     {
@@ -798,28 +809,9 @@ TEST_F(Menus, OnOffItemsShowTheirSettingAndLevelDisplaysShowWithTheirPage)
     using namespace flow::menuword;
     ScriptedSoundClock clock;
     Open();
-    const auto frame = [&] { Frame(); };
-    const auto press = [&](int32_t action) {
-        world->pad.Button(action, true);
-        frame();
-        world->pad.Button(action, false);
-        frame();
-    };
-    const auto settle = [&] {
-        clock.Advance(0.5f);
-        for (int f = 0; f < 20; ++f) frame();
-    };
-    const auto openPage = [&](uint32_t word) {
-        if (!M().b_MenuOn)
-        {
-            PressPause();
-            for (int f = 0; f < 10; ++f) frame();
-            settle();
-        }
-        Send(3, Page(word));
-        settle();
-        return ScriptMenu_gpst_Manager->GetCurrentPage() == Page(word);
-    };
+    const auto press = [&](int32_t action) { Press(action); };
+    const auto settle = [&] { Settle(clock); };
+    const auto openPage = [&](uint32_t word) { return OpenPage(word, clock); };
     EXPECT_FALSE(Traced("Menus fn_PageAddFadableItem: Index of string too high"));
 
     const auto universe = [](uint32_t word) { return [word] { return UWord(word) != 0; }; };
