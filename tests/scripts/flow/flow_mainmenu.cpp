@@ -832,6 +832,13 @@ protected:
         ASSERT_EQ(mgr.Top(), mgr.Pages.Get(v.i_TitlePage));
         press(0);
         ASSERT_EQ(mgr.Top(), mgr.Pages.Get(v.i_MainPage));
+        // The options page built in the main menu has its language item.
+        const int32_t language = reinterpret_cast<const int32_t*>(flow::MenusOf(menus))[121];
+        ASSERT_NE(menusPage(42), nullptr);
+        EXPECT_NE(std::find(menusPage(42)->m_Focusable.begin(), menusPage(42)->m_Focusable.end(),
+                            mgr.Items.Get(language)),
+                  menusPage(42)->m_Focusable.end())
+            << "the language item " << language;
         // From new game: down twice to options, up once to debug (the ring
         // wraps).
         const struct
