@@ -1,6 +1,7 @@
 // Reads one saved AI buffer into the global instance: the first byte picks
-// one of three kit-built global models (saved scalars, vector and a 2 x 3
-// array; nothing saved; one saved 49-element array), the rest is the
+// one of four kit-built global models (saved scalars, vector and a 2 x 3
+// array; nothing saved; one saved 49-element array; the game's universe
+// with the words its saved games keep), the rest is the
 // 36,220-byte buffer (cut or zero-padded). The buffer goes through the read
 // that a loaded game runs, then the factory records it names are bound,
 // read, restored, backed up and freed, and the buffer is written back. Bad
@@ -24,13 +25,14 @@
 #include "ai/functions/AIFsave.h"
 #include "contentkit/AiWriter.h"
 #include "contentkit/ContainerWriter.h"
+#include "contentkit/FlowWriter.h"
 #include "engine/WORld/WORworld.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
 namespace
 {
-constexpr int kModels = 3;
+constexpr int kModels = 4;
 
 contentkit::AiVars Vars(int model)
 {
@@ -43,11 +45,16 @@ contentkit::AiVars Vars(int model)
                        {"speed", 0x22, 0x10, 1, {0}}};
     else if (model == 1)
         v.variables = {{"temp", 0x21, 0, 1, {1}}};
-    else
+    else if (model == 2)
     {
         contentkit::AiVariable a{"list", 0x21, 0x10, 49 | (1u << 30), {49}};
         a.words.resize(50, 7);
         v.variables = {a};
+    }
+    else
+    {
+        v = contentkit::FlowVariables(contentkit::FlowModel{});
+        contentkit::MarkSavedUniverseWords(v);
     }
     return v;
 }

@@ -127,6 +127,15 @@ uint32_t WordsOf(uint16_t type)
 }
 }  // namespace
 
+void MarkSavedUniverseWords(AiVars& universe)
+{
+    constexpr uint16_t kSaved = 0x10;
+    for (AiVariable& v : universe.variables)
+        if (v.name == "i_SpawnId" || v.name == "ul_GameFlags" || v.name == "ul_Settings" ||
+            v.name == "ul_CheckpointWOL")
+            v.flags = kSaved;
+}
+
 AiVars FlowVariables(const FlowModel& model)
 {
     const Row* rows = kUniverseRows;

@@ -40,6 +40,10 @@ struct FlowModel
 
 /// The variables of the model.
 AiVars FlowVariables(const FlowModel& model);
+/// Flags the universe's variables a saved game keeps: the spawn id (the
+/// stored checkpoint), the game flags, the settings word and the
+/// checkpoint's world list.
+void MarkSavedUniverseWords(AiVars& universe);
 
 // Boot, credits and main menu.
 /// A track's local data: the strings one after the other, each ended by a

@@ -17,8 +17,6 @@ namespace demo
 namespace
 {
 constexpr uint32_t kAI = 0x20, kMsg = 0x8000;
-/// A variable's flag that puts it in a saved game.
-constexpr uint16_t kSaved = 0x10;
 constexpr uint32_t kStartPointInstance = 0x00D0F011u, kStartPointModel = 0x00D0F012u, kStartPointVars = 0x00D0F013u;
 constexpr uint32_t kCheckpointInstance = 0x00D0F021u, kCheckpointModel = 0x00D0F022u, kCheckpointVars = 0x00D0F023u;
 
@@ -96,10 +94,7 @@ void AddUniverse(contentkit::ContainerWriter& c, uint32_t changeMovie)
     // A saved game keeps the spawn id (the stored checkpoint), the game
     // flags, the settings word and the checkpoint's world list.
     contentkit::AiVars vars = contentkit::FlowVariables(universe);
-    for (contentkit::AiVariable& v : vars.variables)
-        if (v.name == "i_SpawnId" || v.name == "ul_GameFlags" || v.name == "ul_Settings" ||
-            v.name == "ul_CheckpointWOL")
-            v.flags = kSaved;
+    contentkit::MarkSavedUniverseWords(vars);
     c.AddFile(kUniverseVarsKey, ai.Vars(vars));
     // The compiled track runs in place of its nodes: the file holds none.
     c.AddFile(flow::kChangeMapKey, ai.Function({}));

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
@@ -41,6 +42,7 @@
 #include "pc/TIMframe.h"
 #include "scripts/flow/FLWinternal.h"
 #include "scripts/flow/FLWmainmenu.h"
+#include "scripts/flow/FLWmenus.h"
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/flow/UniverseVars.h"
 #include "sdk/ERRors/ERRlog.h"
@@ -55,8 +57,17 @@ constexpr float kTitleFocale = 1.3f;
 constexpr int32_t kFrontEndId = 50, kStartId = 110, kConfirmAction = 0;
 /// Front-end status entries: the save list, a save read, a save possible.
 constexpr int32_t kListStatus = 1, kReadStatus = 3;
-/// Menus object words the main menu reads: a save is possible, the result bank.
-constexpr uint32_t kMenusSavePossible = 51, kMenusResultKey = 214, kMenusResultIndex = 215;
+/// Menus object words the main menu reads: a save is possible, the result
+/// bank, the text bank of the text variables, the options and debug pages.
+constexpr uint32_t kMenusSavePossible = 51, kMenusResultKey = 214, kMenusResultIndex = 215, kMenusTextKey = 202,
+                   kMenusTextIndex = 203, kMenusOptionsPage = 42, kMenusDebugPage = 88;
+/// The unlocked page's title: text 7 of the text-variable bank.
+constexpr uint32_t kUnlockedTitle = 7;
+/// The saved extras (universe word 2) unlock the bonus page's first item with this bit.
+constexpr uint32_t kSaveExtraWord = 2, kUnlockedBit = 0x1000u;
+/// The locked bonus item's colour; up and down of the pages' rings.
+constexpr uint32_t kLockedColor = 0xc02f383cu;
+constexpr int32_t kUpAction = 12, kDownAction = 14;
 /// Universe words: the flags (bit 0x10000000 while the credits run), word 77.
 constexpr uint32_t kFlagsWord = 44, kWord77 = 77, kReturnWord = 39;
 constexpr uint32_t kCreditsFlag = 0x10000000u;
@@ -228,6 +239,109 @@ void FillLevelTable(MainMenuVars& v)
         ERR_LogPrintf("[Content error] MainMenu_trk_Init (0x%08X): level row %d is missing or not \"list spawn\"\n",
                       flow::kMainMenuInitKey, row);
     }
+}
+
+// ---------------------------------------------------------------- pages
+/// Up (a press of action 12) and down (14) move the focus through the items
+/// in a ring.
+void LinkRing(OBJ_tdst_GameObject* owner, const std::vector<ScriptMenuItem*>& items)
+{
+    ScriptMenuMgr& mgr = *ScriptMenu_gpst_Manager;
+    const size_t n = items.size();
+    if (n < 2) return;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const struct
+        {
+            ScriptMenuItem* to;
+            int32_t action;
+        } moves[] = {{items[(i + n - 1) % n], kUpAction}, {items[(i + 1) % n], kDownAction}};
+        for (const auto& m : moves)
+            if (ScriptMenuAction* focus = mgr.Actions.Get(ScriptMenu_CreateFocusAction(owner, mgr.Items.IndexOf(m.to))))
+            {
+                if (ScriptMenuTrigger* press = mgr.Triggers.Get(ScriptMenu_CreatePressTrigger(owner, 0, m.action)))
+                    focus->m_Triggers.push_back(press);
+                items[i]->m_Actions.push_back(focus);
+            }
+    }
+}
+
+bool MenusBuildPending(OBJ_tdst_GameObject* menus)
+{
+    const AI_tdst_Instance* i = AI_InstanceOfObject(menus);
+    const AI_tdst_Function* f = i ? AI_ValueToFunction(i->aul_TrackFunctions[flow::kMenusMainSlot]) : nullptr;
+    return f && f->ul_Key == flow::kMenusBuildKey;
+}
+
+/// The page the Menus object keeps in the word, -1 when it built none.
+int32_t MenusPage(OBJ_tdst_GameObject* menus, uint32_t word)
+{
+    const uint32_t* w = ObjectWord(menus, word);
+    const ScriptMenuPage* page = w && menus ? Page(int32_t(*w)) : nullptr;
+    return page && page->p_Owner == menus ? int32_t(*w) : -1;
+}
+
+/// The bonus page (credits; the unlocked page when the saved extras have
+/// bit 0x1000, else its item is a plain text that takes no focus) and the
+/// unlocked page, built only then.
+void BuildBonusPages(OBJ_tdst_GameObject* self, MainMenuVars& v)
+{
+    ScriptMenuMgr& mgr = *ScriptMenu_gpst_Manager;
+    const uint32_t bank = v.ul_TextKey, base = v.ul_TextIndex;
+    const uint32_t* extra = UniverseWord(kSaveExtraWord);
+    const bool unlocked = extra && (*extra & kUnlockedBit) != 0;
+    v.i_UnlockedPage = -1;
+    if (unlocked)
+    {
+        TEXT_tdst_Ref titleRef;
+        TEXT_MakeRef(MenusWord(kMenusTextKey), MenusWord(kMenusTextIndex) + kUnlockedTitle, &titleRef);
+        const char* title = TEXT_GetString(&titleRef);
+        v.i_UnlockedPage = AI_EvalFunc_MENUCreatePage_C(self, title ? title : "");
+        if (ScriptMenuPage* page = Page(v.i_UnlockedPage))
+        {
+            if (ScriptMenuItem* item = flow::NewRefItem(self, bank, base + 12))
+            {
+                if (ScriptMenuAction* a = OnConfirm(self, MessageAction(self, 30, 0))) item->m_Actions.push_back(a);
+                page->AddItem(item, 0, 1);
+            }
+            if (ScriptMenuItem* text = flow::NewRefItem(self, bank, base + 13))
+            {
+                text->m_lFocusable = 0;
+                page->AddItem(text, 1, 0);
+            }
+        }
+    }
+    TEXT_tdst_Ref titleRef;
+    TEXT_MakeRef(bank, base + 10, &titleRef);
+    const char* title = TEXT_GetString(&titleRef);
+    v.i_BonusPage = AI_EvalFunc_MENUCreatePage_C(self, title ? title : "");
+    ScriptMenuPage* page = Page(v.i_BonusPage);
+    if (!page) return;
+    std::vector<ScriptMenuItem*> ring;
+    if (ScriptMenuItem* item = flow::NewRefItem(self, bank, base + 11))
+    {
+        if (unlocked)
+        {
+            if (ScriptMenuAction* a =
+                    OnConfirm(self, mgr.Actions.Get(ScriptMenu_CreateOpenAction(self, v.i_UnlockedPage, 1, 0))))
+                item->m_Actions.push_back(a);
+            page->AddItem(item, 0, 1);
+            ring.push_back(item);
+        }
+        else
+        {
+            item->m_lFocusable = 0;
+            if (item->m_pMain) item->m_pMain->SetNormalColor(kLockedColor);
+            page->AddItem(item, 1, 0);
+        }
+    }
+    if (ScriptMenuItem* credits = flow::NewRefItem(self, bank, base + 17))
+    {
+        if (ScriptMenuAction* a = OnConfirm(self, MessageAction(self, 32, 0))) credits->m_Actions.push_back(a);
+        page->AddItem(credits, 0, ring.empty() ? 1 : 0);
+        ring.push_back(credits);
+    }
+    LinkRing(self, ring);
 }
 
 // ---------------------------------------------------------------- messages
@@ -466,6 +580,10 @@ int MainMenu_trk_Setup()
     OBJ_tdst_GameObject* self = AI_gpst_CurrentGameObject;
     MainMenuVars* v = flow::MainMenuOf(self);
     if (!v || !ScriptMenu_gpst_Manager) return AI_Cl_CompiledDone;
+    // The main page opens the Menus object's options and debug pages: while
+    // that object's build track still waits to run, the set-up waits a frame.
+    OBJ_tdst_GameObject* menus = flow::FlowObject(kMenusKey);
+    if (MenusBuildPending(menus)) return AI_Cl_CompiledDone;
     ScriptMenuMgr& mgr = *ScriptMenu_gpst_Manager;
     const uint32_t bank = v->ul_TextKey, base = v->ul_TextIndex;
     // The title page: one item that opens the main page and sends (1004).
@@ -483,26 +601,34 @@ int MainMenu_trk_Setup()
             start->m_Actions.push_back(open);
         if (ScriptMenuPage* page = Page(v->i_TitlePage)) page->AddItem(start, 0, 1);
     }
-    // The main page: new game, load, level select.
+    BuildBonusPages(self, *v);
+    // The main page: new game, load, options, bonus, level select, debug;
+    // the options and debug pages are the Menus object's, entered through
+    // its (3, page) message.
+    const int32_t options = MenusPage(menus, kMenusOptionsPage), debug = MenusPage(menus, kMenusDebugPage);
     const struct
     {
         uint32_t text;
-        int32_t code, argument;
-    } items[] = {{3, 999, 0}, {4, 3, v->i_LoadPage}};
+        ScriptMenuAction* action;
+    } items[] = {
+        {3, MessageAction(self, 999, 0)},
+        {4, MessageAction(self, 3, v->i_LoadPage)},
+        {6, options >= 0 ? MessageAction(menus, 3, options) : nullptr},
+        {10, mgr.Actions.Get(ScriptMenu_CreateOpenAction(self, v->i_BonusPage, 1, 0))},
+        {8, mgr.Actions.Get(ScriptMenu_CreateOpenAction(self, v->i_FirstLevelPage, 1, 0))},
+        {7, debug >= 0 ? MessageAction(menus, 3, debug) : nullptr},
+    };
+    std::vector<ScriptMenuItem*> ring;
     for (const auto& it : items)
-        if (ScriptMenuItem* item = flow::NewRefItem(self, bank, base + it.text))
-        {
-            if (ScriptMenuAction* a = OnConfirm(self, MessageAction(self, it.code, it.argument)))
-                item->m_Actions.push_back(a);
-            if (ScriptMenuPage* page = Page(v->i_MainPage)) page->AddItem(item, 0, it.code == 999 ? 1 : 0);
-        }
-    if (ScriptMenuItem* levels = flow::NewRefItem(self, bank, base + 8))
     {
-        if (ScriptMenuAction* open =
-                OnConfirm(self, mgr.Actions.Get(ScriptMenu_CreateOpenAction(self, v->i_FirstLevelPage, 1, 0))))
-            levels->m_Actions.push_back(open);
-        if (ScriptMenuPage* page = Page(v->i_MainPage)) page->AddItem(levels, 0, 0);
+        if (!it.action) continue;  // the Menus object built no such page
+        ScriptMenuItem* item = flow::NewRefItem(self, bank, base + it.text);
+        if (!item) continue;
+        if (ScriptMenuAction* a = OnConfirm(self, it.action)) item->m_Actions.push_back(a);
+        if (ScriptMenuPage* page = Page(v->i_MainPage)) page->AddItem(item, 0, ring.empty() ? 1 : 0);
+        ring.push_back(item);
     }
+    LinkRing(self, ring);
     AI_EvalFunc_SFXDelete_C(self, 84);
     v->i_Effect = AI_EvalFunc_SFXCreate_C(self, 17, 84);
     AI_EvalFunc_SNDPlay_C(self, 0, int32_t(0xf0070070u));
@@ -512,7 +638,7 @@ int MainMenu_trk_Setup()
         AI_EvalFunc_OBJSetControlFlags_C(camera, 0x400000, 0);
         FrameTitleCamera(camera, AI_ValueToObject(v->ul_CameraSpot));
     }
-    if (OBJ_tdst_GameObject* menus = flow::FlowObject(kMenusKey)) AI_EvalFunc_MSGSendId2_C(menus, 111, 0, 0);
+    if (menus) AI_EvalFunc_MSGSendId2_C(menus, 111, 0, 0);
     if (OBJ_tdst_GameObject* hero = flow::MainActor(0)) AI_EvalFunc_MSGSendId2_C(hero, 2, 234, 0);
     flow::CreateScreenFade(self, 1023, 0xff000000u, 1000000.0f);
     AI_EvalFunc_SFXSetFloat_C(self, 1023, 25000, 0.0f);

@@ -99,11 +99,13 @@ static_assert(sizeof(CreditsVars) == 5 * 4);
 /// dimension word just before their first entry.
 struct MainMenuVars
 {
-    uint32_t pad_0[4];
+    int32_t i_UnlockedPage;  ///< -1: not built (the extras lack bit 0x1000)
+    uint32_t pad_1[3];
     int32_t i_MainPage;
     int32_t i_LoadItem;  ///< the load page's item (the argument of its slot moves)
     float f_EnterStart;  ///< real time the entry wait began; -1 none
-    uint32_t pad_7[2];
+    int32_t i_BonusPage;
+    uint32_t pad_8;
     int32_t i_Cinematic;
     int32_t l_NamesDim;
     uint32_t aul_Names[kLevelRows];  ///< string values into the init track's data
@@ -140,6 +142,7 @@ struct MainMenuVars
     int32_t i_TitlePage;
 };
 static_assert(offsetof(MainMenuVars, i_MainPage) == 4 * 4);
+static_assert(offsetof(MainMenuVars, i_BonusPage) == 7 * 4);
 static_assert(offsetof(MainMenuVars, i_LoadItem) == 5 * 4);
 static_assert(offsetof(MainMenuVars, f_EnterStart) == 6 * 4);
 static_assert(offsetof(MainMenuVars, i_Cinematic) == 9 * 4);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 
 #include "ai/AIcompiled.h"
@@ -28,6 +29,8 @@
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Text/TEXT.h"
 #include "flow/ScriptMenuAction.h"
+#include "flow/ScriptMenuItem.h"
+#include "flow/ScriptMenuLabel.h"
 #include "flow/ScriptMenuMgr.h"
 #include "flow/ScriptMenuPage.h"
 #include "flow/ScriptMenuTrigger.h"
@@ -92,6 +95,10 @@ int32_t& MenusWord(MenusVars& v, uint32_t n)
 {
     return reinterpret_cast<int32_t*>(&v)[n];
 }
+
+/// The on/off items show their setting and the camera insert frequency
+/// its effect.
+void RefreshValues(MenusVars& v, OBJ_tdst_GameObject* self);
 
 /// Page words: options, controls, pad, language.
 constexpr uint32_t kOptionsPage = 42, kControlsPage = 31, kPadPage = 32, kLanguagePage = 205;
@@ -177,6 +184,7 @@ void Option(MenusVars& v, OBJ_tdst_GameObject* self, int32_t value)
     case 3: MoveSlider(v, self, value); break;
     default: break;
     }
+    RefreshValues(v, self);
 }
 
 /// Entering a page (50/3): its settings go into the settings word, then it opens.
@@ -195,6 +203,7 @@ void EnterPage(MenusVars& v, OBJ_tdst_GameObject* self, int32_t page)
         Menus_fnv_StorePad(self);
     else if (page == MenusWord(v, kLanguagePage))
         Menus_fnv_StoreLanguage(self);
+    RefreshValues(v, self);
     AI_EvalFunc_MENUOpenPage_C(page, 1, 0);
 }
 
@@ -214,6 +223,7 @@ void LeavePage(MenusVars& v, OBJ_tdst_GameObject* self, int32_t page)
     if (page == MenusWord(v, kOptionsPage)) USet(b_Tutorials, s & flow::settings::kTutorialsOffBit ? 0 : 1);
     if (page == MenusWord(v, kControlsPage)) Menus_fnv_ApplyAxis(self);
     if (page == MenusWord(v, kPadPage)) AI_EvalFunc_INOSetPadOption_C(s & flow::settings::kPadBit ? 1 : 0);
+    RefreshValues(v, self);
 }
 
 void Message(MenusVars& v, OBJ_tdst_GameObject* self, const AI_tdst_Message& m)
@@ -276,8 +286,9 @@ void Message(MenusVars& v, OBJ_tdst_GameObject* self, const AI_tdst_Message& m)
         USet(b_Tutorials, arg);
         Menus_fnv_StoreTutorials(self);
         break;
-    default: break;
+    default: return;
     }
+    if (m.l_Int1 >= 2000) RefreshValues(v, self);
 }
 
 /// The frame time, the pad-message permission and the backdrop: what both
@@ -561,6 +572,11 @@ int Menus_trk_Main()
     v->b_SavePossible = AI_EvalFunc_SAVGetStatus_C(5);
     // The save road's step waits its half second before the messages.
     if (Menus_fnb_SaveStep(self)) return AI_Cl_Yield;
+    if (v->b_RefreshTutorials)
+    {
+        v->b_RefreshTutorials = 0;
+        RefreshValues(*v, self);
+    }
     while (AI_EvalFunc_MSGCount_C(self) > 0)
     {
         const AI_tdst_Message m = *AI_EvalFunc_MSGTakeLast_C(self);
@@ -627,27 +643,50 @@ enum class ConfirmCloses : uint8_t
     Page,
     SoundPage,
 };
-/// The pages of the pause menu by their word (pause, options, sound, game,
-/// controls, pad, language, debug, scripted opening, save slots), each with
-/// its title (text offset of the bank whose reference the two words from
-/// bankWord hold) and its legend flags. The front end knows the pause,
-/// scripted and save-slot pages by their titles.
+/// The pages of the pause menu by their word (pause, options, scripted
+/// opening, then sound, game, controls, pad, language, debug, save slots),
+/// each with its title (text offset of the bank whose reference the two
+/// words from bankWord hold) and its legend flags. The front end knows the
+/// pause, scripted and save-slot pages by their titles. A page over the
+/// pause or options page never opens over another such page: those share
+/// the lines of the Menus object's text object after the first three
+/// pages' lines.
 struct PageTitle
 {
     uint32_t word, bankWord, offset;
     int32_t legend;
     ConfirmCloses closes;
+    bool sharesLines = true;
 };
 constexpr PageTitle kPages[] = {
-    {194, 118, 0, 2, ConfirmCloses::No},        {42, 29, 0, 3, ConfirmCloses::No},
-    {111, 153, 0, 5, ConfirmCloses::SoundPage}, {83, 29, 45, 3, ConfirmCloses::No},
-    {31, 155, 0, 5, ConfirmCloses::Page},       {32, 130, 0, 5, ConfirmCloses::Page},
-    {205, 29, 5, 5, ConfirmCloses::No},         {88, 71, 16, 1, ConfirmCloses::Page},
-    {138, 118, 4, 2, ConfirmCloses::No},        {199, 118, 10, 3, ConfirmCloses::No}};
+    {194, 118, 0, 2, ConfirmCloses::No, false}, {42, 29, 0, 3, ConfirmCloses::No, false},
+    {138, 118, 4, 2, ConfirmCloses::No, false}, {111, 153, 0, 5, ConfirmCloses::SoundPage},
+    {83, 29, 45, 3, ConfirmCloses::No},         {31, 155, 0, 5, ConfirmCloses::Page},
+    {32, 130, 0, 5, ConfirmCloses::Page},       {205, 29, 5, 5, ConfirmCloses::No},
+    {88, 71, 16, 1, ConfirmCloses::Page},       {199, 118, 10, 3, ConfirmCloses::No}};
 /// Word of the group that closes the controls, pad and debug pages.
 constexpr uint32_t kClosePageGroupWord = 6;
 /// Where the pages' lines start and how far apart their rows stand.
 constexpr float kPageX = 0.1f, kPageY = 0.2f, kRowSpacing = 0.07f;
+
+/// What an on/off item shows, and the texts of on and off: offsets of the
+/// bank whose reference the two words from bankWord hold.
+enum class Shows : uint8_t
+{
+    Nothing,
+    Tutorials,
+    FreeLook,
+    Nav,
+    PadOption,
+    DebugKeys,
+    Hud,
+    DebugOption,
+};
+struct OnOffTexts
+{
+    uint32_t bankWord, on, off;
+};
+constexpr OnOffTexts kSettingsOnOff{29, 31, 32}, kControlsOnOff{155, 3, 4};
 
 /// What an item does: its confirm closes every page of the menu, its
 /// confirm sends a message (50, code, argument) to the Menus object, or
@@ -672,6 +711,11 @@ struct PageItem
     bool argumentWord = false;
     int32_t count = 1;
     bool mainMenuOnly = false;
+    /// An on/off item: its label also shows the on or off text at its right.
+    Shows shows = Shows::Nothing;
+    OnOffTexts texts = kSettingsOnOff;
+    /// An effect id its label shows and hides with it (a level display), -1 none.
+    int32_t display = -1;
 };
 constexpr uint32_t kMainMenuList = 0x0e00016cu;
 /// The bank word of items without a text (their label stays empty).
@@ -697,9 +741,16 @@ constexpr PageItem Opens(uint32_t page, uint32_t bank, uint32_t offset, uint32_t
     return {page, bank, offset, item, ItemKind::Confirm, 3, int32_t(pageWord), 0, true, 1, mainMenuOnly};
 }
 constexpr PageItem Sides(uint32_t page, uint32_t bank, uint32_t offset, uint32_t item, int32_t code, int32_t left,
-                         int32_t right)
+                         int32_t right, Shows shows = Shows::Nothing, OnOffTexts texts = kSettingsOnOff)
 {
-    return {page, bank, offset, item, ItemKind::Sides, code, right, left};
+    return {page, bank, offset, item, ItemKind::Sides, code, right, left, false, 1, false, shows, texts};
+}
+/// Left and right move the level its display effect shows.
+constexpr PageItem Level(uint32_t page, uint32_t bank, uint32_t offset, uint32_t item, int32_t code, int32_t left,
+                         int32_t right, int32_t display)
+{
+    return {page, bank, offset, item, ItemKind::Sides, code, right, left, false, 1, false, Shows::Nothing,
+            kSettingsOnOff, display};
 }
 
 constexpr int32_t kToMainMenu = int32_t(kMainMenuList);
@@ -713,17 +764,19 @@ constexpr PageItem kItems[] = {
     Opens(42, 29, 1, 204, 111), Opens(42, 29, 45, 76, 83), Opens(42, 29, 3, 5, 31), Opens(42, 29, 4, 4, 32),
     Opens(42, 29, 5, 121, 205, true),
     // sound: the sliders of music, voice and effects, one level down or up
-    Sides(111, 153, 1, 10, 2, -1, 1), Sides(111, 153, 2, 11, 2, -2, 2), Sides(111, 153, 3, 12, 2, -3, 3),
+    Level(111, 153, 1, 10, 2, -1, 1, 70), Level(111, 153, 2, 11, 2, -2, 2, 71), Level(111, 153, 3, 12, 2, -3, 3, 72),
     // game: tutorials on/off
-    Sides(83, 29, 46, 126, 2, 9, 9),
+    Sides(83, 29, 46, 126, 2, 9, 9, Shows::Tutorials),
     // controls: free look and navigation inverted, the camera insert frequency
-    Sides(31, 155, 1, 65, 2, 4, 4), Sides(31, 155, 2, 66, 2, 5, 5), Sides(31, 29, 34, 14, 2, 7, 6),
+    Sides(31, 155, 1, 65, 2, 4, 4, Shows::FreeLook, kControlsOnOff),
+    Sides(31, 155, 2, 66, 2, 5, 5, Shows::Nav, kControlsOnOff), Level(31, 29, 34, 14, 2, 7, 6, 69),
     // pad option
-    Sides(32, 202, 11, 68, 2, 8, 8),
+    Sides(32, 202, 11, 68, 2, 8, 8, Shows::PadOption),
     // language i
     Sends(205, 29, 39, 21, 1, 0, kPerLanguage),
     // debug
-    Sides(88, 71, 3, 189, 2, 1000, 1000), Sides(88, 71, 17, 35, 2, 1001, 1001), Sides(88, 71, 18, 49, 2, 1002, 1002),
+    Sides(88, 71, 3, 189, 2, 1000, 1000, Shows::DebugKeys), Sides(88, 71, 17, 35, 2, 1001, 1001, Shows::Hud),
+    Sides(88, 71, 18, 49, 2, 1002, 1002, Shows::DebugOption),
     Sends(88, 71, 19, 57, 2, 1003),
     // save slots 0..9
     Sends(199, kNoText, 0, 160, 20, 0, 10),
@@ -805,8 +858,101 @@ void BindPageClosings(MenusVars& v, OBJ_tdst_GameObject* self)
     }
 }
 constexpr uint32_t kMessageBoxOwner = 0x0b0044f7u;
-constexpr int32_t kBackdropId = 85, kBackdropFadeId = 93, kSliderIds[] = {70, 71, 72};
+constexpr int32_t kBackdropId = 85, kBackdropFadeId = 93, kSliderIds[] = {70, 71, 72}, kCameraDisplayId = 69;
 constexpr uint32_t kSliderWords[] = {196, 197, 198};
+/// The on/off texts stand this far right of their item's text.
+constexpr float kValueX = 0.35f;
+/// The pad page's picture item: the button names of word 130's texts +1
+/// and +3..+12, in two columns around the pad.
+constexpr uint32_t kPadPictureBankWord = 130;
+constexpr uint32_t kPadButtonTexts[] = {1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+constexpr float kPictureColumnX[] = {0.15f, 0.75f}, kPictureY = 0.5f, kPictureRow = 0.06f;
+
+bool IsOn(Shows shows)
+{
+    using namespace flow::menuword;
+    switch (shows)
+    {
+    case Shows::Tutorials: return UGet(b_Tutorials) != 0;
+    case Shows::FreeLook: return UGet(b_FreeLookInverted) != 0;
+    case Shows::Nav: return UGet(b_NavInverted) != 0;
+    case Shows::PadOption: return AI_EvalFunc_INOGetPadOption_C() != 0;
+    case Shows::DebugKeys: return UGet(b_DebugKeys) != 0;
+    case Shows::Hud: return UGet(b_HudEnabled) != 0;
+    case Shows::DebugOption: return UGet(b_DebugOption) != 0;
+    case Shows::Nothing: break;
+    }
+    return false;
+}
+
+TEXT_tdst_Ref OnOffText(MenusVars& v, const PageItem& item, bool on)
+{
+    return {uint32_t(MenusWord(v, item.texts.bankWord)),
+            uint32_t(MenusWord(v, item.texts.bankWord + 1)) + (on ? item.texts.on : item.texts.off)};
+}
+
+void RefreshValues(MenusVars& v, OBJ_tdst_GameObject* self)
+{
+    if (!ScriptMenu_gpst_Manager) return;
+    for (const PageItem& item : kItems)
+    {
+        if (item.shows == Shows::Nothing) continue;
+        const ScriptMenuItem* i = ScriptMenu_gpst_Manager->Items.Get(MenusWord(v, item.itemWord));
+        // The on/off text is the last text of the item's label.
+        if (i && i->m_pMain) i->m_pMain->SetLastTextRef(OnOffText(v, item, IsOn(item.shows)));
+    }
+    const int32_t frequency = UGet(flow::menuword::i_CameraInsertFrequency);
+    AI_EvalFunc_SFXSetFloat_C(self, kCameraDisplayId, kSliderParam, float(frequency) / 3.0f);
+}
+
+/// A level display (type 23) at the height, hidden: the label of the item
+/// just made shows and hides it with the item.
+void AddDisplay(MenusVars& v, OBJ_tdst_GameObject* self, int32_t id, float y)
+{
+    AI_EvalFunc_SFXCreate_C(self, 23, id);
+    AI_EvalFunc_SFXSetInt_C(self, id, 23101, 3);
+    AI_EvalFunc_SFXSetFloat_C(self, id, 23000, 0.4f);
+    AI_EvalFunc_SFXSetFloat_C(self, id, 23001, y);
+    AI_EvalFunc_SFXSetFloat_C(self, id, 23002, 0.24f);
+    AI_EvalFunc_SFXSetFloat_C(self, id, 23003, 0.08f);
+    AI_EvalFunc_SFXSetFlag_C(self, id, 0, 0);
+    if (!ScriptMenu_gpst_Manager) return;
+    if (ScriptMenuLabel* label = ScriptMenu_gpst_Manager->Labels.Get(v.i_LastLabel))
+        label->AddEffect(uint16_t(id));
+}
+
+/// The extras of the item just made: its on/off text, its level display.
+void AddItemExtras(MenusVars& v, OBJ_tdst_GameObject* self, const PageItem& item)
+{
+    const float row = v.af_Position[1] - v.f_Spacing;
+    if (item.shows != Shows::Nothing)
+    {
+        const TEXT_tdst_Ref off = OnOffText(v, item, false);
+        Menus_fn_LabelAddText(self, self, v.i_LastLabel, off.ul_Key, off.ul_Index, v.af_Position[0] + kValueX, row);
+    }
+    for (size_t s = 0; s < std::size(kSliderIds); ++s)
+        if (item.display == kSliderIds[s])
+        {
+            // The sliders of music, voice and effects one under the other.
+            MenusWord(v, kSliderWords[s]) = kSliderIds[s];
+            AddDisplay(v, self, kSliderIds[s], 0.55f - 0.045f + 0.066667f * float(s));
+        }
+    if (item.display == kCameraDisplayId) AddDisplay(v, self, kCameraDisplayId, row);
+}
+
+/// The pad page's picture: an item that cannot take the focus, its label
+/// naming the buttons.
+void AddPadPicture(MenusVars& v, OBJ_tdst_GameObject* self)
+{
+    int32_t item = -1;
+    Menus_fn_PageAddBlankItem(self, &item, self, 1);
+    const uint32_t key = uint32_t(MenusWord(v, kPadPictureBankWord));
+    const uint32_t first = uint32_t(MenusWord(v, kPadPictureBankWord + 1));
+    constexpr size_t kPerColumn = (std::size(kPadButtonTexts) + 1) / 2;
+    for (size_t i = 0; i < std::size(kPadButtonTexts); ++i)
+        Menus_fn_LabelAddText(self, self, v.i_LastLabel, key, first + kPadButtonTexts[i],
+                              kPictureColumnX[i / kPerColumn], kPictureY + kPictureRow * float(i % kPerColumn));
+}
 }  // namespace
 
 int Menus_trk_Build()
@@ -817,12 +963,15 @@ int Menus_trk_Build()
     Menus_fnv_CreateTriggers(self);
     v->i_StringIndex = 0;
     const bool inMainMenu = flow::Universe() && flow::Universe()->ul_CurrentWOL == kMainMenuList;
+    int32_t sharedLines = -1;
     for (const PageTitle& p : kPages)
     {
+        if (p.sharesLines && sharedLines < 0) sharedLines = v->i_StringIndex;
         int32_t page = -1;
         Menus_fn_PageCreateWithLegend(self, &page, self, uint32_t(MenusWord(*v, p.bankWord)),
-                                      uint32_t(MenusWord(*v, p.bankWord + 1)) + p.offset, v->i_StringIndex, kPageX,
-                                      kPageY, kRowSpacing, p.legend);
+                                      uint32_t(MenusWord(*v, p.bankWord + 1)) + p.offset,
+                                      p.sharesLines ? sharedLines : v->i_StringIndex, kPageX, kPageY, kRowSpacing,
+                                      p.legend);
         MenusWord(*v, p.word) = page;
         bool linked = false;
         for (const PageItem& item : kItems)
@@ -840,10 +989,12 @@ int Menus_trk_Build()
                 Menus_fn_PageAddTogglableItem(
                     self, &word, self, text ? uint32_t(MenusWord(*v, item.bankWord)) : kNoTextKey,
                     text ? uint32_t(MenusWord(*v, item.bankWord + 1)) + item.offset + uint32_t(i) : 0);
+                AddItemExtras(*v, self, item);
                 linked = true;
             }
         }
         if (linked) Menus_fn_PageLinkToggles(self, self);
+        if (p.word == kPadPage) AddPadPicture(*v, self);
     }
     AI_EvalFunc_AITrackCurClear_C();
     return AI_Cl_CompiledDone;
@@ -884,18 +1035,6 @@ int Menus_trk_BindActions()
         AI_EvalFunc_SFXSetFlag_C(o, id, 8, 1);
         AI_EvalFunc_SFXSetFloat_C(o, id, 17000, 1.0f);
     }
-    // The three volume sliders show their category's level.
-    for (size_t s = 0; s < 3; ++s)
-    {
-        const int32_t id = kSliderIds[s];
-        MenusWord(*v, kSliderWords[s]) = id;
-        AI_EvalFunc_SFXCreate_C(self, 23, id);
-        AI_EvalFunc_SFXSetInt_C(self, id, 23101, 3);
-        AI_EvalFunc_SFXSetFloat_C(self, id, 23000, 0.4f);
-        AI_EvalFunc_SFXSetFloat_C(self, id, 23001, 0.55f - 0.045f + 0.066667f * float(s));
-        AI_EvalFunc_SFXSetFloat_C(self, id, 23002, 0.24f);
-        AI_EvalFunc_SFXSetFloat_C(self, id, 23003, 0.08f);
-    }
     if (AI_tdst_Function* main = TrackOfKey(flow::kMenusMainKey)) AI_EvalFunc_AITrackChange_C(flow::kMenusMainSlot, main);
     if (AI_tdst_Function* watch = TrackOfKey(flow::kMenusPauseWatchKey)) AI_EvalFunc_AITrackCurChange_C(watch);
     AI_EvalFunc_TIMEWait_C(0.5f);
@@ -908,6 +1047,7 @@ int Menus_trk_Destroy()
     MenusVars* v = flow::MenusOf(self);
     if (!v) return AI_Cl_CompiledDone;
     for (int32_t id : kSliderIds) AI_EvalFunc_SFXDelete_C(self, id);
+    AI_EvalFunc_SFXDelete_C(self, kCameraDisplayId);
     AI_EvalFunc_SFXDelete_C(self, v->i_BackdropEffect);
     AI_EvalFunc_SFXDelete_C(self, v->i_FadeEffect);
     AI_EvalFunc_MENUDestroyAll_C(flow::FlowObject(kMessageBoxOwner));

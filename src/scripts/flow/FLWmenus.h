@@ -67,6 +67,10 @@ void Menus_fn_PageCreateWithLegend(OBJ_tdst_GameObject* menus, int32_t* out, OBJ
                                    float spacing, int32_t legend);
 /// As Menus_fn_PageAddFadableItem with a label without text.
 void Menus_fn_PageAddBlankItem(OBJ_tdst_GameObject* menus, int32_t* out, OBJ_tdst_GameObject* owner, int32_t list);
+/// The label (of the page being built) also draws the text at (x, y) into
+/// the next line of owner's text object, as the items' labels do.
+void Menus_fn_LabelAddText(OBJ_tdst_GameObject* menus, OBJ_tdst_GameObject* owner, int32_t label, uint32_t textKey,
+                           uint32_t textIndex, float x, float y);
 /// With more than one togglable item on the page: each moves the focus to
 /// the previous one on up and to the next one on down, wrapping around.
 void Menus_fn_PageLinkToggles(OBJ_tdst_GameObject* menus, OBJ_tdst_GameObject* owner);

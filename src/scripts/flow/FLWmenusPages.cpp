@@ -96,6 +96,22 @@ int32_t StartPage(flow::MenusVars& v, OBJ_tdst_GameObject* owner, const char* na
     return page;
 }
 
+/// The label draws the text at the position into the next line of the
+/// owner's text object; past its last line the label gets nothing.
+void AddLine(flow::MenusVars& v, OBJ_tdst_GameObject* owner, int32_t label, const TEXT_tdst_Ref* text,
+             const MATH_tdst_Vector& position)
+{
+    if (v.i_StringIndex >= 0 && v.i_StringIndex < kStringCount)
+    {
+        if (text)
+            AI_EvalFunc_MENULabelAddText_C(owner, label, *text, v.i_StringIndex, kLineFont, v.i_TextFlags,
+                                           int32_t(kNormalColor), int32_t(kFocusColor), &position, &v.v_LabelSize);
+    }
+    else
+        Trace("Menus fn_PageAddFadableItem: Index of string too high");
+    v.i_StringIndex += 1;
+}
+
 /// An item with the focus fades and a label, in the page's list; with a
 /// text the label draws it at the builder position into the next line of
 /// the owner's text object.
@@ -114,20 +130,7 @@ int32_t AddItem(flow::MenusVars& v, OBJ_tdst_GameObject* owner, const TEXT_tdst_
         i->AddFade(mgr->Fades.Get(focusOut), ScriptMenuItem::FocusOut);
         i->m_pMain = mgr->Labels.Get(label);
     }
-    // The label's text goes into the next line of the owner's text object;
-    // past its last line the label stays empty.
-    if (v.i_StringIndex >= 0 && v.i_StringIndex < kStringCount)
-    {
-        if (text)
-        {
-            const MATH_tdst_Vector position{v.af_Position[0], v.af_Position[1], v.af_Position[2]};
-            AI_EvalFunc_MENULabelAddText_C(owner, label, *text, v.i_StringIndex, kLineFont, v.i_TextFlags,
-                                           int32_t(kNormalColor), int32_t(kFocusColor), &position, &v.v_LabelSize);
-        }
-    }
-    else
-        Trace("Menus fn_PageAddFadableItem: Index of string too high");
-    v.i_StringIndex += 1;
+    AddLine(v, owner, label, text, {v.af_Position[0], v.af_Position[1], v.af_Position[2]});
     v.i_LastLabel = label;
     AI_EvalFunc_MENUPageAddItem_C(v.i_BuildPage, item, list, 0);
     return item;
@@ -300,4 +303,13 @@ void Menus_fn_ItemAddLeftRightActions(OBJ_tdst_GameObject* menus, OBJ_tdst_GameO
             Bind(a, *v, side.press, side.stick);
             i->m_Actions.push_back(a);
         }
+}
+
+void Menus_fn_LabelAddText(OBJ_tdst_GameObject* menus, OBJ_tdst_GameObject* owner, int32_t label, uint32_t textKey,
+                           uint32_t textIndex, float x, float y)
+{
+    flow::MenusVars* v = flow::MenusOf(menus);
+    if (!v || !Mgr() || !Mgr()->Labels.Get(label)) return;
+    const TEXT_tdst_Ref text{textKey, textIndex};
+    AddLine(*v, owner, label, &text, {x, y, v->af_Position[2]});
 }

@@ -22,6 +22,7 @@
 #include "ai/AIload.h"
 #include "ai/AIsavebuffer.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFmenu.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
@@ -55,7 +56,10 @@
 #include "scripts/demo/SCRdemo.h"
 #include "scripts/flow/FLWinternal.h"
 #include "scripts/flow/FLWmainmenu.h"
+#include "scripts/flow/FLWmenus.h"
+#include "scripts/flow/FLWmenusVars.h"
 #include "scripts/flow/FLWprocs.h"
+#include "ScriptedClock.h"
 #include "scripts/flow/GlobalVars.h"
 #include "scripts/flow/UniverseVars.h"
 #include "scripts/support/HeroPad.h"
@@ -74,6 +78,8 @@ using flow::UniverseVars;
 constexpr uint32_t kUniverseModel = 0x3d2a0010u, kUniverseVars = 0x3d2a0011u;
 constexpr uint32_t kGlobalModel = 0x3d2a0020u, kGlobalVars = 0x3d2a0021u, kGlobalInstance = 0x3d2a0022u;
 constexpr uint32_t kMenusKey = 0x0e0001f6u;
+/// The universe's saved extras (its bit 0x1000 unlocks the bonus page's first item).
+constexpr uint32_t kSaveExtraWord = 2;
 constexpr uint32_t kBoxOwnerKey = 0x0b0044f7u, kBootKey = 0x3d2a0030u, kMainMenuKey = 0x3d2a0040u, kCreditsKey = 0x3d2a0050u;
 /// The demo list a level row and the saves name, and a list the container lacks.
 constexpr uint32_t kDemoList = 0x00d00001u, kMissingList = 0x3d2a01ffu;
@@ -116,6 +122,10 @@ struct Content
     /// The main-menu list holds the Camera object and the title camera's
     /// spot that the main menu's word 150 names.
     bool titleCamera = false;
+    /// The Menus object runs its model (its pages built and bound), and the
+    /// universe's saved extras start with these bits.
+    bool menusModel = false;
+    uint32_t saveExtra = 0;
 };
 
 class FlowFrontEnd : public testing::Test
@@ -191,6 +201,7 @@ protected:
         const contentkit::AiWriter ai;
         contentkit::FlowModel universe;
         universe.initTracks[0] = flow::kChangeMapKey;
+        universe.initWords[4 * kSaveExtraWord] = content.saveExtra;
         contentkit::AiVars uvars = contentkit::FlowVariables(universe);
         for (contentkit::AiVariable& v : uvars.variables)
             if (v.name == "i_SpawnId" || v.name == "ul_CheckpointWOL") v.flags = 0x10;
@@ -203,7 +214,10 @@ protected:
         global.initTracks[flow::kGlobalSlot] = flow::kGlobalInitKey;
         AddModel(w, {flow::kGlobalKey, kGlobalInstance, kGlobalModel, kGlobalVars, global,
                      {flow::kGlobalInitKey, flow::kGlobalMainKey, flow::kGlobalReloadKey}, {}});
-        w.AddFile(kMenusKey, contentkit::WriteGao(contentkit::PlacedGao(OBJ_C_IdentityFlag_Msg), false));
+        if (content.menusModel)
+            AddModel(w, MenusSpec());
+        else
+            w.AddFile(kMenusKey, contentkit::WriteGao(contentkit::PlacedGao(OBJ_C_IdentityFlag_Msg), false));
         AddModel(w, BootSpec());
         AddModel(w, BoxOwnerSpec());
         AddModel(w, MainMenuSpec(content));
@@ -295,6 +309,19 @@ protected:
         for (int32_t i = 0; i < flow::kLevelRows; ++i) names.push_back("Level " + std::to_string(i));
         m.data[flow::kMainMenuInitKey] = contentkit::MainMenuLevelData(names, content.levelRows);
         if (content.titleCamera) m.layout.initWords[offsetof(flow::MainMenuVars, ul_CameraSpot)] = kSpotKey;
+        return m;
+    }
+    /// The Menus object as the game has it: it builds its pages and binds
+    /// their actions.
+    static ModelSpec MenusSpec()
+    {
+        ModelSpec m{kMenusKey, 0x3d2a0071u, 0x3d2a0072u, 0x3d2a0073u, {}, {}, {}};
+        m.layout.layout = contentkit::FlowLayout::Menus;
+        m.layout.initTracks[flow::kMenusMainSlot] = flow::kMenusBuildKey;
+        m.layout.initTracks[flow::kMenusWatchSlot] = flow::kMenusBindActionsKey;
+        m.tracks = {flow::kMenusMainKey,         flow::kMenusPauseWatchKey, flow::kMenusIdleKey,
+                    flow::kMenusBuildKey,        flow::kMenusBindActionsKey, flow::kMenusDestroyKey,
+                    flow::kMenusFadeInKey,       flow::kMenusOpeningKey,    flow::kMenusFadeOutKey};
         return m;
     }
     static ModelSpec CreditsSpec()
@@ -758,5 +785,118 @@ TEST_F(FlowFrontEnd, ActionZeroOrNineEndsTheCreditsWithinHalfASecond)
         EXPECT_EQ(flow::CreditsOf(credits)->i_Lines, before + 1) << "ended at the next step";
         m_Pad.reset();
     }
+}
+}  // namespace
+
+namespace
+{
+// The main page's items in their ring, each confirmed on the real pad: the
+// options and debug pages are the Menus object's (its own builder's pages
+// over the main menu), the bonus page holds the credits, and its first item
+// opens the unlocked page only when the saved extras have bit 0x1000; else
+// it is a plain text that never takes the focus.
+class FlowMainPage : public FlowFrontEnd
+{
+protected:
+    void Check(const bool unlocked)
+    {
+        // The Menus object's pages fade in and out on the engine's clock: a
+        // frame moves it one step on.
+        flowtest::ScriptedClock clock;
+        m_Pad = std::make_unique<herotest::HeroPad>();
+        Content content;
+        content.menusModel = true;
+        content.saveExtra = unlocked ? 0x1000u : 0u;
+        ASSERT_NO_FATAL_FAILURE(Open(content));
+        PCHD_SetSaveStatus(2, true);
+        ASSERT_NO_FATAL_FAILURE(ToMainMenu());
+        const flow::MainMenuVars& v = *flow::MainMenuOf(menu);
+        ScriptMenuMgr& mgr = *ScriptMenu_gpst_Manager;
+        OBJ_tdst_GameObject* menus = scrdemo::LoadedObject(kMenusKey);
+        ASSERT_NE(flow::MenusOf(menus), nullptr);
+        const auto menusPage = [&](uint32_t word) {
+            return mgr.Pages.Get(reinterpret_cast<const int32_t*>(flow::MenusOf(menus))[word]);
+        };
+        auto frame = [&] {
+            clock.Advance(kStep);
+            mgr.Update();
+            Frame();
+        };
+        auto press = [&](int32_t action) {
+            m_Pad->Button(action, true);
+            frame();
+            m_Pad->Button(action, false);
+            for (int i = 0; i < 10; ++i) frame();
+        };
+        for (int i = 0; i < 12 && mgr.Top() != mgr.Pages.Get(v.i_TitlePage); ++i) frame();
+        ASSERT_EQ(mgr.Top(), mgr.Pages.Get(v.i_TitlePage));
+        press(0);
+        ASSERT_EQ(mgr.Top(), mgr.Pages.Get(v.i_MainPage));
+        // The options page built in the main menu has its language item.
+        const int32_t language = reinterpret_cast<const int32_t*>(flow::MenusOf(menus))[121];
+        ASSERT_NE(menusPage(42), nullptr);
+        EXPECT_NE(std::find(menusPage(42)->m_Focusable.begin(), menusPage(42)->m_Focusable.end(),
+                            mgr.Items.Get(language)),
+                  menusPage(42)->m_Focusable.end())
+            << "the language item " << language;
+        // From new game: down twice to options, up once to debug (the ring
+        // wraps).
+        const struct
+        {
+            int32_t action, times;
+            const ScriptMenuPage* opens;
+        } steps[] = {{14, 2, menusPage(42)}, {12, 1, menusPage(88)}};
+        for (const auto& step : steps)
+        {
+            ASSERT_NE(step.opens, nullptr);
+            const ScriptMenuPage* main = mgr.Pages.Get(v.i_MainPage);
+            const ScriptMenuItem* first = main->m_pFocused;
+            for (int k = 0; k < step.times; ++k) press(step.action);
+            press(0);
+            EXPECT_EQ(mgr.Top(), step.opens) << "action " << step.action;
+            AI_EvalFunc_MENUClosePage_C(-1, 0);
+            for (int i = 0; i < 10; ++i) frame();
+            ASSERT_EQ(mgr.Top(), main);
+            // Back to new game for the next step.
+            for (int k = 0; k < step.times; ++k) press(step.action == 14 ? 12 : 14);
+            ASSERT_EQ(main->m_pFocused, first);
+        }
+        // Down three times: the bonus page.
+        for (int k = 0; k < 3; ++k) press(14);
+        press(0);
+        const ScriptMenuPage* bonus = mgr.Pages.Get(v.i_BonusPage);
+        ASSERT_NE(bonus, nullptr);
+        ASSERT_EQ(mgr.Top(), bonus);
+        EXPECT_EQ(v.i_UnlockedPage >= 0, unlocked) << "the unlocked page is built only with the bit";
+        if (unlocked)
+        {
+            press(0);
+            EXPECT_EQ(mgr.Top(), mgr.Pages.Get(v.i_UnlockedPage));
+            AI_EvalFunc_MENUClosePage_C(-1, 0);
+            for (int i = 0; i < 10; ++i) frame();
+            ASSERT_EQ(mgr.Top(), bonus);
+            press(14);
+        }
+        else
+        {
+            ASSERT_EQ(bonus->m_Others.size(), 1u) << "the locked item";
+            EXPECT_FALSE(bonus->m_Others[0]->CanFocus());
+            EXPECT_EQ(bonus->m_Focusable.size(), 1u) << "the credits only";
+        }
+        // The credits item: the credits list loads.
+        press(0);
+        EXPECT_LT(FramesUntil(flow::kCreditsListKey), 40);
+        m_Pad.reset();
+    }
+};
+
+TEST_F(FlowMainPage, ItsItemsOpenTheMenusOptionsAndDebugPagesAndTheBonusPageWithTheCredits)
+{
+    Check(false);
+}
+
+TEST_F(FlowMainPage, SavedExtrasWithTheUnlockBitGiveTheBonusPageItsUnlockedPage)
+{
+    Check(true);
 }
 }  // namespace

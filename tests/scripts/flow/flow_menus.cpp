@@ -8,12 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "ai/AIhandles.h"
-#include "base/core/Clock.h"
 #include "ai/AIload.h"
 #include "ai/AIsavebuffer.h"
 #include "ai/AIstack.h"
@@ -31,7 +31,12 @@
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Sound/SNDmusic.h"
 #include "engine/Text/TEXT.h"
+#include "flow/ScriptMenuItem.h"
+#include "flow/ScriptMenuLabel.h"
 #include "flow/ScriptMenuMgr.h"
+#include "flow/ScriptMenuPage.h"
+#include "gfx/FXmanager.h"
+#include "ai/functions/AIFsfx.h"
 #include "pc/PCProfile.h"
 #include "pc/PCShellHooks.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
@@ -42,6 +47,7 @@
 #include "scripts/flow/UniverseVars.h"
 #include "scripts/hero/hero_tone_bank.h"
 #include "scripts/support/EnemyWorld.h"
+#include "ScriptedClock.h"
 
 namespace
 {
@@ -91,6 +97,7 @@ protected:
             else if (TrackIn(flow::kMenusFadeSlot) == flow::kMenusFadeOutKey)
                 fnv_ResumeGameFromMenu(menusObject);
         }
+        beforeAI = nullptr;
         menusObject = nullptr;
         world.reset();
         // The menu's pauses moved the AI clock's marks: later worlds start from the same clock.
@@ -157,11 +164,43 @@ protected:
         ASSERT_EQ(TrackIn(flow::kMenusMainSlot), flow::kMenusMainKey);
     }
 
-    /// One frame as the engine runs it: the in-game menu engine, then the AI.
+    /// One frame as the engine runs it: the in-game menu engine, then (after
+    /// the test's look, when it has one) the AI.
     void Frame()
     {
         ScriptMenu_gpst_Manager->Update();
+        if (beforeAI) beforeAI();
         world->Frame();
+    }
+    /// The action pressed for one frame, then let go for one.
+    void Press(int32_t action)
+    {
+        world->pad.Button(action, true);
+        Frame();
+        world->pad.Button(action, false);
+        Frame();
+    }
+    /// The fades end; a closed menu has passed its quiet frames for the
+    /// pause button.
+    void Settle(flowtest::ScriptedClock& clock)
+    {
+        clock.Advance(0.5f);
+        for (int f = 0; f < 20; ++f) Frame();
+    }
+    /// The page of the word opened by its message (50, 3, page) as the
+    /// options items open them, the pause menu opened first when it is off;
+    /// true when it is on top.
+    bool OpenPage(uint32_t word, flowtest::ScriptedClock& clock)
+    {
+        if (!M().b_MenuOn)
+        {
+            PressPause();
+            for (int f = 0; f < 10; ++f) Frame();
+            Settle(clock);
+        }
+        Send(3, Page(word));
+        Settle(clock);
+        return ScriptMenu_gpst_Manager->GetCurrentPage() == Page(word);
     }
     MenusVars& M() const { return *flow::MenusOf(menusObject); }
     static uint32_t Settings() { return uint32_t(UWord(flow::menuword::ul_Settings)); }
@@ -205,6 +244,8 @@ protected:
     std::vector<uint32_t> extraTones;
     /// More objects of the world.
     std::vector<HeroWorld::WordObject> extraObjects;
+    /// Runs in each frame between the menu engine and the AI.
+    std::function<void()> beforeAI;
 };
 
 constexpr uint32_t kSoundPageWord = 111, kControlsPageWord = 31;
@@ -496,24 +537,7 @@ TEST_F(Menus, TheNarrationLineFollowsTheActTheListAndTheLinesAlreadyPlayed)
     }
 }
 
-/// The engine's clock (the sound's fades, the menu engine's fades) read
-/// from a counter the test moves, for the life of the object.
-class ScriptedSoundClock
-{
-public:
-    ScriptedSoundClock() : m_PerSecond(ixo::Clock::GetInstance()->GetTicksPerSecond())
-    {
-        ixo::Clock::SetSource(&kSource);
-    }
-    ~ScriptedSoundClock() { ixo::Clock::SetSource(nullptr); }
-    void Advance(float seconds) { s_Ticks += uint64_t(double(seconds) * double(m_PerSecond)); }
-
-private:
-    static uint64_t Read() { return s_Ticks; }
-    static inline uint64_t s_Ticks = 1000;
-    static constexpr ixo::ClockSource kSource = {&Read, &Read, &Read};
-    uint64_t m_PerSecond;
-};
+using ScriptedSoundClock = flowtest::ScriptedClock;
 
 TEST_F(Menus, AScriptedOpeningDropsAPendingFightSuspensionWithItsSoundState)
 {
@@ -695,46 +719,22 @@ TEST_F(Menus, EachPagesItemsTakeTheFocusInTurnAndTheirInputsSendTheirMessages)
     Open();
     using Messages = std::vector<std::pair<int32_t, int32_t>>;
     Messages seen;
-    // A frame that keeps the messages the engine's actions queue before the
+    // Each frame keeps the messages the engine's actions queue before the
     // AI's frame takes them.
-    const auto frame = [&] {
-        ScriptMenu_gpst_Manager->Update();
+    beforeAI = [&] {
         const AI_tdst_MessageBox& box = *menusObject->pst_Extended->p_MessageBox;
         for (int32_t i = 0; i < box.i_Count; ++i)
             if (box.ast_Messages[i].l_Id == kMessage)
                 seen.emplace_back(box.ast_Messages[i].l_Int1, box.ast_Messages[i].l_Int2);
-        world->Frame();
     };
-    const auto press = [&](int32_t action) {
-        world->pad.Button(action, true);
-        frame();
-        world->pad.Button(action, false);
-        frame();
-    };
+    const auto press = [&](int32_t action) { Press(action); };
     const auto wanted = [&](const Input& in) {
         Messages want;
         for (const Sent& m : in.sent) want.emplace_back(m.code, m.page ? Page(uint32_t(m.argument)) : m.argument);
         return want;
     };
-    // The fades end; a closed menu has passed its quiet frames for the
-    // pause button.
-    const auto settle = [&] {
-        clock.Advance(0.5f);
-        for (int f = 0; f < 20; ++f) frame();
-    };
-    // The page on top, its first item with the focus, the pause menu
-    // opened first when it is off.
-    const auto openPage = [&](uint32_t word) {
-        if (!M().b_MenuOn)
-        {
-            PressPause();
-            for (int f = 0; f < 10; ++f) frame();
-            settle();
-        }
-        Send(3, Page(word));
-        settle();
-        return ScriptMenu_gpst_Manager->GetCurrentPage() == Page(word);
-    };
+    const auto settle = [&] { Settle(clock); };
+    const auto openPage = [&](uint32_t word) { return OpenPage(word, clock); };
     EXPECT_EQ(Page(121), -1) << "the options page's language item is built only in the main menu";
     for (const PageCase& c : cases)
     {
@@ -774,5 +774,139 @@ TEST_F(Menus, EachPagesItemsTakeTheFocusInTurnAndTheirInputsSendTheirMessages)
                     << "confirm on item " << c.items[k].word << " closed the page";
             }
     }
+}
+}  // namespace
+
+namespace
+{
+/// The effect's shown flag (false when it does not exist).
+bool EffectShown(int32_t id)
+{
+    const FX_tdst_Effect* e = FX_FindEffect(AI_SFXList(id), id);
+    return e && (e->uw_Flags & FX_Cuw_Visible) != 0;
+}
+
+/// The text reference an item's label shows last (its on/off text).
+TEXT_tdst_Ref LastRef(int32_t item)
+{
+    const ScriptMenuItem* i = ScriptMenu_gpst_Manager->Items.Get(item);
+    if (!i || !i->m_pMain) return {0xffffffffu, 0};
+    for (auto e = i->m_pMain->m_Texts.rbegin(); e != i->m_pMain->m_Texts.rend(); ++e)
+        if ((*e)->GetKind() == 1) return static_cast<const ScriptMenuRefText*>(*e)->m_Ref;
+    return {0xffffffffu, 0};
+}
+
+TEST_F(Menus, OnOffItemsShowTheirSettingAndLevelDisplaysShowWithTheirPage)
+{
+    // The pages built and bound by the real tracks, opened by their (50, 3,
+    // page) message, the items driven by pad input: each on/off item's
+    // label ends with the text of its setting's state, which follows left
+    // and right; the sliders' and the camera frequency's displays show only
+    // while their page is open and follow the level; the pad page's picture
+    // names the buttons; every line of the Menus object's text object was
+    // enough for the labels.
+    constexpr int32_t kDown = 14, kConfirm = 0, kLeft = 15, kRight = 13, kBack = 1;
+    using namespace flow::menuword;
+    ScriptedSoundClock clock;
+    Open();
+    const auto press = [&](int32_t action) { Press(action); };
+    const auto settle = [&] { Settle(clock); };
+    const auto openPage = [&](uint32_t word) { return OpenPage(word, clock); };
+    EXPECT_FALSE(Traced("Menus fn_PageAddFadableItem: Index of string too high"));
+
+    const auto universe = [](uint32_t word) { return [word] { return UWord(word) != 0; }; };
+    const struct
+    {
+        const char* name;
+        uint32_t page, item;
+        int32_t downs;
+        std::function<bool()> on;
+        uint32_t bankWord, onText, offText;
+    } cases[] = {
+        {"tutorials", 83, 126, 0, universe(b_Tutorials), 29, 31, 32},
+        {"free look", 31, 65, 0, universe(b_FreeLookInverted), 155, 3, 4},
+        {"navigation", 31, 66, 1, universe(b_NavInverted), 155, 3, 4},
+        {"pad option", 32, 68, 0, [] { return AI_EvalFunc_INOGetPadOption_C() != 0; }, 29, 31, 32},
+        {"debug keys", 88, 189, 0, universe(b_DebugKeys), 29, 31, 32},
+        {"interface", 88, 35, 1, universe(b_HudEnabled), 29, 31, 32},
+        {"debug option", 88, 49, 2, universe(b_DebugOption), 29, 31, 32},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(openPage(c.page));
+        for (int32_t d = 0; d < c.downs; ++d) press(kDown);
+        ASSERT_EQ(ScriptMenu_GetFocusedItemIndex(Page(c.page)), Page(c.item));
+        const auto text = [&](bool on) {
+            return std::pair{uint32_t(Page(c.bankWord)), uint32_t(Page(c.bankWord + 1)) + (on ? c.onText : c.offText)};
+        };
+        const auto shown = [&] {
+            const TEXT_tdst_Ref r = LastRef(Page(c.item));
+            return std::pair{r.ul_Key, r.ul_Index};
+        };
+        const bool before = c.on();
+        EXPECT_EQ(shown(), text(before)) << "on entering the page";
+        for (int32_t action : {kRight, kLeft})
+        {
+            const bool was = c.on();
+            press(action);
+            ASSERT_NE(c.on(), was) << "action " << action << " toggles the setting";
+            EXPECT_EQ(shown(), text(c.on())) << "after action " << action;
+        }
+        // Back (it undoes nothing here: both toggles were taken back), then
+        // the page closes for the next case.
+        press(kBack);
+        EXPECT_EQ(c.on(), before);
+        AI_EvalFunc_MENUClosePage_C(-1, 0);
+        settle();
+    }
+
+    // The sliders' displays: hidden until the sound page opens, shown while
+    // it is open (the first following its level), hidden once it closed.
+    for (int32_t id : {70, 71, 72}) EXPECT_FALSE(EffectShown(id)) << "slider " << id << " before the page";
+    ASSERT_TRUE(openPage(111));
+    for (int32_t id : {70, 71, 72}) EXPECT_TRUE(EffectShown(id)) << "slider " << id << " on its page";
+    const float music = AI_EvalFunc_SFXGetFloat_C(menusObject, 70, 23004);
+    press(kLeft);
+    EXPECT_NEAR(AI_EvalFunc_SFXGetFloat_C(menusObject, 70, 23004), music - 1.0f / 9.0f, 1e-4f);
+    press(kConfirm);
+    settle();
+    ASSERT_NE(ScriptMenu_gpst_Manager->GetCurrentPage(), Page(111));
+    for (int32_t id : {70, 71, 72}) EXPECT_FALSE(EffectShown(id)) << "slider " << id << " after the page closed";
+
+    // The camera insert frequency's display on the controls page's third item.
+    EXPECT_FALSE(EffectShown(69));
+    ASSERT_TRUE(openPage(31));
+    EXPECT_TRUE(EffectShown(69));
+    press(kDown);
+    press(kDown);
+    ASSERT_EQ(ScriptMenu_GetFocusedItemIndex(Page(31)), Page(14));
+    const int32_t frequency = UWord(i_CameraInsertFrequency);
+    ASSERT_LT(frequency, 3);
+    EXPECT_FLOAT_EQ(AI_EvalFunc_SFXGetFloat_C(menusObject, 69, 23004), float(frequency) / 3.0f);
+    press(kRight);
+    EXPECT_EQ(UWord(i_CameraInsertFrequency), frequency + 1);
+    EXPECT_FLOAT_EQ(AI_EvalFunc_SFXGetFloat_C(menusObject, 69, 23004), float(frequency + 1) / 3.0f);
+    press(kConfirm);
+    settle();
+    EXPECT_FALSE(EffectShown(69)) << "after the controls page closed";
+
+    // The pad page's picture: one item that takes no focus, naming the
+    // buttons with texts +1 and +3..+12 of word 130's reference.
+    const ScriptMenuPage* pad = ScriptMenu_gpst_Manager->Pages.Get(Page(32));
+    ASSERT_NE(pad, nullptr);
+    std::vector<std::pair<uint32_t, uint32_t>> names, want;
+    for (uint32_t k : {1u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u})
+        want.emplace_back(uint32_t(Page(130)), uint32_t(Page(131)) + k);
+    for (const ScriptMenuItem* item : pad->m_Others)
+        if (item->m_pMain && item->m_pMain->m_Texts.size() > 1)
+            for (const ScriptMenuText* t : item->m_pMain->m_Texts)
+                if (t->GetKind() == 1)
+                {
+                    const TEXT_tdst_Ref r = static_cast<const ScriptMenuRefText*>(t)->m_Ref;
+                    names.emplace_back(r.ul_Key, r.ul_Index);
+                }
+    EXPECT_EQ(names, want);
+    for (const ScriptMenuItem* item : pad->m_Focusable) EXPECT_EQ(item, ScriptMenu_gpst_Manager->Items.Get(Page(68)));
 }
 }  // namespace
