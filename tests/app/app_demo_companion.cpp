@@ -97,20 +97,23 @@ TEST(DemoCompanion, SheWorksHerLeverComesToTheHeroFollowsHimAndStandsNearHim)
             EXPECT_LT(std::hypot(p.x - q.x, p.y - q.y), 7.0f / 60.0f + 0.01f) << f;
         }
     }
-    EXPECT_NEAR(her.at(0).x, demo::kCompanionStart[0], 0.01f);
+    // Frame 0: her start, or one step of the lever's placement from it.
+    EXPECT_NEAR(her.at(0).x, demo::kCompanionStart[0], 0.05f);
     EXPECT_NEAR(her.at(0).y, demo::kCompanionStart[1], 0.2f);
 
     // 0-299: her lever order (0) takes her to the lever, where she pulls
     // (24) on its spot; the pull's end releases the order (-1) for good.
     EXPECT_EQ(her.at(0).order, 0);
-    uint32_t pull = 0, released = 0;
+    constexpr uint32_t kNever = ~0u;
+    uint32_t pull = kNever, released = kNever;
     for (uint32_t f = 0; f < 300; ++f)
     {
-        if (!pull && her.at(f).action == 24) pull = f;
-        if (!released && her.at(f).order == -1) released = f;
+        if (pull == kNever && her.at(f).action == 24) pull = f;
+        if (released == kNever && her.at(f).order == -1) released = f;
     }
-    ASSERT_GT(pull, 0u) << "she pulled her lever";
-    ASSERT_GT(released, pull) << "the pull's end released her order";
+    ASSERT_NE(pull, kNever) << "she pulled her lever";
+    ASSERT_NE(released, kNever) << "the pull's end released her order";
+    EXPECT_GE(released, pull + 40) << "after the pull's 40 frames";
     EXPECT_NEAR(her.at(released).x, demo::kCompanionLeverAt[0], 0.1f);
     EXPECT_NEAR(her.at(released).y, demo::kCompanionLeverAt[1], 0.1f);
     for (uint32_t f = released; f < 720; ++f) EXPECT_EQ(her.at(f).order, -1) << f;

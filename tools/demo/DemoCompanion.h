@@ -9,8 +9,10 @@
 // walk, run and turn items carry their root motion; and the arrow template
 // object 0x33000767 her scripts put away. The marker 0xbb0000dd her grip
 // uses is the demo hero's. Her lever (model 0x0a0004d2, one pull, variant
-// 0) stands east of her start, clear of the hero's lane; an order to use it
-// (kind 1), first in her list, sends her there before she follows the hero.
+// 0) stands beside her start, clear of the hero's lane, the flag, the shade
+// and the navigation blocker: from it her way to the hero ends where it
+// ends from her start; an order to use it (kind 1), first in her list,
+// sends her there before she follows the hero.
 
 #include <cstdint>
 #include <vector>
@@ -25,7 +27,7 @@ constexpr uint32_t kCompanionColour = 0x0020E0E0u;
 constexpr float kCompanionStart[3] = {-3.0f, -4.5f, 0.0f};
 constexpr uint32_t kCompanionLeverKey = 0x00D00CA0u, kCompanionOrderKey = 0x00D00CA4u;
 /// Where she stands to pull the lever, facing north.
-constexpr float kCompanionLeverAt[3] = {-1.5f, -4.8f, 0.0f};
+constexpr float kCompanionLeverAt[3] = {-2.2f, -4.6f, 0.0f};
 
 /// Writes her files; answers the keys of the objects to list in the world
 /// (her, her figure's look and skin bone, the arrow template). With

@@ -103,7 +103,8 @@ TEST(ScriptDemoCompanion, SheWorksHerLeverThenGoesToTheHero)
     }
     EXPECT_EQ(run.front().order, 0) << "the lever order is her first choice";
     EXPECT_TRUE(run.front().leverHeld);
-    size_t pull = 0, forgotten = 0, released = 0;
+    constexpr size_t kNever = ~size_t(0);
+    size_t pull = kNever, forgotten = kNever, released = kNever;
     for (size_t f = 0; f < run.size(); ++f)
     {
         EXPECT_NEAR(run[f].at.z, 0.0f, 0.05f) << "frame " << f;
@@ -112,12 +113,12 @@ TEST(ScriptDemoCompanion, SheWorksHerLeverThenGoesToTheHero)
             const float step = std::hypot(run[f].at.x - run[f - 1].at.x, run[f].at.y - run[f - 1].at.y);
             EXPECT_LT(step, kFastestStep + 0.005f) << "frame " << f;
         }
-        if (!pull && run[f].action == 24) pull = f;
-        if (pull && !forgotten && !run[f].leverHeld) forgotten = f;
-        if (!released && run[f].order == -1) released = f;
+        if (pull == kNever && run[f].action == 24) pull = f;
+        if (pull != kNever && forgotten == kNever && !run[f].leverHeld) forgotten = f;
+        if (released == kNever && run[f].order == -1) released = f;
     }
-    ASSERT_GT(pull, 0u) << "she pulled within 5 s";
-    ASSERT_GT(forgotten, pull) << "the pull ended";
+    ASSERT_NE(pull, kNever) << "she pulled within 5 s";
+    ASSERT_NE(forgotten, kNever) << "the pull ended";
     // The pull (40 frames) plays to its end, its first half second placing
     // her on the lever's spot; its end forgets the lever and releases the
     // order, which the next choice drops.
