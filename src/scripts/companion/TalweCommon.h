@@ -108,6 +108,9 @@ OBJ_tdst_GameObject* ArrowTemplate();
 /// her reset and her registration both ask it. Reported once without the
 /// manager.
 void JoinActorManager(OBJ_tdst_GameObject* companion, const char* caller);
+/// Her entry in the sector manager's tracked actors, added unless she is
+/// listed already (her reset and her registration both ask).
+void JoinSectorManager(OBJ_tdst_GameObject* companion, const char* caller);
 /// The object of any content key (resolved once per load generation).
 OBJ_tdst_GameObject* ObjectOfKey(uint32_t key);
 /// Her function of a content key (null when not loaded).
