@@ -15,9 +15,10 @@
 // the game camera takes view 0 at its own start. The room holds the in-game
 // menus.
 // With --no-camera-zones the room has no camera zones: the camera runs its
-// no-zone orbit round the hero.
+// no-zone orbit round the hero. With --no-companion-order the companion has
+// no order to use her lever: she goes to the hero from her start.
 //
-// Usage: koo_demo [--interstitial N] [--no-camera-zones] <folder>
+// Usage: koo_demo [--interstitial N] [--no-camera-zones] [--no-companion-order] <folder>
 
 #include <algorithm>
 #include <cstdint>
@@ -269,7 +270,7 @@ void RecordInTheTimeRecorder(contentkit::Gao& g)
 /// message-box owner and the in-game menus. Answers the objects of the
 /// room the title set shows: the floor, the lamps, the hero's objects, the
 /// game camera, its manager and the Global.
-std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZones,
+std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZones, bool companionOrder,
                                    const std::vector<uint32_t>& menusAndBoxes)
 {
     using namespace contentkit;
@@ -361,7 +362,7 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZo
     keys.push_back(demo::AddNavBlocker(c));
     keys.insert(keys.end(), menusAndBoxes.begin(), menusAndBoxes.end());
     // The companion, listed last: the keys before her stay as they were.
-    for (uint32_t key : demo::AddCompanion(c)) keys.push_back(key);
+    for (uint32_t key : demo::AddCompanion(c, companionOrder)) keys.push_back(key);
     // The room object that runs the demo's script, listed after her.
     keys.push_back(demo::AddRoomScript(c, kBoxObjectKey, movers));
     // The doorway's pieces, the north room, the door and the lever, listed
@@ -379,6 +380,8 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZo
     keys.push_back(demo::kHeroSwordKey);
     // The save point, its trigger and its checkpoint, listed last in turn.
     for (uint32_t key : demo::AddSavePoint(c, kListKey)) keys.push_back(key);
+    // The companion's lever and her order to use it, listed last in turn.
+    for (uint32_t key : demo::AddCompanionLever(c, companionOrder)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;
@@ -434,17 +437,20 @@ bool WriteProfiles(const std::filesystem::path& root)
 }
 
 /// The command line: [--interstitial N] [--no-camera-zones]
-/// <folder>; false when it is not that. A folder spelt like an option
-/// (`--help`) is refused rather than created.
-bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* cameraZones)
+/// [--no-companion-order] <folder>; false when it is not that. A folder
+/// spelt like an option (`--help`) is refused rather than created.
+bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* cameraZones,
+                   bool* companionOrder)
 {
     *interstitial = 0;
     *cameraZones = true;
+    *companionOrder = true;
     int at = 1;
     for (; at < argc - 1; ++at)
     {
         const std::string option = argv[at];
         if (option == "--no-camera-zones" && *cameraZones) *cameraZones = false;
+        else if (option == "--no-companion-order" && *companionOrder) *companionOrder = false;
         else if (option == "--interstitial" && !*interstitial && at + 2 < argc)
         {
             char* end = nullptr;
@@ -466,11 +472,11 @@ int main(int argc, char** argv)
 {
     std::filesystem::path root;
     uint32_t interstitial = 0;
-    bool cameraZones = true;
-    if (!ReadArguments(argc, argv, &root, &interstitial, &cameraZones))
+    bool cameraZones = true, companionOrder = true;
+    if (!ReadArguments(argc, argv, &root, &interstitial, &cameraZones, &companionOrder))
     {
-        std::fprintf(stderr,
-                     "usage: koo_demo [--interstitial N] [--no-camera-zones] <folder>   (N from 1 to 99)\n");
+        std::fprintf(stderr, "usage: koo_demo [--interstitial N] [--no-camera-zones] [--no-companion-order] <folder>   "
+                             "(N from 1 to 99)\n");
         return 2;
     }
     contentkit::FrontEndPackWriter pack;
@@ -489,7 +495,7 @@ int main(int argc, char** argv)
     demo::AddFlowTexts(container);
     const std::vector<uint32_t> menusAndBoxes = demo::AddMenusAndBoxes(container);
     demo::AddBootList(container, menusAndBoxes);
-    std::vector<uint32_t> titleSet = AddDemoWorld(container, cameraZones, menusAndBoxes);
+    std::vector<uint32_t> titleSet = AddDemoWorld(container, cameraZones, companionOrder, menusAndBoxes);
     // A lamp over the hero's start lights him on the title.
     titleSet.push_back(kTitleLampKey);
     container.AddFile(kTitleLampKey, contentkit::WriteGao(Light(kLampLightKey, 2.5f, -5.0f, 2.5f), false));

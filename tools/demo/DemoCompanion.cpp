@@ -1,6 +1,9 @@
 #include "DemoCompanion.h"
 
 #include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
 
 #include "DemoEnemies.h"
 #include "DemoFigureKit.h"
@@ -9,6 +12,8 @@
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/WorldWriter.h"
+#include "scripts/companion/TalweCommon.h"
+#include "scripts/companion/TalweOrderVars.h"
 #include "scripts/companion/TalweVars.h"
 
 namespace demo
@@ -20,6 +25,8 @@ constexpr uint32_t kKitKey = 0x00D00C10u, kFirstActionKey = 0x00D00C20u, kFirstL
 constexpr uint32_t kZoneDescriptorKey = 0x00D00C80u, kZoneSetKey = 0x00D00C81u;
 constexpr uint32_t kSkeletonKey = 0x00D00C90u, kBoneKeys = 0x00D00D00u;
 constexpr uint32_t kArrowTemplateKey = 0x33000767u;
+constexpr uint32_t kLeverVarsKey = 0x00D00CA1u, kLeverInstanceKey = 0x00D00CA2u;
+constexpr uint32_t kOrderModelKey = 0x00D00CA5u, kOrderVarsKey = 0x00D00CA6u, kOrderInstanceKey = 0x00D00CA7u;
 constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kAI = 0x20, kDynamics = 0x4, kAnimated = 0x2,
                    kMessages = 0x8000, kZoneMover = 0x200, kBoneMatrices = 0x200000;
 constexpr uint32_t kBroadPhase = 0x80, kWantsOverlapList = 0x100000;
@@ -54,21 +61,31 @@ contentkit::FigureLook Look()
 
 /// Stand 1 and 2, a brisk walk 3 and 4 at 2.5 m/s, run 5 (1.33 m a stride
 /// of 4 frames, played by her main track at 15 to 20 frames a second: 5 to
-/// 6.7 m/s), the turns 6 and 7 on the spot. The run's item is authored at
+/// 6.7 m/s), the turns 6 and 7 on the spot, the lever pull 24 (the arm
+/// raised and brought down in front of her). The run's item is authored at
 /// 15 frames a second, the rate her script starts it at: each stride starts
 /// the item again at the item's rate, and the rest of that frame plays at
 /// it before her script sets hers again (at 60 the new stride's first frame
 /// went four times her run's length). An item's root moves along her
 /// facing at its start: the walk and the run are one step or stride long, so
-/// that her steering bends her way between them.
+/// that her steering bends her way between them. The pull's root is keyed
+/// in place: her lever use waits for its end, which the action player sees
+/// only at the root track's last key; it hands its (still) root to her
+/// dynamics, so that the lever's transition places her. Nothing waits for
+/// the turns' end (their items let her choose her move at any frame).
 std::vector<FigureMove> Moves()
 {
     const contentkit::FigureClip stand{contentkit::FigureMotion::Stand}, turn{contentkit::FigureMotion::Turn};
     const contentkit::FigureClip walk{contentkit::FigureMotion::Walk, 1, 0.5f},
         run{contentkit::FigureMotion::Run, 1, 20.0f / 15.0f};
-    return {{1, 60, 0, true, stand, 0, 20}, {2, 60, 0, true, stand, 0, 20}, {3, 12, 0.5f, true, walk},
-            {4, 12, 0.5f, true, walk},      {5, 4, 20.0f / 15.0f, true, run, 0, 15}, {6, 20, 0, false, turn},
-            {7, 20, 0, false, turn}};
+    std::vector<FigureMove> moves = {
+        {1, 60, 0, true, stand, 0, 20},        {2, 60, 0, true, stand, 0, 20},
+        {3, 12, 0.5f, true, walk},             {4, 12, 0.5f, true, walk},
+        {5, 4, 20.0f / 15.0f, true, run, 0, 15}, {6, 20, 0, false, turn},
+        {7, 20, 0, false, turn},               {24, 40, 0, false, {contentkit::FigureMotion::Strike}}};
+    moves.back().keyedRoot = true;
+    moves.back().rootMode = 6;
+    return moves;
 }
 
 /// Her body zone (0): a sphere of radius 0.5 half a metre above her feet
@@ -91,16 +108,53 @@ void AddZones(contentkit::ContainerWriter& c)
 }
 
 /// Her model's files (the companion model's key, every registered function)
-/// and her instance's own variables: the model's, with the current order 0.
-void AddModel(contentkit::ContainerWriter& c)
+/// and her instance's own variables: the model's, with the current order 0
+/// (no order: her first choice, -1, differs and sends her to the hero); with
+/// the lever order, that order first in her list and the current order -1
+/// (her first choice, 0, differs and starts it).
+void AddModel(contentkit::ContainerWriter& c, bool leverOrder)
 {
     const contentkit::AiWriter writer;
     const contentkit::EnemyModel model = contentkit::CompanionModel();
     for (const auto& [key, bytes] : contentkit::EnemyModelFiles(model, contentkit::kTalweModelKey, kModelVarsKey, writer))
         c.AddFile(key, bytes);
     contentkit::EnemyModel own = model;
-    own.Set(talwe::i_CurrentOrder, 0);
+    own.Set(talwe::i_CurrentOrder, leverOrder ? -1 : 0);
+    if (leverOrder) own.SetKey(talwe::ao_InitialOrders, 0, kCompanionOrderKey);
     AddOwnInstance(c, own, contentkit::kTalweModelKey, kVarsKey, kInstanceKey);
+}
+
+/// Facing north, as she starts: sight -J = (0, 1, 0).
+void FacingNorth(contentkit::Matrix* m, const float (&at)[3])
+{
+    const float axes[12] = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
+    std::copy(axes, axes + 12, m->axes);
+    m->type = 6;
+    std::copy(at, at + 3, m->t);
+}
+
+/// The order's variables: its words up to the release flag, the object to
+/// use (a content key) typed as an object, the floats as floats.
+contentkit::AiVars OrderVariables()
+{
+    using namespace talwe::order;
+    const std::map<uint32_t, std::pair<uint16_t, uint32_t>> words = {
+        {f_WaitTime.offset, {0x22, 0xBF800000u}},                    // -1: no wait
+        {i_OrderKind.offset, {0x21, 1u}},                            // use
+        {o_OrderObject.offset, {0x28, kCompanionLeverKey}},          // the lever
+        {o_OrderTarget.offset, {0x28, 0u}},                          // none: she goes to the lever
+    };
+    contentkit::AiVars vars;
+    for (uint32_t offset = 0; offset <= b_Released.offset; offset += 4)
+    {
+        contentkit::AiVariable v;
+        v.name = "w_" + std::to_string(offset);
+        const auto it = words.find(offset);
+        v.type = it == words.end() ? 0x21 : it->second.first;
+        v.words = {it == words.end() ? 0u : it->second.second};
+        vars.variables.push_back(v);
+    }
+    return vars;
 }
 
 /// Her object facing north at her start: AI, dynamics, messages, her body
@@ -116,10 +170,7 @@ contentkit::Gao CompanionObject()
     g.animWords[1] = FigureKeys().boneMap;
     g.animWords[2] = kSkeletonKey;
     g.addMatrices.assign(size_t(contentkit::herobone::Count), contentkit::Matrix{});
-    const float axes[12] = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
-    std::copy(axes, axes + 12, g.matrix.axes);
-    g.matrix.type = 6;
-    std::copy(kCompanionStart, kCompanionStart + 3, g.matrix.t);
+    FacingNorth(&g.matrix, kCompanionStart);
     const float box[6] = {-kHalfWidth, -kHalfDepth, 0.0f, kHalfWidth, kHalfDepth, kHeight};
     std::copy(box, box + 6, g.bv);
     g.controlFlags = kBroadPhase | kWantsOverlapList;
@@ -128,11 +179,11 @@ contentkit::Gao CompanionObject()
 }
 }  // namespace
 
-std::vector<uint32_t> AddCompanion(contentkit::ContainerWriter& c)
+std::vector<uint32_t> AddCompanion(contentkit::ContainerWriter& c, bool leverOrder)
 {
     const contentkit::FigureLook look = Look();
     const contentkit::FigureKeys keys = FigureKeys();
-    AddModel(c);
+    AddModel(c, leverOrder);
     AddFigureKit(c, Moves(), {kKitKey, kFirstActionKey, kFirstListKey}, look.body);
     for (const auto& [key, bytes] :
          contentkit::FigureFiles(look, contentkit::HeroFigureEntries(), contentkit::herobone::Skin, keys))
@@ -146,5 +197,31 @@ std::vector<uint32_t> AddCompanion(contentkit::ContainerWriter& c)
     arrow.name = "arrow template";
     c.AddFile(kArrowTemplateKey, contentkit::WriteGao(arrow, false));
     return {kCompanionKey, keys.look, kBoneKeys + uint32_t(contentkit::herobone::Skin), kArrowTemplateKey};
+}
+
+std::vector<uint32_t> AddCompanionLever(contentkit::ContainerWriter& c, bool leverOrder)
+{
+    const contentkit::AiWriter writer;
+    const contentkit::EnemyModel model = contentkit::CompanionLeverModel();
+    for (const auto& [key, bytes] :
+         contentkit::EnemyModelFiles(model, talwe::kLeverModelKey, kLeverVarsKey, writer))
+        c.AddFile(key, bytes);
+    c.AddFile(kLeverInstanceKey, writer.Instance(talwe::kLeverModelKey, 0));
+    contentkit::Gao lever = contentkit::PlacedGao(kAI | kMessages);
+    lever.name = "companion lever";
+    lever.ext.aiKey = kLeverInstanceKey;
+    FacingNorth(&lever.matrix, kCompanionLeverAt);
+    c.AddFile(kCompanionLeverKey, contentkit::WriteGao(lever, false));
+    if (!leverOrder) return {kCompanionLeverKey};
+
+    c.AddFile(kOrderVarsKey, writer.Vars(OrderVariables()));
+    c.AddFile(kOrderModelKey, writer.Model({{kOrderVarsKey, ".ova"}}));
+    c.AddFile(kOrderInstanceKey, writer.Instance(kOrderModelKey, 0));
+    contentkit::Gao order = contentkit::PlacedGao(kAI);
+    order.name = "companion order: the lever";
+    order.ext.aiKey = kOrderInstanceKey;
+    std::copy(kCompanionLeverAt, kCompanionLeverAt + 3, order.matrix.t);
+    c.AddFile(kCompanionOrderKey, contentkit::WriteGao(order, false));
+    return {kCompanionLeverKey, kCompanionOrderKey};
 }
 }  // namespace demo

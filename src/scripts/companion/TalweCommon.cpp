@@ -17,6 +17,8 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/companion/TalweProcs.h"
+#include "scripts/encounters/sectors/SectorManagerVars.h"
+#include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/flow/FLWaliases.h"
@@ -163,6 +165,22 @@ void JoinActorManager(OBJ_tdst_GameObject* companion, const char* caller)
             if (AI2C_RefToObject(v.Get(enemy::actors::ao_ActiveActors, 0, s)) == companion) return;
     }
     Actor_Manager_fnv_AddActor(manager, 0, companion);
+}
+
+void JoinSectorManager(OBJ_tdst_GameObject* companion, const char* caller)
+{
+    OBJ_tdst_GameObject* manager = SectorManager();
+    if (!manager)
+    {
+        ReportMissing(caller, kSectorManagerKey);
+        return;
+    }
+    namespace sm = encounters::sectormanager;
+    const sm::Vars v(AI_InstanceOfObject(manager));
+    if (v.Valid())
+        for (int32_t i = 0; i < sm::kActors; ++i)
+            if (const uint32_t ref = v.Get(sm::ao_TrackedActors, i); ref && AI2C_RefToObject(ref) == companion) return;
+    Sector_Manager_fnv_AddIO(manager, companion);
 }
 
 OBJ_tdst_GameObject* ObjectOfKey(uint32_t key)

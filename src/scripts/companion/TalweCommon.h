@@ -15,6 +15,7 @@
 #include "scripts/SCRmodelTarget.h"
 #include "scripts/companion/TalweOrderVars.h"
 #include "scripts/companion/TalweVars.h"
+#include "scripts/encounters/objects/CompanionLeverVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/EnemyGrid.h"
 
@@ -58,14 +59,13 @@ constexpr int32_t kRestartCheckpoint = 0x0d002504, kNoSaveMap = 0x0e00016c;
 constexpr uint32_t kRestartSpotKey = 0x22014463u, kRestartGoalKey = 0x22014464u;
 }  // namespace gamestate
 
-/// Words of a lever object (model 0x0a0004d2): its second handle (none: one
-/// pull), its variant (0 pulls with action 24, else 25), the object told of
-/// the use and the seconds before the second pull.
+/// Words of a lever object (model 0x0a0004d2) her lever tracks read.
 namespace leverword
 {
-inline constexpr Var<VarType::Obj> o_SecondHandle{0}, o_Receiver{16};
-inline constexpr Var<VarType::I32> i_Variant{12};
-inline constexpr Var<VarType::F32> f_Delay{20};
+using encounters::companionlever::f_Delay;
+using encounters::companionlever::i_Variant;
+using encounters::companionlever::o_Receiver;
+using encounters::companionlever::o_SecondHandle;
 }  // namespace leverword
 
 /// The unset point of her searches.
@@ -108,6 +108,9 @@ OBJ_tdst_GameObject* ArrowTemplate();
 /// her reset and her registration both ask it. Reported once without the
 /// manager.
 void JoinActorManager(OBJ_tdst_GameObject* companion, const char* caller);
+/// Her entry in the sector manager's tracked actors, added unless she is
+/// listed already (her reset and her registration both ask).
+void JoinSectorManager(OBJ_tdst_GameObject* companion, const char* caller);
 /// The object of any content key (resolved once per load generation).
 OBJ_tdst_GameObject* ObjectOfKey(uint32_t key);
 /// Her function of a content key (null when not loaded).

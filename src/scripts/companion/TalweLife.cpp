@@ -104,10 +104,7 @@ int Talwe_evt_Register()
     OBJ_tdst_GameObject* companion = AI_gpst_CurrentGameObject;
     Talwe_fnv_RestoreFromFactory(companion);
     JoinActorManager(companion, "Talwe_evt_Register");
-    if (OBJ_tdst_GameObject* sectors = SectorManager())
-        Sector_Manager_fnv_AddIO(sectors, companion);
-    else
-        ReportMissing("Talwe_evt_Register", kSectorManagerKey);
+    JoinSectorManager(companion, "Talwe_evt_Register");
     Talwe_fnv_ShowGroupObject10(companion, 0);
     v.Set(f_ActivationTime, Now());
     return AI_Cl_CompiledDone;

@@ -539,10 +539,7 @@ void Talwe_fnv_Reset(OBJ_tdst_GameObject* companion)
     AI_EvalFunc_AITrackChange_C(3, Function(track::kLook));
     AI_EvalFunc_OBJSetInactive_C(c, 0);
     JoinActorManager(c, "Talwe_fnv_Reset");
-    if (OBJ_tdst_GameObject* sectors = SectorManager())
-        Sector_Manager_fnv_AddIO(sectors, c);
-    else
-        ReportMissing("Talwe_fnv_Reset", kSectorManagerKey);
+    JoinSectorManager(c, "Talwe_fnv_Reset");
     v.Set(i_Life, 5);
 }
 

@@ -27,6 +27,7 @@
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CompanionWorld.h"
+#include "scripts/support/CompanionVoiceRoad.h"
 
 namespace
 {
@@ -162,6 +163,34 @@ TEST(CompanionHurts, TheHerosThirdHitMakesHimHerEnemy)
     }
     EXPECT_EQ(SlotKey(w.c, 2), track::kCombat);
     EXPECT_EQ(v.Get(i_State), 5);
+}
+
+// Her lines to the hero's hits, with the sound on: each hit two seconds
+// after the last (a line at most every two seconds), the sixth at life 0
+// (no evasion) her death. Her other lines (the sigh some hits start with,
+// the fight's) are not the hits' own.
+class CompanionHurtVoices : public companiontest::CompanionVoiceRoad
+{
+};
+
+TEST_F(CompanionHurtVoices, TheHerosHitsPickTheirLinesInTurn)
+{
+    CompanionWorld w;
+    w.companion.Set(b_EvasiveAllowed, 0);
+    w.Load();
+    AddHerBank();
+    w.Frame();
+    std::vector<int32_t> lines;
+    for (int hit = 1; hit <= 6; ++hit)
+    {
+        log.Clear();
+        Hurt(w, w.hero());
+        w.Run(2.1f);
+        for (const leveltest::VoiceLog::Line& l : log.Lines())
+            if (l.speaker == w.c && l.line >= 18 && l.line <= 21) lines.push_back(l.line);
+    }
+    EXPECT_EQ(lines, (std::vector<int32_t>{18, 19, 20, 21, 21, 18}));
+    EXPECT_EQ(w.Vars().Get(i_State), 4) << "the sixth hit killed her";
 }
 
 TEST(CompanionHurts, AHitPlaysItsActionByTheSideItComesFrom)

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
@@ -20,8 +21,10 @@
 #include "ai/functions/AIFfactory.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
+#include "scripts/encounters/sectors/SectorManagerVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/CompanionWorld.h"
 #include "scripts/support/DataTable.h"
@@ -136,6 +139,28 @@ TEST(CompanionLife, InitMakesHerMainActorOnTheMainTrackAndRegistersHer)
     EXPECT_NE(v.Get(ul_MoveFlags) & move::kDebugDisplay, 0);
     EXPECT_TRUE(Listed(w));
     EXPECT_FLOAT_EQ(v.Get(f_ActivationTime), AI_EvalFunc_TIMEGet_C());
+}
+
+// Her initialisation and her registration both put her in the sector
+// manager's tracked actors: she is listed once, and the manager is not
+// asked a second time (it would log her as a duplicate).
+TEST(CompanionLife, TheSectorManagerTracksHerOnce)
+{
+    CompanionWorld w;
+    const contentkit::EnemyModel sectors = contentkit::SectorManagerModel();
+    herotest::HeroWorld::WordObject manager{kSectorManagerKey, 0x3d6c0c01u, {}};
+    manager.vars = contentkit::EnemyVariables(sectors);
+    manager.functionKeys = sectors.functionKeys;
+    manager.identity = OBJ_C_IdentityFlag_Msg;
+    w.e.world.wordObjects.push_back(manager);
+    enemytest::LogCapture log;
+    w.Load();
+    namespace sm = encounters::sectormanager;
+    const sm::Vars v(AI_InstanceOfObject(w.Object(kSectorManagerKey)));
+    ASSERT_TRUE(v.Valid());
+    EXPECT_EQ(v.Get(sm::i_ActorCount), 1);
+    EXPECT_EQ(AI2C_RefToObject(v.Get(sm::ao_TrackedActors, 0)), w.c);
+    EXPECT_EQ(log.Count("already exist"), 0u) << log.Text();
 }
 
 TEST(CompanionLife, DeactivationSuspendsHerTracksOnlyWhenReleaseIsAllowed)

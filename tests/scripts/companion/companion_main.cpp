@@ -1,6 +1,7 @@
 // The companion's main track and paths on a kit grid: no path and its
 // throttled retry, the arrival distance near the hero, the turn-around
-// actions, the run frequency ramp and an order's wait on arrival.
+// actions, the run frequency ramp, an order's wait on arrival and her call
+// to the hero when he is far ahead.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,11 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFgrid.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/support/CompanionWorld.h"
+#include "scripts/support/CompanionVoiceRoad.h"
 
 namespace
 {
@@ -184,5 +187,43 @@ TEST(CompanionMain, AnOrdersWaitCountsOnlyWhileSheHasArrived)
         w.Run(2.0f);
         EXPECT_EQ(v.Get(At(ao_Orders, 0)) != 0, wait < 0.0f) << wait;
     }
+}
+
+// Her call to the hero (line 6) with the sound on: he stands 25.5 m ahead of
+// her on one long floor, at her height; her kit's run moves nothing, so she
+// stays that far behind. Not in the first 5 s after her activation, then
+// once.
+class CompanionCallVoices : public companiontest::CompanionVoiceRoad
+{
+};
+
+TEST_F(CompanionCallVoices, FarBehindTheHeroSheCallsHimOnceAfterHerFirstFiveSeconds)
+{
+    CompanionWorld w;
+    w.e.world.room[0] = {{0, 0, 0}, {-20, -5, -0.2f, 20, 5, 0}};
+    w.e.Grid(std::vector<std::string>(9, std::string(36, '.')), -18.0f, -4.5f);
+    w.at = {13.0f, 0, 0};
+    w.Load();
+    AddHerBank();
+    const float activated = AI_EvalFunc_TIMEGet_C();
+    Put(w.hero(), {-12.5f, 0, 0});
+    Orient(w.c, {-1, 0, 0});
+    Talwe_fnv_GoToHero(w.c);
+    const Vars v = w.Vars();
+    const auto calls = [&] {
+        std::vector<float> at;
+        for (const leveltest::VoiceLog::Line& l : log.Lines())
+            if (l.speaker == w.c && l.line == 6) at.push_back(l.at);
+        return at;
+    };
+    w.Run(4.8f);
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(v.Get(b_CalledHero), 0);
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), 5) << "she runs after him";
+    w.Run(3.2f);
+    const std::vector<float> at = calls();
+    ASSERT_EQ(at.size(), 1u);
+    EXPECT_GE(at[0] - activated, 5.0f);
+    EXPECT_EQ(v.Get(b_CalledHero), 1);
 }
 }  // namespace

@@ -61,9 +61,9 @@ DemoScriptWorld::~DemoScriptWorld()
     AI_gpst_MainActors[1] = m_MainActors[1];
 }
 
-void DemoScriptWorld::Load()
+void DemoScriptWorld::Load(const std::vector<std::string>& builderOptions)
 {
-    const kootest::ChildResult built = kootest::PutDemoData(KOO_DEMO_EXE, {}, m_Dir.Path());
+    const kootest::ChildResult built = kootest::PutDemoData(KOO_DEMO_EXE, builderOptions, m_Dir.Path());
     ASSERT_EQ(0, built.exitCode) << built.output;
     kootest::AIPrepare();
     AI_BuildCompiledFunctions();

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "support/TestSupport.h"
 
@@ -23,9 +25,9 @@ public:
     DemoScriptWorld(const DemoScriptWorld&) = delete;
     DemoScriptWorld& operator=(const DemoScriptWorld&) = delete;
 
-    /// Builds the demo data and loads its start list; a failure fails the
-    /// test (then World() is null).
-    void Load();
+    /// Builds the demo data (the builder's options given) and loads its start
+    /// list; a failure fails the test (then World() is null).
+    void Load(const std::vector<std::string>& builderOptions = {});
     WOR_tdst_World* World() const { return m_World; }
     /// The loaded object of a content key, or null.
     static OBJ_tdst_GameObject* Object(uint32_t key);
