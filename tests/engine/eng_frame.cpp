@@ -360,8 +360,10 @@ TEST_F(FrameTest, EngineCallRunsPostLoadThenEveryActiveLiveWorld)
     ENG_EngineCall();
 
     const std::vector<std::string> expected = {
-        "ENG_NotifyWorldsLoaded", "AI_ResolveDynAINodes", "AI_ResetDynAINodeStacks", "AI_TriggerEvent 5",
-        "AI_TriggerEvent 4", "CTimeRecorder::AddObject", "CTimeRecorder::AddObject",
+        // Every object's animation is attached before any start event.
+        "ENG_NotifyWorldsLoaded", "AI_ResolveDynAINodes", "AI_ResetDynAINodeStacks", "ANI_AttachAnimation",
+        "ANI_AttachAnimation", "AI_TriggerEvent 5", "AI_TriggerEvent 4", "CTimeRecorder::AddObject",
+        "CTimeRecorder::AddObject",
         "WOR_Table_SortByPriority", "COL_SAP_SortAxes", "MDF_World_PreEngineStep", "COL_SAP_AddActiveObjects",
         "COL_SAP_SortAxes", "EVE_World_RunTracks", "OBJ_World_AnimationStep", "AI_RunWorld", "OBJ_World_ComputeHierarchy",
         "COL_World_PrepareObjects", "COL_ComputeWorldCollisions", "COL_ComputeElementCollisions",

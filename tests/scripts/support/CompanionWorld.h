@@ -9,8 +9,9 @@
 // enemies' world writes, the grid drawn as text, and the camera object
 // 0xcc000403 as a message probe. Load() writes and loads everything, then
 // sends her the events content binds to her initialisation (5) and her
-// registration (4) after the first animation step. Frames run the animation step, the AI pass and the
-// collision steps at a fixed frame time. The hero stands active on a floor
+// registration (4), her skeleton attached before them as the engine's load
+// does. Frames run the animation step, the AI pass and the collision steps
+// at a fixed frame time. The hero stands active on a floor
 // at the origin, main actor 0.
 
 #include <cstdint>

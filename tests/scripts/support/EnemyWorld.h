@@ -103,8 +103,8 @@ public:
                       std::vector<contentkit::EnemyAction> actions = SoldierActions());
     /// Soldier i (already added) animated with a skeleton of the bone count:
     /// plain bones at the world's origin, grouped as a skeleton's bones are,
-    /// attached by the first animation step (as the engine attaches one, so
-    /// before the soldier's start looks for its head bone).
+    /// attached with the world's load (as the engine attaches one, before
+    /// the soldier's start looks for its head bone).
     void GiveSkeleton(size_t soldier, int32_t bones);
     /// A kit actor at the position (1.8 m tall box of collision, the actor
     /// zone, the custom byte), animated with a kit of the actions when some

@@ -3,9 +3,9 @@
 // model's action kit, with dynamics) and the ray caster (0x330057fd) written
 // with the content kit, read back through the object reader, the hero's AI
 // instance loaded from the kit's model through the AI loader and given to
-// the object, the object added to the world, its animation attached as the
-// first animation step does, and activated (event 5, which runs the object
-// setup). The engine's time recorder exists as the engine's start-up makes
+// the object, the object added to the world, every animated object
+// attached as the engine's load does, and activated (event 5, which runs the
+// object setup). The engine's time recorder exists as the engine's start-up makes
 // it; factory records start and end empty. Frames run the world's AI pass
 // at a fixed frame time.
 
