@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "FuzzSupport.h"
+#include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFmessage.h"
@@ -34,6 +35,7 @@
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/objects/IOManagerVars.h"
 #include "scripts/pending/SCRpending.h"
+#include "sdk/MATHs/MATHinit.h"
 #include "support/ObjectsWorld.h"
 
 namespace
