@@ -241,6 +241,12 @@ void IO_Manager_fnv_AddListener(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObjec
 {
     Manager m(manager, "IO_Manager_fnv_AddListener");
     if (!m || !listener) return;
+    // The relay would send each notice back into the box it is emptying.
+    if (listener == m.Obj())
+    {
+        enemy::Report("IO_Manager_fnv_AddListener", "the manager cannot listen to itself: refused", listener);
+        return;
+    }
     int32_t free = -1;
     for (int32_t i = 0; i < kMaxListeners; ++i)
     {

@@ -64,6 +64,8 @@ void IO_Manager_fnv_ClearObjectKey(OBJ_tdst_GameObject* manager, OBJ_tdst_GameOb
 OBJ_tdst_GameObject* IO_Manager_fno_GetObjectByKey(OBJ_tdst_GameObject* manager, int32_t key);
 
 // ---------------------------------------------------------------- listeners
+/// Stores the listener in the first free entry unless it holds one already;
+/// a full list stores nothing; the manager itself is refused (logged).
 void IO_Manager_fnv_AddListener(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* listener);
 void IO_Manager_fnv_RemoveListener(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* listener);
 /// A copy of the message to every listener, in entry order.

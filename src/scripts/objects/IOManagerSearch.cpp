@@ -5,7 +5,10 @@
 #include "scripts/objects/IOManagerProcs.h"
 
 #include <array>
+#include <cstring>
 
+#include "ai/AIstack.h"
+#include "ai/AIstruct.h"
 #include "ai/functions/AIFarray.h"
 #include "ai/functions/AIFcoloverlap.h"
 #include "ai/functions/AIFobjposition.h"
@@ -80,12 +83,21 @@ OBJ_tdst_GameObject* IO_Manager_fno_FindBestObject(OBJ_tdst_GameObject* manager,
     int32_t found = 0;
     Vars& v = m.V();
     const int32_t n = v.Get(mi_ObjectCount);
+    // Both lists read in place (the manager's layout was checked: each
+    // holds kMaxObjects elements after its dimension word); the type first,
+    // a plain word, the object a handle to resolve only for the objects of
+    // the type.
+    const uint8_t* types = AI_InstanceOfObject(manager)->puc_Variables + mai_IOTypes.offset + 4;
+    const uint8_t* refs = v.First(mao_Objects);
     for (int32_t i = 0; i < n && i < kMaxObjects && found < objects::kMaxCandidates; ++i)
     {
-        const uint32_t ref = v.Get(mao_Objects, i);
+        int32_t listed;
+        std::memcpy(&listed, types + 4 * size_t(i), 4);
+        if (listed != type) continue;
+        uint32_t ref;
+        std::memcpy(&ref, refs + 4 * size_t(i), 4);
         OBJ_tdst_GameObject* object = Named(ref);
-        if (!object || v.Get(mai_IOTypes, i) != type) continue;
-        if (Passes(tests, enemy::PosOf(object))) candidates[size_t(found++)] = ref;
+        if (object && Passes(tests, enemy::PosOf(object))) candidates[size_t(found++)] = ref;
     }
     const int32_t best = AI_EvalFunc_ARRGetNearestObject_C(candidates.data(), found, &position);
     return best < 0 ? nullptr : Named(candidates[size_t(best)]);

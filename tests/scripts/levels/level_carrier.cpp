@@ -2,7 +2,9 @@
 // objects with event tracks of known lengths (their first and second
 // tracks), marks as the carried objects and senders, a kit actor with
 // actions 0 and 1 as the animated object, and a mark turned about the
-// vertical as the beams' centre.
+// vertical as the beams' centre. The carriers' layered objects are marks
+// that may show a kit material of 16 sub-materials, shared with a mark of
+// no carrier.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +21,10 @@
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFsfx.h"
 #include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFmaterial.h"
+#include "contentkit/GraphicWriter.h"
 #include "contentkit/PuzzleWriter.h"
+#include "gfx/MATmaterial.h"
 #include "scripts/levels/LVLcarrier.h"
 #include "scripts/support/LevelWorld.h"
 
@@ -42,13 +47,41 @@ struct Options
     bool lastMover = true;
     int32_t ownerKey = int32_t(kOwnerKey), noMessages = 0, trackSet = 0;
     float beamTime = 0.0f;
+    /// The layered objects and a bystander mark show one kit material.
+    bool layeredMaterial = false;
 };
+
+/// A multi-material of 16 sub-materials: 0 to 14 of one layer, 15 of two;
+/// every layer on.
+constexpr uint32_t kLayeredMaterialKey = 0x3d7e0200u;
+constexpr int32_t kSwitchedSub = 15, kSwitchedLayer = 1;
+void AddLayeredMaterial(herotest::HeroWorld& w)
+{
+    MAT_InitTypes();
+    contentkit::LayeredMaterial one, two;
+    one.layers.resize(1);
+    two.layers.resize(2);
+    std::vector<uint32_t> subs(15, kLayeredMaterialKey + 1);
+    subs.push_back(kLayeredMaterialKey + 2);
+    w.extraFiles.push_back({kLayeredMaterialKey, contentkit::WriteMultiMaterial(subs)});
+    w.extraFiles.push_back({kLayeredMaterialKey + 1, contentkit::WriteLayeredMaterial(one, 4)});
+    w.extraFiles.push_back({kLayeredMaterialKey + 2, contentkit::WriteLayeredMaterial(two, 4)});
+}
+
+/// Whether the layer of the sub-material the object shows is on; false when
+/// it has no such layer.
+bool LayerOn(OBJ_tdst_GameObject* o, int32_t sub, int32_t layer)
+{
+    MAT_tdst_Layer* l = nullptr;
+    if (GFX_tdst_Object* m = AI_MAT_FindBySelector(o, sub)) MAT_GetLayer(m, &l, sub, layer);
+    return l && !(l->ul_Flags & 0x800u);
+}
 
 struct Mechanism
 {
     LevelWorld w;
     size_t self = 0, animated = 0;
-    uint32_t movers[4] = {}, carried[4] = {}, centre = 0;
+    uint32_t movers[4] = {}, carried[4] = {}, layered[4] = {}, centre = 0, bystander = 0;
     float loaded = 0.0f;  ///< AI time after the load (the kit's clock does not start at 0)
 
     explicit Mechanism(const Options& opt = {})
@@ -65,8 +98,16 @@ struct Mechanism
             carried[c] = w.AddMark({float(c) * 3.0f, 9, 0});
             o.carriers[c][lvl::kCarrierMover] = c == 3 && !opt.lastMover ? 0u : movers[c];
             o.carriers[c][lvl::kCarrierCarried] = carried[c];
-            o.carriers[c][lvl::kCarrierLayered] = w.AddMark({float(c) * 3.0f, 10, 0});
+            layered[c] = w.AddMark({float(c) * 3.0f, 10, 0});
+            if (opt.layeredMaterial) w.c.e.world.wordObjects.back().materialKey = kLayeredMaterialKey;
+            o.carriers[c][lvl::kCarrierLayered] = layered[c];
             o.carriers[c][lvl::kCarrierSender] = w.AddMark({float(c) * 3.0f, 11, 0});
+        }
+        if (opt.layeredMaterial)
+        {
+            bystander = w.AddMark({-3, 10, 0});
+            w.c.e.world.wordObjects.back().materialKey = kLayeredMaterialKey;
+            AddLayeredMaterial(w.c.e.world);
         }
         animated = w.c.e.AddActor({-3, 0, 0}, 1, {{0, true}, {1, false, uint16_t(20)}});
         o.animated = w.c.e.ActorKey(animated);
@@ -141,6 +182,29 @@ TEST(CarrierMechanism, TheBeamsComeAtTheFirstRunTwoSecondsAfterTheBeamTime)
     m.RunUntil(o.beamTime + 2.0f - m.loaded);
     m.w.Frame();
     EXPECT_EQ(m.Word(kBeamsShown), 1);
+}
+
+TEST(CarrierMechanism, TheBeamsSwitchOffOneLayerOfEachCarriersLayeredObjectOnly)
+{
+    Options o;
+    o.beamTime = herotest::HeroWorld::kStartClock;
+    o.layeredMaterial = true;
+    Mechanism m(o);
+    OBJ_tdst_GameObject* bystander = m.w.Mark(m.bystander);
+    for (int c = 0; c < 4; ++c)
+        ASSERT_TRUE(LayerOn(m.w.Mark(m.layered[c]), kSwitchedSub, kSwitchedLayer)) << "the kit material, carrier " << c;
+    ASSERT_FALSE(LayerOn(bystander, 14, kSwitchedLayer)) << "sub-material 14 has one layer: 15 is no other's alias";
+    m.RunUntil(o.beamTime + 2.0f - m.loaded);
+    m.w.Frame();
+    ASSERT_EQ(m.Word(kBeamsShown), 1);
+    for (int c = 0; c < 4; ++c)
+    {
+        OBJ_tdst_GameObject* layered = m.w.Mark(m.layered[c]);
+        EXPECT_FALSE(LayerOn(layered, kSwitchedSub, kSwitchedLayer)) << "switched on, then off: carrier " << c;
+        EXPECT_TRUE(LayerOn(layered, kSwitchedSub, 0)) << "the other layer stays, carrier " << c;
+    }
+    EXPECT_TRUE(LayerOn(bystander, kSwitchedSub, kSwitchedLayer))
+        << "each carrier's object has its own copy: the material it shared is untouched";
 }
 
 TEST(CarrierMechanism, TheNineBeamsFrameTheCentreAlongItsAxes)

@@ -14,12 +14,15 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIfactory.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjhierarchy.h"
@@ -101,7 +104,37 @@ struct HallOptions
     bool speaker = true;
     /// How far relay 1's beam point stands from the light source.
     float relayReach = 10.0f;
+    /// The speaker is a kit actor whose actions 0 to 13 each play once (the
+    /// demonstration then runs whole, waiting for each to end).
+    bool actingSpeaker = false;
+    /// The hero's floor is a platform with a 4 m drop a few steps in front of
+    /// him (its edge along x, the floor below with a lift aside on it), and
+    /// he has the moves that stop him at an edge or lower him into a hang.
+    bool edge = false;
 };
+
+/// The platform's edge runs along x at this y, 3.1 m in front of the hero's start.
+constexpr float kEdgeY = -3.1f;
+constexpr uint32_t kEdgeOrientKey = 0xbb000014u, kHangKey = 0xbb000019u, kFallKey = 0xbb000016u;
+constexpr int32_t kSheathe = 1;
+constexpr int32_t kSpeakerActionFrames = 20;
+
+/// The edge room and the hero's lowering moves.
+void EdgeRoom(herotest::HeroWorld& w)
+{
+    using Box = herotest::HeroWorld::RoomBox;
+    w.model.freeRoot = true;
+    for (uint32_t key : {kEdgeOrientKey, kHangKey, kFallKey, 0xbb000028u}) w.model.functionKeys.push_back(key);
+    for (uint16_t a : {20, 48, 54, 69, 70, 116, 123, 130, 132, 162, 163}) w.model.actions.push_back({a});
+    contentkit::HeroAction lower{115, 20, 0, 0, false};
+    lower.rootTravel = {0, 0, -1.4f};
+    w.model.actions.push_back(lower);
+    Box platform{{0, 0, 0}, {-4, kEdgeY, -1.0f, 4, 4, 0}};
+    platform.lineEvents.push_back({1, 0x1, {-4, kEdgeY, 0}, {4, kEdgeY, 0}, {0, -1, 0}});
+    Box lift{{3, kEdgeY - 3.0f, -4.0f}, {-0.4f, -0.4f, -0.5f, 0.4f, 0.4f, 0}};
+    lift.modelKey = 0x0d00e301u;
+    w.room = {platform, Box{{0, 0, -4.0f}, {-4, kEdgeY - 8.0f, -0.2f, 4, kEdgeY - 0.1f, 0}}, lift};
+}
 
 struct Hall
 {
@@ -110,7 +143,9 @@ struct Hall
     std::array<size_t, 4> buttons{};
     std::array<uint32_t, 4> rods{}, holdersA{}, holdersB{};
     std::array<uint32_t, 6> zones{};
-    uint32_t platform = 0, speaker = 0, chatter = 0, starter = 0, lifted = 0, source = 0, stage = 0, indicator = 0;
+    uint32_t platform = 0, speaker = 0, chatter = 0, starter = 0, lifted = 0, source = 0, stage = 0, indicator = 0,
+             finalHint = 0;
+    size_t actingSpeaker = 0;
     std::array<uint32_t, 4> relays{};
     size_t onSolved = 0, onFinal = 0;
     std::optional<leveltest::VoiceLog> voices;
@@ -134,13 +169,15 @@ struct Hall
             m.SetKey(mao_Targets, 0, kPuzzleKey);
             *l = w.c.e.AddOther(m, contentkit::kRotatingLeverModelKey, {30.0f, l == &liftLever ? 38.0f : 40.0f, -64.4f});
         }
+        // The demonstration runs whole when nothing waits for the hero's control.
+        const bool whole = !o.speaker || o.actingSpeaker;
         for (size_t r = 0; r < 4; ++r)
         {
             buttons[r] = w.c.e.AddActor({20.0f + 2.0f * float(r), 60.0f, -64.4f});
-            holdersA[r] = w.AddMark(At(kHolderA[r], o.level0 + (o.speaker ? 0.0f : kDemoDrop)));
+            holdersA[r] = w.AddMark(At(kHolderA[r], o.level0 + (whole ? kDemoDrop : 0.0f)));
             holdersB[r] = w.AddMark(At(kHolderB[r], o.level0));
             // Rods 1 and 2 start in their holders A, where the demonstration takes them from.
-            rods[r] = w.AddMark(r == 1 || r == 2 ? At(kHolderA[r], o.level0 + (o.speaker ? 0.0f : kDemoDrop))
+            rods[r] = w.AddMark(r == 1 || r == 2 ? At(kHolderA[r], o.level0 + (whole ? kDemoDrop : 0.0f))
                                                  : At(kHolderB[r], o.level0));
             w.c.e.world.wordObjects.back().zones = {Zone2(0.3f, 0)};
         }
@@ -157,6 +194,13 @@ struct Hall
         platform = w.AddMark(kPlatformAt);
         lifted = w.AddMark({kPlatformAt.x, kPlatformAt.y, kPlatformAt.z + 1.0f});
         speaker = w.AddMark({34.0f, 40.0f, -64.4f});
+        if (o.actingSpeaker)
+        {
+            std::vector<contentkit::EnemyAction> acts;
+            for (uint16_t a = 0; a <= 13; ++a) acts.push_back({a, false, uint16_t(kSpeakerActionFrames)});
+            actingSpeaker = w.c.e.AddActor({34.0f, 40.0f, 0.0f}, 1, acts);
+        }
+        finalHint = w.AddMark({0, 0, 4});
         chatter = w.AddMark({0, 0, 0});
         starter = w.AddMark({0, 0, 1});
         // The light source 20 above level 0; the relays 1 above it (their
@@ -178,7 +222,9 @@ struct Hall
             {offsetof(MoonRodVars, o_TurnLever), w.c.e.OtherKey(turnLever)},
             {offsetof(MoonRodVars, o_Platform), platform},
             {offsetof(MoonRodVars, o_LiftedWith), lifted},
-            {offsetof(MoonRodVars, o_Speaker), o.speaker ? speaker : 0u},
+            {offsetof(MoonRodVars, o_Speaker),
+             o.actingSpeaker ? w.c.e.ActorKey(actingSpeaker) : o.speaker ? speaker : 0u},
+            {offsetof(MoonRodVars, o_FinalHint), finalHint},
             {offsetof(MoonRodVars, o_Chatter), chatter},
             {offsetof(MoonRodVars, o_Signal), w.c.e.ActorKey(signal)},
             {offsetof(MoonRodVars, i_GlowOn), 200},
@@ -232,9 +278,18 @@ struct Hall
             w.c.e.world.WithSkeleton();
             words[offsetof(MoonRodVars, o_Receivers)] = w.c.e.world.heroKey;
         }
+        if (o.edge) EdgeRoom(w.c.e.world);
         puzzle = w.AddModelAt(kPuzzleKey, LevelLayout::MoonRod, kPuzzleModel, keys, words);
         w.Load();
         voices.emplace();
+    }
+
+    /// Called after every frame the hall's own steps run (null: nothing).
+    std::function<void()> onFrame;
+    void Step()
+    {
+        w.Frame();
+        if (onFrame) onFrame();
     }
 
     OBJ_tdst_GameObject* P() const { return w.Model(puzzle); }
@@ -267,9 +322,9 @@ struct Hall
         w.Run(1.0f);
         EXPECT_EQ(Vars().i_State, mr::kDemonstration) << "without the hero's control the demonstration waits";
         Kaelor_fnv_EnableControls(w.Hero(), 1);
-        for (int i = 0; i < 120 && Vars().i_State != mr::kPlaying; ++i) w.Frame();
+        for (int i = 0; i < 120 && Vars().i_State != mr::kPlaying; ++i) Step();
         ASSERT_EQ(Vars().i_State, mr::kPlaying);
-        w.Frame();
+        Step();
     }
     /// The hero's turn of a lever: grabbed, turned one way a step a frame
     /// (the lever's own step, nothing while it is locked) until it stops at a
@@ -286,7 +341,7 @@ struct Hall
             IO_RotatingLever_fnf_GetTurnStep(l, &step, w.Hero(), 0.0f, 1);
             float applied = 0.0f;
             IO_RotatingLever_fnf_Turn(l, &applied, std::fabs(step) * float(direction), 1);
-            w.Frame();
+            Step();
             if (LeverFlags(which) & (direction > 0 ? lever::kAtUpper : lever::kAtLower)) break;
         }
         IO_RotatingLever_fnb_Release(l, &out);
@@ -295,8 +350,8 @@ struct Hall
     /// Frames until no motion or slide runs.
     void Settle(int maxFrames = 800)
     {
-        for (int i = 0; i < maxFrames && (Vars().b_LeverMoving || Sliding()); ++i) w.Frame();
-        w.Frame();
+        for (int i = 0; i < maxFrames && (Vars().b_LeverMoving || Sliding()); ++i) Step();
+        Step();
     }
     /// The mechanism runs a slide (in slot 2, on a slide step).
     bool Sliding() const
@@ -308,7 +363,7 @@ struct Hall
     void Press(size_t r)
     {
         From(Button(r), 2, 206);
-        w.Frame();
+        Step();
         Settle();
     }
     /// The messages of the id an actor was sent since the last look.
@@ -660,6 +715,63 @@ TEST_F(MoonRodPuzzle, WithoutASaveKeyNothingIsSavedAndTheLoadSaysSo)
     EXPECT_EQ(h.Vars().i_State, mr::kWaiting) << "nothing came back";
 }
 
+TEST_F(MoonRodPuzzle, TheHintLinesComeTheFirstTwoTimesTheHeroIsAtAnEdgeAndNeverWhileHeStaysThere)
+{
+    HallOptions o;
+    o.edge = true;
+    Hall h(o);
+    h.Start();
+    herotest::HeroWorld& hw = h.w.c.e.world;
+    OBJ_tdst_GameObject* hero = h.w.Hero();
+    // The end of the demonstration put him on the hall's floor: back on the
+    // platform at the place, looking over the drop, for a few frames.
+    const auto putAt = [&](float y) {
+        const V at{0, y, 0}, over{0, -1, 0};
+        AI_EvalFunc_OBJSetPos_C(hero, &at);
+        AI_EvalFunc_OBJSetSight_C(hero, &over);
+        for (int i = 0; i < 15; ++i) h.w.Frame();
+    };
+    const auto bhv = [&] { return hw.Vars().Get(hero::mi_BhvState); };
+    const auto action = [&] { return hw.Vars().Get(hero::mi_Action); };
+
+    putAt(kEdgeY + 3.0f);
+    ASSERT_NE(bhv(), 7);
+    ASSERT_NE(action(), 20);
+    EXPECT_EQ(h.Lines(30), 0) << "standing well back";
+    // Just at the edge he stops at the drop: the first time in the spot.
+    putAt(kEdgeY + 0.1f);
+    ASSERT_EQ(action(), 20) << "stopped at the drop";
+    EXPECT_EQ(h.Lines(30), 1);
+    h.w.Run(1.0f);
+    EXPECT_EQ(h.Lines(30), 1);
+    EXPECT_EQ(h.Lines(31), 0) << "staying at the edge is no second time";
+    // Back, out of the spot; then at the edge with the sheathe button held
+    // he lowers himself into the hang: the second time.
+    putAt(kEdgeY + 3.0f);
+    ASSERT_NE(action(), 20);
+    hw.pad.Button(kSheathe, true);
+    putAt(kEdgeY + 0.1f);
+    for (int i = 0; i < 200 && herotest::Slot2(hw) != kHangKey; ++i) h.w.Frame();
+    hw.pad.Button(kSheathe, false);
+    ASSERT_EQ(herotest::Slot2(hw), kHangKey);
+    ASSERT_EQ(bhv(), 7);
+    h.w.Frame();
+    EXPECT_EQ(h.Lines(31), 1) << "the second time";
+    h.w.Run(2.0f);
+    // The lift under his feet lets him drop to the floor below.
+    MATH_tdst_Vector under = enemy::PosOf(hero);
+    under.z += 0.05f;
+    AI_EvalFunc_OBJSetPos_C(hw.room.back().object, &under);
+    for (int i = 0; i < 120 && herotest::Slot2(hw) == kHangKey; ++i) h.w.Frame();
+    ASSERT_NE(bhv(), 7) << "dropped";
+    h.w.Run(1.0f);
+    putAt(kEdgeY + 3.0f);
+    putAt(kEdgeY + 0.1f);
+    ASSERT_EQ(action(), 20);
+    EXPECT_EQ(h.Lines(30), 1) << "no further lines";
+    EXPECT_EQ(h.Lines(31), 1) << "no further lines";
+}
+
 TEST_F(MoonRodPuzzle, ALeverStepForAnObjectThatIsNoPuzzleIsRefusedWithALine)
 {
     Hall h;
@@ -672,6 +784,7 @@ TEST_F(MoonRodPuzzle, ALeverStepForAnObjectThatIsNoPuzzleIsRefusedWithALine)
 struct SolvableHall : Hall
 {
     explicit SolvableHall(float relayReach = 10.0f) : Hall(Options(relayReach)) {}
+    explicit SolvableHall(const HallOptions& o) : Hall(o) {}
     static HallOptions Options(float relayReach)
     {
         HallOptions o;
@@ -686,10 +799,10 @@ struct SolvableHall : Hall
     {
         const float platform = PlatformAt().z;
         From(w.Mark(starter), 110);
-        for (int i = 0; i < 3600 && Vars().i_State != mr::kPlaying; ++i) w.Frame();
+        for (int i = 0; i < 3600 && Vars().i_State != mr::kPlaying; ++i) Step();
         ASSERT_EQ(Vars().i_State, mr::kPlaying);
         EXPECT_NEAR(PlatformAt().z, platform - kDemoDrop, 5e-3f);
-        w.Frame();
+        Step();
     }
     /// Rods in: all but those left out; the lifts up to level 5.
     void Play(std::vector<size_t> leftOut = {})
@@ -710,7 +823,7 @@ struct SolvableHall : Hall
     /// Frames until the state, at most the seconds.
     bool RunUntil(int32_t state, float seconds)
     {
-        for (int i = 0; i < int(seconds / herotest::kFrame) && Vars().i_State != state; ++i) w.Frame();
+        for (int i = 0; i < int(seconds / herotest::kFrame) && Vars().i_State != state; ++i) Step();
         return Vars().i_State == state;
     }
     OBJ_tdst_GameObject* Receiver(size_t r) const
@@ -834,6 +947,54 @@ TEST_F(MoonRodPuzzle, AStageWhoseTargetIsReachedInOneFrameDrawsItsBeamsWhole)
     EXPECT_TRUE(Near(AI_EvalFunc_SFXGetVector_C(h.P(), h.Vars().ai_Beam[1], 1200), source));
     EXPECT_TRUE(Near(AI_EvalFunc_SFXGetVector_C(h.P(), h.Vars().ai_Beam[1], 1201), {relay.x, relay.y, relay.z - 2.25f}))
         << "the beam to relay 1 drawn whole";
+}
+
+TEST_F(MoonRodPuzzle, TheSpeakerActsThroughTheDemonstrationTheSolveAndTheFinalHint)
+{
+    HallOptions o = SolvableHall::Options(10.0f);
+    o.actingSpeaker = true;
+    SolvableHall h(o);
+    OBJ_tdst_GameObject* speaker = h.w.c.e.actors.at(h.actingSpeaker);
+    // Each action the speaker starts, with the game time it started at.
+    std::vector<std::pair<int32_t, float>> acts;
+    const auto look = [&] {
+        const int32_t a = AI_EvalFunc_ACTGetAction_C(speaker);
+        if (acts.empty() || acts.back().first != a) acts.emplace_back(a, AI_EvalFunc_TIMEGet_C());
+    };
+    const auto run = [&](float seconds) {
+        for (int i = 0; i < int(seconds / herotest::kFrame); ++i) h.Step();
+    };
+    look();
+    h.onFrame = look;
+    h.Play();
+    const float ended = AI_EvalFunc_TIMEGet_C();
+    ASSERT_EQ(h.Vars().i_State, mr::kSinking);
+    ASSERT_TRUE(h.RunUntil(mr::kSunk, 20.0f));
+    look();
+    h.From(h.w.Mark(h.finalHint), 110);
+    run(16.0f);
+    h.From(h.w.Mark(h.starter), 2, 0);
+    run(20.0f);
+    ASSERT_EQ(h.Vars().i_State, mr::kSolved);
+
+    std::vector<int32_t> order;
+    for (const auto& [a, at] : acts) order.push_back(a);
+    // 1 to 3 in the demonstration, 4 and 5 after its end, 8 at the solve,
+    // 9 and 10 at the final hint. The final trigger's 11 to 13 never come:
+    // the solved sequence's first step moves the shared mark on and its
+    // skip watcher takes the speaker's slot before the mark is reached.
+    ASSERT_FALSE(order.empty());
+    order.erase(order.begin());  // the speaker's own first action
+    EXPECT_EQ(order, (std::vector<int32_t>{1, 2, 3, 4, 5, 8, 9, 10}));
+    const auto startOf = [&](int32_t action) {
+        for (const auto& [a, at] : acts)
+            if (a == action) return at;
+        return -1.0f;
+    };
+    EXPECT_LT(startOf(4), ended) << "during the play, before the solve";
+    EXPECT_NEAR(startOf(5) - startOf(4), kSpeakerActionFrames * herotest::kFrame + 0.7f, 3 * herotest::kFrame)
+        << "0.7 s after action 4 ended";
+    EXPECT_NEAR(startOf(10) - startOf(9), 10.0f, 2 * herotest::kFrame) << "the final hint's two actions 10 s apart";
 }
 
 TEST_F(MoonRodPuzzle, ASaveWhenSunkComesBackWithTheRodsOnTheirReceivers)

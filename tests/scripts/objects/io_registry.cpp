@@ -204,6 +204,23 @@ TEST(IoRegistry, ListenersTakeFreeEntriesOnceAndANoticeReachesAllNextFrame)
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(r.w.Listener(3)), 0) << "never taken: the list was full";
 }
 
+TEST(IoRegistry, TheManagerIsRefusedAsItsOwnListenerAndItsNoticesStillReachTheOthers)
+{
+    Registry r({}, [](ObjectsWorld& w) { w.AddListener(0x3d6b0120u); });
+    enemytest::LogCapture log;
+    IO_Manager_fnv_AddListener(r.M(), r.M());
+    IO_Manager_fnv_AddListener(r.M(), r.w.Listener(0));
+    EXPECT_EQ(log.Count("the manager cannot listen to itself: refused"), 1u) << log.Text();
+    EXPECT_EQ(r.w.Io().Get(mao_Listeners, 0), AI_ObjectToValue(r.w.Listener(0))) << "the first entry stayed free";
+    AI_tdst_Message notice{};
+    notice.l_Id = 2;
+    notice.l_Int1 = 352;
+    AI_EvalFunc_MSGSend_C(r.M(), &notice);
+    for (int frame = 0; frame < 3; ++frame) r.w.Frame();
+    EXPECT_EQ(AI_EvalFunc_MSGCount_C(r.M()), 0) << "nothing comes back to the manager";
+    EXPECT_EQ(AI_EvalFunc_MSGCount_C(r.w.Listener(0)), 1) << "one notice, once";
+}
+
 TEST(IoRegistry, AskListenersTakesTheFirstControllerThatSaysYes)
 {
     // Listener models: a plain one (no answer), and level controllers with

@@ -1,7 +1,9 @@
 // The time-rewind manager on a kit world whose recorder records: the start
 // of a rewind, its speed frame by frame against the blend computed here,
 // its end by the player's release or by running out of stored time, the
-// rewind effect's messages, the no-rewind window and the time lock.
+// rewind effect's messages, the no-rewind window and the time lock; and
+// the sounds of a start and an end, with the game's sound started on a
+// loopback output.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +26,7 @@
 #include "scripts/hero/HeroVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/flow/FLWinterface.h"
+#include "scripts/hero/hero_tone_bank.h"
 #include "scripts/support/InterfaceLog.h"
 #include "scripts/support/ObjectsWorld.h"
 
@@ -357,6 +360,45 @@ TEST(VcrEffect, MessagesMakeAndEndTheEffectWithoutLosingOne)
     EXPECT_EQ(r.EffectInt(second, kParamPhase), 2) << "3 ends it";
     EXPECT_EQ(r.V().Get(mi_EffectId), -1);
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(r.M()), 0) << "other ids are dropped";
+}
+
+/// The rewind's four sounds, each a looping tone.
+class VcrSounds : public herotest::ToneRoad
+{
+protected:
+    static constexpr uint32_t kStart1 = 0xf0030003u, kStart2 = 0xf0030001u, kEnd1 = 0xf0030004u, kEnd2 = 0xf0030002u;
+    void SetUp() override { StartTones({kStart1, kStart2, kEnd1, kEnd2}); }
+};
+
+TEST_F(VcrSounds, AStartPlaysTwoSoundsTheRewindKeepsAndTheEndTwoForcedOnesLast)
+{
+    Rewind r;
+    r.w.e.world.pad.Button(kRewindAction, true);
+    r.w.Frame();
+    const herotest::Started beforeStart;
+    const Heard start = Listen([&] { ASSERT_EQ(r.Start(1), 1); });
+    EXPECT_EQ(beforeStart.Count(), 2u) << "both start sounds play";
+    EXPECT_EQ(start.count, 2u) << "in the effects category, entered in the rewind ring";
+    EXPECT_EQ(start.last, kStart2) << "0xf0030003, then 0xf0030001";
+    for (int i = 0; i < 30; ++i) r.w.Frame();
+    const herotest::Started beforeEnd;
+    r.w.e.world.pad.Button(kRewindAction, false);
+    const Heard end = Listen([&] { r.w.Frame(); });
+    ASSERT_EQ(r.V().Get(mb_RewindDone), 1);
+    EXPECT_EQ(beforeEnd.Count(), 2u) << "both end sounds play";
+    EXPECT_EQ(end.count, 0u) << "forced: kept out of the rewind ring";
+    EXPECT_EQ(herotest::Started::LastEffect(), kEnd2) << "0xf0030004, then 0xf0030002";
+}
+
+TEST_F(VcrSounds, AStartWhileARewindRunsPlaysNothing)
+{
+    Rewind r;
+    ASSERT_EQ(r.Start(0), 1);
+    r.w.Frame();
+    const herotest::Started before;
+    const Heard start = Listen([&] { EXPECT_EQ(r.Start(1), 0); });
+    EXPECT_EQ(before.Count(), 0u);
+    EXPECT_EQ(start.count, 0u);
 }
 
 TEST(VcrStart, InitialisationSetsTheGameStateFlagOrderAndTracks)

@@ -22,6 +22,7 @@
 #include "collision/COLprobe.h"
 #include "collision/COLsap.h"
 #include "collision/DYNstep.h"
+#include "contentkit/SmallObjectsWriter.h"
 #include "contentkit/CollisionWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "engine/ENGine/ENGmain.h"
@@ -274,6 +275,7 @@ void HeroWorld::Load()
             gao.identity |= OBJ_C_IdentityFlag_Group;
             gao.ext.groupKey = o.groupKey;
         }
+        if (o.materialKey) contentkit::ShowMaterial(gao, o.materialKey);
         m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));
     }
     for (const auto& [key, bytes] : extraFiles) m_Kit.AddFile(key, bytes);

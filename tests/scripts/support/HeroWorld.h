@@ -134,6 +134,9 @@ public:
         /// file of extraFiles listing its bones), attached at its first
         /// animation step.
         uint32_t skeletonKey = 0;
+        /// Not 0: the object shows the material of that key (a file of
+        /// extraFiles) on a visual without geometry.
+        uint32_t materialKey = 0;
     };
     std::vector<WordObject> wordObjects;
     /// Without a word object of its key, Load adds the Global of the
