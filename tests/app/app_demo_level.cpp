@@ -263,9 +263,18 @@ TEST_P(DemoLevel, TheTracesAndTheMixShowTheScenario)
     const auto notices = Where(lines, [](const TraceLine& l) {
         return l.kind == TraceLine::Sends && l.model == "IO_Door" && l.value3 == 352;
     });
-    const auto relays = Where(lines, [](const TraceLine& l) {
+    // The manager also relays the notice of the companion's lever, which she
+    // pulls early: each door notice's relay is the first one not before it.
+    const auto allRelays = Where(lines, [](const TraceLine& l) {
         return l.kind == TraceLine::Sends && l.model == "IO_Manager" && l.value3 == 352;
     });
+    std::vector<TraceLine> relays;
+    size_t next = 0;
+    for (const TraceLine& n : notices)
+    {
+        while (next < allRelays.size() && allRelays[next].frame < n.frame) ++next;
+        if (next < allRelays.size()) relays.push_back(allRelays[next++]);
+    }
     const auto handled = Where(lines, [](const TraceLine& l) {
         return l.kind == TraceLine::Level && l.object == demo::kLevel200Instance;
     });

@@ -171,8 +171,13 @@ TEST_P(DemoObjects, TheTracesShowTheScenarioFrameByFrame)
                               door = Of(io, "IO_Door", "mi_State");
 
     // 0-59, standing: the lever at rest at its lower limit (set up there),
-    // unturned; the door closed and idle.
-    for (const IoLine& l : io) EXPECT_TRUE(l.frame >= 60 || (l.word == "mi_Flags" && l.after == 16)) << l.model << " " << l.word << " at " << l.frame;
+    // unturned; the door closed and idle. (The companion's own lever and the
+    // manager's relay of its notice trace too: she pulls it in these frames.)
+    for (const IoLine& l : io)
+    {
+        if (l.model != "IO_RotatingLever" && l.model != "IO_Door") continue;
+        EXPECT_TRUE(l.frame >= 60 || (l.word == "mi_Flags" && l.after == 16)) << l.model << " " << l.word << " at " << l.frame;
+    }
 
     if (!s.use)
     {
