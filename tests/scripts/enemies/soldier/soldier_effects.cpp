@@ -753,3 +753,12 @@ TEST(VeshManVisuals, TheRemainingTimeOfTheStepsCountsFromTheTopStart)
     EXPECT_EQ(left, 0.0f);
 }
 }  // namespace soldier_effects_test
+
+#ifdef KOO_ASAN
+// The system's message-bus library, loaded by the video subsystem the game's
+// display starts, keeps one allocation for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif
