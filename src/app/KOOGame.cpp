@@ -22,8 +22,11 @@
 // KOO_SCREENSHOT_AT=n[,n...] (tests) saves, during a longer run, the frame a
 // run of KOO_FRAMES=n would end on, for each n in rising order (the next free
 // ScreenshotNNNN.BMP), and logs each: one run serves several frame counts.
+// KOO_VIDEO_SIZE=WxH (tests) opens the game in a window of that size whatever
+// the profile stores (16 to 4096 on each side; anything else is ignored).
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -53,6 +56,7 @@
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "sdk/ERRors/ERRlog.h"
 
+#include "pc/GameSettingsMgr.h"
 #include "pc/PCShellHooks.h"
 #include "pc/PCmain.h"
 #include "platform/input/INPdevice.h"
@@ -312,6 +316,14 @@ int main(int argc, char** argv)
     {
         const long count = std::strtol(frames, nullptr, 10);
         if (count > 0) WIN_SetCloseAfterCycles(uint32_t(count));
+    }
+    if (const char* size = std::getenv("KOO_VIDEO_SIZE"))
+    {
+        unsigned width = 0, height = 0;
+        char tail = 0;
+        if (std::sscanf(size, "%ux%u%c", &width, &height, &tail) == 2 && width >= 16 && width <= 4096 &&
+            height >= 16 && height <= 4096)
+            GameSettingsMgr::SetWindowSizeOverride(width, height);
     }
     if (const char* frame = std::getenv("KOO_FRAME_TIME_US")) TIM_gull_FixedFrameUs = std::strtoull(frame, nullptr, 10);
     if (TIM_gull_FixedFrameUs)

@@ -326,6 +326,17 @@ void GameSettingsMgr::SaveVideoData(PCChunkWriter* writer, bool dropVSync) const
         writer->WriteU32(i == 9 && dropVSync ? 0 : v.aul_Switches[i]);
 }
 
+namespace
+{
+uint32_t g_OverrideWidth = 0, g_OverrideHeight = 0;
+}  // namespace
+
+void GameSettingsMgr::SetWindowSizeOverride(uint32_t width, uint32_t height)
+{
+    g_OverrideWidth = width;
+    g_OverrideHeight = height;
+}
+
 void GameSettingsMgr::LoadVideoData(PCChunkReader* reader)
 {
     uint16_t version = 0;
@@ -354,6 +365,12 @@ void GameSettingsMgr::LoadVideoData(PCChunkReader* reader)
         // The capabilities read from Hardware.INI are kept (see the report).
         record = PC_tdst_VideoSettings{800, 600, 32, 1, 0, {2, 2, 2, 2}, {}};
         for (uint32_t& s : record.aul_Switches) s = 1;
+    }
+    if (g_OverrideWidth && g_OverrideHeight)
+    {
+        record.ul_Width = g_OverrideWidth;
+        record.ul_Height = g_OverrideHeight;
+        record.ul_FullScreen = 0;
     }
     if (HasDevice())
     {

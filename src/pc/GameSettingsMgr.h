@@ -100,6 +100,11 @@ public:
     void BackupVideo();
     void SaveVideoData(PCChunkWriter* writer, bool dropVSync) const;
     void LoadVideoData(PCChunkReader* reader);
+    /// A windowed size that every video record loaded from now on takes in
+    /// place of its own (0 x 0: none). Test runs that take no screenshot
+    /// render fewer pixels with it; the software rasteriser's cost follows
+    /// the pixel count.
+    static void SetWindowSizeOverride(uint32_t width, uint32_t height);
 
     // Game.
     void SetAxisNormal(uint32_t axis, uint32_t normal);

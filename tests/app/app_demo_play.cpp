@@ -169,8 +169,8 @@ TEST(DemoPlay, TheVideoOptionsChangeTheDisplayModeAndTheNextStartKeepsIt)
     EXPECT_NEAR(float(lowest), feetY, 0.04f * float(kHigh)) << "his feet where the camera puts them at 1024 x 768";
     EXPECT_NEAR(float(leftmost + rightmost) / 2.0f, feetX, 0.04f * float(kWide));
 
-    // The next start opens at the mode kept in the profile.
-    const kootest::ChildResult next = game.Run(3, 16667);
+    // The next start opens at the mode kept in the profile (no test size).
+    const kootest::ChildResult next = game.Run(3, 16667, {{"KOO_VIDEO_SIZE", ""}});
     ASSERT_EQ(0, next.exitCode) << next.output;
     const std::string nextLog = kootest::ReadFile(game.Dir() / "KOO.LOG");
     EXPECT_NE(nextLog.find("  Current mode           : 1024x768"), std::string::npos) << nextLog;

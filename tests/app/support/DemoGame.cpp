@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,6 +126,11 @@ kootest::StartedChild DemoGame::Start(uint32_t frames, uint32_t frameTimeUs,
         ::setenv("KOO_FIXED_TIME", "1", 1);
         // The platform's start list: the demo's.
         ::setenv("KOO_START_LIST", "00D00001", 1);
+        // A run that saves no frame draws a quarter of the pixels.
+        const bool shoots = std::any_of(environment.begin(), environment.end(), [](const auto& entry) {
+            return entry.first == "KOO_SCREENSHOT" || entry.first == "KOO_SCREENSHOT_AT";
+        });
+        if (!shoots) ::setenv("KOO_VIDEO_SIZE", "320x240", 1);
         for (const auto& [name, value] : environment)
             value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
         if (::chdir(m_Dir.Path().c_str()) != 0) std::_Exit(126);
