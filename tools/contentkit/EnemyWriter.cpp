@@ -1030,6 +1030,8 @@ std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKe
         h.mode = a.mode;
         h.code = a.code;
         h.codeFrame = a.codeFrame;
+        h.lateCode = a.lateCode;
+        h.lateCodeFrame = a.lateCodeFrame;
         h.flags = a.flags;
         h.rootTravel = a.rootTravel;
         for (uint16_t frames : a.moreItems) h.moreItems.push_back({frames, 0});

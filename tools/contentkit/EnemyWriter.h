@@ -392,6 +392,9 @@ struct EnemyAction
     /// item's track list runs once, codeFrame frames into the item.
     std::vector<TrackEvent::Node> code{};
     uint16_t codeFrame = 0;
+    /// More code run once lateCodeFrame frames into the item (after code).
+    std::vector<TrackEvent::Node> lateCode{};
+    uint16_t lateCodeFrame = 0;
     /// The first item's flag byte (1: it plays to its end).
     uint8_t flags = 0;
     /// Not zero: the first item moves the object by this offset in its own

@@ -141,6 +141,17 @@ std::string StillList(uint16_t frames, bool freeRoot, bool skeleton, const HeroA
         t.flags = 0x8001;
         t.value = 0xFFFF;
         t.events = {wait, run};
+        if (!code->lateCode.empty())
+        {
+            // The first run lasts until the late one, which takes the rest.
+            TrackEvent late;
+            const uint16_t at = std::clamp(code->lateCodeFrame, wait.duration, frames);
+            t.events[1].duration = uint16_t(at - wait.duration);
+            late.duration = uint16_t(frames - at);
+            late.flags = 0x0041;
+            late.nodes = code->lateCode;
+            t.events.push_back(late);
+        }
         l.tracks.push_back(t);
     }
     return TrackListWriter::Write(l);

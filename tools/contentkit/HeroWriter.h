@@ -47,6 +47,11 @@ struct HeroAction
     /// code has a list of its own.
     std::vector<TrackEvent::Node> code{};
     uint16_t codeFrame = 0;
+    /// More code run once lateCodeFrame frames into the item (after
+    /// codeFrame; only with code): an action's second event, as a swipe
+    /// that opens its blade and closes it later.
+    std::vector<TrackEvent::Node> lateCode{};
+    uint16_t lateCodeFrame = 0;
     /// The first item also plays its tracks on blend channel 1 (the hero
     /// object then has the eight channels).
     bool blendChannel = false;

@@ -2,7 +2,8 @@
 // the ceiling and its limits, the start refused with fewer than 4 bats
 // left, the trigger, the circling and attacking rhythm with its hurts,
 // the sword kills, the kill-all order, the steering, the killed count
-// kept across a reload and the source objects switched on.
+// kept across a reload, the source objects switched on, and the gone sound
+// after a kill-all or when the last fleeing bat falls behind the view.
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,15 @@
 #include <limits>
 #include <string>
 
+#include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFview.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/enemies/bats/SwarmManagerProcs.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/hero/hero_tone_bank.h"
+#include "scripts/support/CameraHost.h"
+#include "scripts/support/ViewCamera.h"
 #include "SwarmScene.h"
 
 namespace swarm_test
@@ -458,5 +464,77 @@ TEST(SwarmMessages, ScatterSendsARunningSwarmAwayAndANewStartWhileRunningIsRepor
     const float rise = s.Mv().Get(v_RiseOffset).z;
     s.w.Frame();
     EXPECT_NEAR(s.Mv().Get(v_RiseOffset).z - rise, herotest::kFrame, 1e-5f);
+}
+}  // namespace swarm_test
+
+namespace swarm_test
+{
+/// The swarm's three sounds on a loopback output, each a looping tone.
+class SwarmSounds : public herotest::ToneRoad
+{
+protected:
+    static constexpr uint32_t kRise = 0xf00500edu, kKill = 0xf0030107u, kGone = 0xf00500eeu;
+    void SetUp() override { StartTones({kRise, kKill, kGone}); }
+};
+
+TEST_F(SwarmSounds, AKillAllPlaysTheGoneSoundOnceAndNoKillSounds)
+{
+    SwarmScene::Options o;
+    o.at = {3, 0, 0.5f};
+    SwarmScene s(o);
+    s.Load();
+    s.Start();
+    s.w.Frame();
+    ASSERT_EQ(s.Count(), 12);
+    const herotest::Started before;
+    Send(s.M(), 2, 527, 0x32000000);
+    s.w.Frame();
+    ASSERT_EQ(s.Count(), 0);
+    EXPECT_EQ(before.Count(), 1u);
+    EXPECT_EQ(herotest::Started::LastEffect(), kGone);
+}
+
+TEST_F(SwarmSounds, FleeingBatsGoAsTheyFallBehindTheViewAndTheLastTakesTheGoneSound)
+{
+    // View 0 with a display, its camera 12 m south of the swarm looking north.
+    camtest::CameraHost::Screen screen(true);
+    SwarmScene::Options o;
+    o.at = {2, 0, 0.5f};
+    SwarmScene s(o);
+    s.Load();
+    herotest::ViewCamera view;
+    ASSERT_TRUE(view.InView());
+    const V eye{0, -12, 2};
+    AI_EvalFunc_OBJSetPos_C(AI_EvalFunc_VIEWGetCamera_C(0), &eye);
+    view.Look({0, 1, 0}, {0, 0, 1});
+    const auto frame = [&] {
+        s.w.Frame();
+        screen.Show(&s.w.world.world);
+    };
+    Kaelor_fn_SetWeaponActivation(s.Hero(), 0, 0);
+    s.Start();
+    for (int i = 0; i < 30; ++i) frame();
+    ASSERT_EQ(s.Mv().Get(b_Active), 1);
+    ASSERT_EQ(s.Count(), 12);
+    Send(s.M(), 2, 207);
+    for (int i = 0; i < 30; ++i) frame();
+    ASSERT_EQ(s.Mv().Get(i_State), kFleeing);
+    EXPECT_EQ(s.Count(), 12) << "in front of the view they flee on";
+    // The camera turns round: every bat is behind it.
+    const herotest::Started before;
+    view.Look({0, -1, 0}, {0, 0, 1});
+    for (int i = 0; i < 10 && s.Count() > 0; ++i)
+    {
+        frame();
+        if (s.Count() > 0)
+        {
+            EXPECT_EQ(before.Count(), 0u) << "nothing while bats are left";
+        }
+    }
+    EXPECT_EQ(s.Count(), 0);
+    EXPECT_EQ(s.Mv().Get(i_State), kIdle);
+    EXPECT_EQ(s.Mv().Get(b_Active), 0);
+    EXPECT_EQ(before.Count(), 1u);
+    EXPECT_EQ(herotest::Started::LastEffect(), kGone);
 }
 }  // namespace swarm_test

@@ -17,6 +17,9 @@
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "contentkit/ActionWriter.h"
+#include "contentkit/HeroWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "scripts/enemies/birds/VeshBirdVars.h"
 #include "scripts/support/EnemyWorld.h"
 
@@ -67,6 +70,33 @@ struct BirdScene
         w.world.wordObjects.push_back(s);
     }
     OBJ_tdst_GameObject* Sector() const { return w.world.Other(kSectorKey); }
+    /// How the bones of a skeleton show: their visual's draw mask and
+    /// display byte, and their display level.
+    struct BoneLook
+    {
+        uint32_t drawMask;
+        uint8_t displayByte, displayLevel;
+    };
+    /// The object added last animated with a skeleton of the bone count
+    /// (bones with a visual of the look, grouped as a skeleton's bones are),
+    /// attached with the world's load before the start events.
+    void SkeletonOnLast(int32_t bones, BoneLook look)
+    {
+        const uint32_t groupKey = m_NextSkeletonKey;
+        m_NextSkeletonKey += 0x100u;
+        std::vector<uint32_t> keys;
+        for (int32_t b = 0; b < bones; ++b)
+        {
+            contentkit::Gao g = contentkit::PlacedGao(OBJ_C_IdentityFlag_Visu);
+            g.visual.drawMask = look.drawMask;
+            g.visual.displayByte2 = look.displayByte;
+            g.displayLevel = look.displayLevel;
+            keys.push_back(groupKey + 1 + uint32_t(b));
+            w.world.extraFiles.push_back({keys.back(), contentkit::WriteGao(g, false)});
+        }
+        w.world.extraFiles.push_back({groupKey, contentkit::ActionWriter::Group(keys)});
+        w.world.plainObjects.back().animWords[2] = groupKey;
+    }
     void Load()
     {
         w.Load();
@@ -121,6 +151,9 @@ struct BirdScene
     }
 
     EnemyWorld w;
+
+private:
+    uint32_t m_NextSkeletonKey = 0x3d5e0000u;
 };
 
 inline V PosOf(OBJ_tdst_GameObject* o)

@@ -19,6 +19,7 @@
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroVars.h"
+#include "scripts/support/HeroPole.h"
 #include "BirdScene.h"
 
 namespace bird_flight_test
@@ -244,16 +245,7 @@ TEST(BirdWeapon, ThreeObjectsAnAttackEachOnceAndAFourthIsReportedAndSpared)
 TEST(BirdWeapon, WhileTheHeroHoldsAPoleItsZoneIsTestedAMetreFurtherOut)
 {
     BirdScene s;
-    // A pole beside the hero, with what his pole grab needs of his model.
-    herotest::HeroWorld::RoomBox pole{{0.8f, 0, 0}, {-0.05f, -0.05f, 0, 0.05f, 0.05f, 4}};
-    contentkit::LineEventElement e;
-    e.flags = 0x20;
-    e.p0 = {0, 0, 4}, e.p1 = {0, 0, 0};
-    e.size = 0.2f;
-    pole.lineEvents = {e};
-    s.w.world.room.push_back(pole);
-    for (uint32_t k : {0xbb000024u, 0xbb000014u, 0xbb000016u}) s.w.world.model.functionKeys.push_back(k);
-    for (uint16_t n : {226, 248, 251, 263}) s.w.world.model.actions.push_back({n, 30});
+    herotest::AddPole(s.w.world, {0.8f, 0, 0});  // beside the hero
     s.AddBird({6, 6, 0});
     s.w.AddActor({20, 20, 0});
     s.Load();
@@ -272,12 +264,7 @@ TEST(BirdWeapon, WhileTheHeroHoldsAPoleItsZoneIsTestedAMetreFurtherOut)
     EXPECT_EQ(hits, 0) << "out of reach of the zone at rest";
     EXPECT_EQ(s.Hurts(0), 0);
     // The hero grabs the pole: his attack status is 20.
-    const V grip{0, 0, 1.0f}, sight{1, 0, 0};
-    AI_EvalFunc_OBJSetPos_C(s.w.world.hero, &grip);
-    AI_EvalFunc_OBJSetSight_C(s.w.world.hero, &sight);
-    int32_t grabbed = 0;
-    Kaelor_fn_CheckPoleGrab(s.w.world.hero, &grabbed, -2);
-    ASSERT_EQ(grabbed, 1);
+    ASSERT_TRUE(herotest::GrabPole(s.w.world, {0, 0, 1.0f}, {1, 0, 0}));
     int32_t status = 0;
     Kaelor_fni_GetAttackStatus(s.w.world.hero, &status);
     ASSERT_EQ(status, 20);

@@ -11,7 +11,9 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFtime.h"
+#include "ai/functions/AIFanim.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "gfx/GFXobject.h"
 #include "scripts/enemies/birds/SplitCopyProcs.h"
 #include "scripts/enemies/birds/SplitCopyVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
@@ -83,9 +85,15 @@ TEST(SplitCopy, AStruckSuspendedBirdLeavesACopyAtItsPaceThatGoesFifteenSecondsAf
     EXPECT_NEAR(at.x, bird.x, 1e-4f);
     EXPECT_NEAR(at.y, bird.y, 1e-4f);
     const float birdFactor = s.Bv(1).Get(bd::f_TimeFactor);
+    const float shown = AI_EvalFunc_ANIGetFrame_C(s.B(1), 0);
+    EXPECT_GT(shown, 1.0f) << "the bird was some frames into its action";
     s.w.Frame();  // the copy takes its set-up
     EXPECT_EQ(Slot2Of(copy), kPlaying);
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(copy), 0);
+    // Its action from the frame the bird showed (each has stepped less
+    // than a frame since).
+    EXPECT_NEAR(float(Cv(copy).Get(sc::i_SplitFrame)), shown, 1.0f);
+    EXPECT_NEAR(AI_EvalFunc_ANIGetFrame_C(copy, 0), float(Cv(copy).Get(sc::i_SplitFrame)), 1.0f);
     const float factor = Cv(copy).Get(sc::f_TimeFactor);
     EXPECT_LT(factor, 0.9f) << "the bird was slowed";
     EXPECT_FLOAT_EQ(factor, birdFactor) << "the bird's own factor";
@@ -106,6 +114,53 @@ TEST(SplitCopy, AStruckSuspendedBirdLeavesACopyAtItsPaceThatGoesFifteenSecondsAf
     EXPECT_FALSE(AI_EvalFunc_OBJIsDestroyed_C(copy));
     s.w.Run(0.3f, 0.1f);
     EXPECT_TRUE(AI_EvalFunc_OBJIsDestroyed_C(copy));
+}
+
+/// What the tests compare of a bone's display state.
+struct Shown
+{
+    uint32_t drawMask, displayWord;
+    uint8_t level;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown ShownOf(OBJ_tdst_GameObject* bone)
+{
+    const auto* v = static_cast<const OBJ_tdst_Visual*>(bone->pst_Base->p_VisualOrAnim);
+    return {v->ul_DrawMask, v->ul_DisplayWord, bone->uc_DisplayLevel};
+}
+
+TEST(SplitCopy, TheCopysEffectBoneShowsAsTheStruckBirdsPelvisAndItsOtherBonesAsTheTemplates)
+{
+    BirdScene s;
+    s.w.AddOther(contentkit::SplitCopyModel(), contentkit::kSplitCopyModelKey, {-3, -3, 0}, 0.5f, CopyActions());
+    s.SkeletonOnLast(5, {0x01000207u, 0x11, 2});
+    s.AddBird({3, 3, 3}, [&](contentkit::EnemyModel& m) { m.SetKey(bd::o_SplitTemplate, s.w.OtherKey(0)); });
+    s.SkeletonOnLast(5, {0x0c100c03u, 0x2a, 6});
+    s.Load();
+    OBJ_tdst_GameObject* pelvis = AI_EvalFunc_ANIGetBoneObject_C(s.B(1), 3);
+    OBJ_tdst_GameObject* templateBone = AI_EvalFunc_ANIGetBoneObject_C(s.B(0), 3);
+    ASSERT_NE(pelvis, nullptr);
+    ASSERT_NE(templateBone, nullptr);
+    EXPECT_EQ(s.Bv(1).Object(bd::o_Pelvis), pelvis) << "the bird's start took its pelvis";
+    const Shown birds = ShownOf(pelvis), templates = ShownOf(templateBone);
+    ASSERT_NE(birds.drawMask, templates.drawMask);
+    ASSERT_NE(birds.displayWord, templates.displayWord);
+    ASSERT_NE(birds.level, templates.level);
+    s.Hurt(1, 6, 0.0f);  // suspension
+    s.w.Run(0.3f);
+    s.Hurt(1, 1 | (4 << 12), 5.0f);
+    s.w.Frame();
+    const std::vector<OBJ_tdst_GameObject*> copies = OthersOfModel(s, s.B(0));
+    ASSERT_EQ(copies.size(), 1u) << "one copy";
+    OBJ_tdst_GameObject* copyBone = AI_EvalFunc_ANIGetBoneObject_C(copies[0], 3);
+    ASSERT_NE(copyBone, nullptr);
+    ASSERT_NE(copyBone, templateBone) << "the copy has bones of its own";
+    EXPECT_EQ(ShownOf(copyBone), birds);
+    EXPECT_EQ(ShownOf(AI_EvalFunc_ANIGetBoneObject_C(copies[0], 2)), templates);
+    EXPECT_EQ(ShownOf(templateBone), templates) << "the template is left as it was";
+    s.w.Run(0.5f);
+    EXPECT_EQ(ShownOf(copyBone), birds) << "and it keeps that look while it plays";
 }
 
 TEST(SplitCopy, ItTakesTheTimeFactorOfASoldierOrABirdSenderElseTheMessages)

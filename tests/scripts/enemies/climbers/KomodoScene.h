@@ -15,6 +15,7 @@
 #include "ai/AIstack.h"
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "contentkit/EnemyWriter.h"
@@ -45,10 +46,25 @@ inline V PosOf(OBJ_tdst_GameObject* o)
 /// no whole number of frame steps between heights of a test.
 constexpr float kClimbSpeed = 1.37f;
 
+/// Frames into a swipe at which its animation opens its attack zone (event
+/// 213) and closes it (214).
+constexpr uint16_t kSwipeOpens = 6, kSwipeCloses = 24;
+
+/// The code of an animation event: message 2 of the number sent to the
+/// object itself (MSGSendId2 (2, number, 0)).
+inline std::vector<contentkit::TrackEvent::Node> EventCode(int32_t number)
+{
+    constexpr uint8_t kConstant = 0x01, kFunction = 0x03, kEnd = 31;
+    constexpr int16_t kInt = 0x21, kSendId2 = 0x1f83;
+    return {{2, kInt, 0, kConstant}, {number, kInt, 0, kConstant}, {0, kInt, 0, kConstant},
+            {0, kSendId2, 0, kFunction}, {0, 0, 0, kEnd}};
+}
+
 /// The komodo's actions, of half a second: the line poses, climbs and falls
 /// loop, the climbs (2 and 17) carrying it up its axis; turns, variants,
 /// hurts, swipes, the jump back and the death end, the swipes (5, 6, 7, 19
-/// and 20) playing to their end.
+/// and 20) playing to their end and opening their attack zone from frame 6
+/// to frame 24 by their events.
 inline std::vector<contentkit::EnemyAction> KomodoActions()
 {
     std::vector<contentkit::EnemyAction> actions;
@@ -56,7 +72,14 @@ inline std::vector<contentkit::EnemyAction> KomodoActions()
     {
         const bool loops = a == 0 || a == 2 || a == 14 || a == 15 || a == 17 || a == 31 || a == 32;
         contentkit::EnemyAction action(a, loops, 30);
-        if (a == 5 || a == 6 || a == 7 || a == 19 || a == 20) action.flags = 1;
+        if (a == 5 || a == 6 || a == 7 || a == 19 || a == 20)
+        {
+            action.flags = 1;
+            action.code = EventCode(213);
+            action.codeFrame = kSwipeOpens;
+            action.lateCode = EventCode(214);
+            action.lateCodeFrame = kSwipeCloses;
+        }
         if (a == 2 || a == 17) action.rootTravel = {0, 0, kClimbSpeed * 0.5f};
         actions.push_back(action);
     }
@@ -159,14 +182,8 @@ struct KomodoScene
         m.f_Float1 = strength;
         AI_EvalFunc_MSGSend_C(K(komodo), &m);
     }
-    /// Message 2 with the sub-id (213 attack zone on, 214 off).
-    void Event(size_t komodo, int32_t sub)
-    {
-        AI_tdst_Message m{};
-        m.l_Id = 2;
-        m.l_Int1 = sub;
-        AI_EvalFunc_MSGSend_C(K(komodo), &m);
-    }
+    /// Whether its attack zone (zone 3) is on.
+    bool AttackZoneOn(size_t i = 0) const { return AI_EvalFunc_COLGetActiveZones_C(K(i)) & 0x8; }
     /// Frames until the test holds (at most the seconds); answers whether it did.
     bool RunUntil(const std::function<bool()>& done, float seconds)
     {

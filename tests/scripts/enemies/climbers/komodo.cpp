@@ -1,8 +1,9 @@
 // The climbing creature on kit lines: taking its line at the spawn, the
 // reach of a komodo without a network, hurts and the fall, the ground and
 // the jump back, the combat status and interactions the fight manager
-// reads through its dispatch, its swipes' hurt word, the climb's arrival,
-// the jump along a network, and bad content.
+// reads through its dispatch, its swipes' hurt word and the attack zone
+// their animation opens, the climb's arrival, the jump along a network, its
+// collision while the hero hangs on a pole, and bad content.
 
 #include <gtest/gtest.h>
 
@@ -14,9 +15,14 @@
 
 #include "KomodoScene.h"
 #include "ai/functions/AIFanim.h"
+#include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFobjcreate.h"
+#include "ai/functions/AIFobjorient.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/hero/HeroVars.h"
+#include "scripts/support/HeroPole.h"
 
 namespace komodo_test
 {
@@ -334,11 +340,15 @@ TEST(KomodoAttack, ItsSwipesHurtWithTheWordOfItsClimbingDirection)
         const size_t target = s.w.AddActor({0.8f, 0.8f, zoneZ - 1.0f});
         s.Load();
         s.Spawn(0, s.Node(0));
-        // The swipe's animation opens the attack zone.
         ASSERT_TRUE(s.RunUntil([&] { return s.Slot2() == kAttackKey && s.Action() == 5; }, 1.0f));
         EXPECT_EQ(s.Kv().Get(kv::i_ClimbSign), c.sign);
-        s.Event(0, 213);
-        s.w.Run(0.25f);
+        // The swipe's animation opens the attack zone a few frames in and
+        // closes it before its end; the swipe hurts once while it is open.
+        EXPECT_FALSE(s.AttackZoneOn());
+        ASSERT_TRUE(s.RunUntil([&] { return s.AttackZoneOn(); }, kSwipeOpens * herotest::kFrame + 0.05f));
+        EXPECT_EQ(s.Action(), 5);
+        ASSERT_TRUE(s.RunUntil([&] { return !s.AttackZoneOn(); }, 0.5f));
+        EXPECT_EQ(s.Action(), 5) << "closed by the swipe itself";
         int hurts = 0;
         while (AI_EvalFunc_MSGCount_C(s.w.actors.at(target)) > 0)
         {
@@ -351,8 +361,13 @@ TEST(KomodoAttack, ItsSwipesHurtWithTheWordOfItsClimbingDirection)
         }
         EXPECT_EQ(hurts, 1);  // once an attack, however many frames it meets
         EXPECT_EQ(s.Kv().Get(kv::i_HitCount), 1);
-        s.Event(0, 214);
-        s.w.Run(0.25f);
+        // Closed, the rest of the swipe hurts no more.
+        for (int f = 0; f < 4; ++f)
+        {
+            s.w.Frame();
+            ASSERT_EQ(s.Action(), 5);
+            ASSERT_FALSE(s.AttackZoneOn());
+        }
         EXPECT_EQ(AI_EvalFunc_MSGCount_C(s.w.actors.at(target)), 0);
     }
 }
@@ -369,7 +384,7 @@ TEST(KomodoAttack, AFourthObjectMetInOneSwipeIsReportedAndLeftOut)
     s.Load();
     s.Spawn(0, s.Node(0));
     ASSERT_TRUE(s.RunUntil([&] { return s.Action() == 5; }, 1.0f));
-    s.Event(0, 213);
+    ASSERT_TRUE(s.RunUntil([&] { return s.AttackZoneOn(); }, 0.5f));
     s.w.Run(0.25f);
     int hurts = 0;
     for (size_t i = 0; i < std::size(around); ++i)
@@ -470,5 +485,55 @@ TEST(KomodoBadInput, SpawnsWithoutANodeOrALineAreReportedAndChangeNothingElse)
         EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z));
         if (c.node) { EXPECT_EQ(v.Object(kv::o_Node), s.Node(0)); }
     }
+}
+}  // namespace komodo_test
+
+namespace komodo_test
+{
+TEST(KomodoCollision, WhileTheHeroHangsOnAPoleItsBodyZoneIsOffAndItsCollisionObjectsOn)
+{
+    KomodoScene s({{kFar, -2, 12}}, 3);
+    herotest::AddPole(s.w.world, {0.8f, 0, 0});  // beside the hero
+    s.AddKomodo({kFar, 0, 3});
+    s.Load();
+    s.Spawn(0, s.Node(0));
+    s.w.Run(0.1f);
+    ASSERT_EQ(s.Slot2(), kIdleKey);
+    const auto bodyZoneOn = [&] { return (AI_EvalFunc_COLGetActiveZones_C(s.K()) & 0x1) != 0; };
+    const auto cobs = [&] { return AI_EvalFunc_COLGetActiveCobs_C(s.K()); };
+    EXPECT_TRUE(bodyZoneOn());
+    EXPECT_EQ(cobs(), 0);
+    const hero::Vars h(AI_InstanceOfObject(s.w.world.hero));
+    ASSERT_TRUE(herotest::GrabPole(s.w.world, {0, 0, 1.0f}, {1, 0, 0}));
+    ASSERT_EQ(h.Get(hero::mi_BhvState), 9);
+    s.w.Frame();
+    ASSERT_EQ(h.Get(hero::mi_BhvState), 9) << "still on the pole";
+    EXPECT_FALSE(bodyZoneOn());
+    EXPECT_NE(cobs(), 0);
+    EXPECT_TRUE(s.Kv().Get(kv::i_Flags) & kv::kHeroCollisionSet);
+    Kaelor_fn_ReleaseFromColumn(s.w.world.hero, -2);
+    ASSERT_NE(h.Get(hero::mi_BhvState), 9);
+    s.w.Frame();
+    EXPECT_TRUE(bodyZoneOn());
+    EXPECT_EQ(cobs(), 0);
+    EXPECT_FALSE(s.Kv().Get(kv::i_Flags) & kv::kHeroCollisionSet);
+}
+}  // namespace komodo_test
+
+namespace komodo_test
+{
+TEST(KomodoClimb, ToChaseTheHeroBelowItPlaysItsTurnWithItsClimbSignReversedThenClimbs)
+{
+    // High on the hero's column: he is below it, within its reach.
+    KomodoScene s({{0.8f, -2, 12}}, 7);
+    s.AddKomodo({0.8f, 0, 7});
+    s.Load();
+    s.Spawn(0, s.Node(0));
+    ASSERT_TRUE(s.RunUntil([&] { return s.Action() == 4; }, 1.0f)) << "the turn";
+    EXPECT_EQ(s.Kv().Get(kv::i_ClimbSign), -1);
+    EXPECT_EQ(s.Slot2(), kChaseKey);
+    ASSERT_TRUE(s.RunUntil([&] { return s.Action() != 4; }, 1.0f));
+    EXPECT_EQ(s.Action(), 2) << "the climb once the turn has played";
+    EXPECT_EQ(s.Kv().Get(kv::i_ClimbSign), -1) << "no second turn";
 }
 }  // namespace komodo_test

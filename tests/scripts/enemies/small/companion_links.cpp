@@ -1,8 +1,8 @@
 // The companion links on kit worlds: the order relay's activations, limit,
 // stop and order kinds (a kit actor standing in as the companion keeps the
 // orders in its box), the fight list object's entry into the fight
-// manager's object list, the held object without a hand bone, and her
-// attack status as the fight manager asks it.
+// manager's object list, the held object in her hand bone or free without
+// one, and her attack status as the fight manager asks it.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "contentkit/EnemyWriter.h"
@@ -182,20 +183,30 @@ TEST(FightListObject, ItEntersTheFightManagersObjectListOnceAndLeavesIt)
     EXPECT_EQ(listed(), 0);
 }
 
-TEST(HeldObject, WithoutAHandBoneItIsNotAttached)
+TEST(HeldObject, SheTakesItInHerHandBoneAndLetsItGoAndWithoutTheBoneItStaysFree)
 {
-    companiontest::CompanionWorld w;
-    contentkit::EnemyModel m = contentkit::HeldObjectModel();
-    m.eventProcs = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x64008ca5u, 0x64008ca4u};
-    w.e.AddOther(m, contentkit::kHeldObjectModelKey, {2.5f, 0, 1});
-    w.Load();
-    OBJ_tdst_GameObject* held = w.e.others.at(0);
-    OBJ_tdst_GameObject* hand = nullptr;
-    Talwe_fno_GetHandBone(w.c, &hand);
-    ASSERT_EQ(hand, nullptr) << "her kit has no bones";
-    AI_TriggerEvent(held, kTakeEvent);
-    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(held), nullptr);
-    EXPECT_EQ(w.Vars().Get(talwe::o_Face), 0u);
+    for (int32_t bones : {0, 12})
+    {
+        SCOPED_TRACE(bones);
+        companiontest::CompanionWorld w;
+        w.skeletonBones = bones;
+        contentkit::EnemyModel m = contentkit::HeldObjectModel();
+        m.eventProcs = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x64008ca5u, 0x64008ca4u};
+        w.e.AddOther(m, contentkit::kHeldObjectModelKey, {2.5f, 0, 1});
+        w.Load();
+        OBJ_tdst_GameObject* held = w.e.others.at(0);
+        // Her start took the bone her hand holds things with.
+        OBJ_tdst_GameObject* hand = nullptr;
+        Talwe_fno_GetHandBone(w.c, &hand);
+        EXPECT_EQ(hand, bones ? AI_EvalFunc_ANIGetBoneObject_C(w.c, 3) : nullptr);
+        AI_TriggerEvent(held, kTakeEvent);
+        EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(held), hand);
+        EXPECT_EQ(w.Vars().Get(talwe::o_Face), hand ? AI_ObjectToValue(held) : 0u);
+        if (!hand) continue;
+        AI_TriggerEvent(held, kReleaseEvent);
+        EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(held), nullptr);
+        EXPECT_EQ(w.Vars().Get(talwe::o_Face), 0u);
+    }
 }
 
 TEST(CompanionAttackStatus, TheFightManagerReadsHerStatusByHerCombatAction)
