@@ -21,7 +21,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "engine/OBJects/OBJsubrecords.h"
-#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
