@@ -1,15 +1,16 @@
 // The actor manager on kit actors: its lists, flag word and factory record,
 // its searches with their sight rays through the kit's collision boxes, the
-// repulsion of soldiers, the contact hurt and the companion's target. The
-// actors' combat statuses are the answers of their models (the kit actors'
-// model is not built: the tests script them).
+// repulsion of soldiers, the contact hurt and the companion's target. Where
+// a combat status matters the actor is a soldier, in or out of a fight.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/AIcompiled.h"
@@ -20,12 +21,15 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "engine/OBJects/OBJsubrecords.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/support/EnemyWorld.h"
+#include "../soldier/SoldierScene.h"
 
 namespace actor_manager_test
 {
@@ -36,28 +40,64 @@ namespace pending = scr::pending;
 constexpr float kPi = 3.1415927f;
 const MATH_tdst_Vector kAhead{0, -1, 0};  // the hero's sight
 
-/// A world of kit actors at the positions, none listed by the manager.
+/// A world of kit actors at the positions, none listed by the manager. The
+/// actors of the indexes in soldiers are soldiers instead, whose combat
+/// statuses the fight manager asks them: started (their registration lists
+/// them; they are taken off again), out of any fight (0x40) until Fight.
 struct Actors
 {
-    explicit Actors(std::vector<MATH_tdst_Vector> at, const std::function<void(EnemyWorld&)>& dress = {})
+    explicit Actors(std::vector<MATH_tdst_Vector> at, const std::function<void(EnemyWorld&)>& dress = {},
+                    const std::set<size_t>& soldiers = {})
     {
-        for (const MATH_tdst_Vector& p : at) w.AddActor(p);
+        w.soldierModel.OnEvent(soldiertest::kSetEvent, soldiertest::kSetProcedure,
+                               {contentkit::Assign(enemy::soldier::b_Engaged, 1),
+                                contentkit::Assign(enemy::soldier::b_WeaponsOut, 1)});
+        for (size_t i = 0; i < at.size(); ++i)
+            m_Index.push_back(soldiers.count(i) ? std::pair{true, w.AddSoldier(contentkit::SoldierModel(), at[i])}
+                                                : std::pair{false, w.AddActor(at[i])});
+        for (size_t i = 0; i < soldiers.size(); ++i) m_Spawners.push_back(soldiertest::AddSpawner(w));
         if (dress) dress(w);
         w.Load();
+        if (!soldiers.empty()) w.Start();
         w.Frame();
+        for (OBJ_tdst_GameObject* s : w.soldiers) Actor_Manager_fnv_RemoveActor(M(), 1, s);
         pending::Clear();
     }
     OBJ_tdst_GameObject* M() const { return w.actorManagerObject; }
-    OBJ_tdst_GameObject* A(size_t i) const { return w.actors.at(i); }
+    OBJ_tdst_GameObject* A(size_t i) const
+    {
+        const auto [soldier, k] = m_Index.at(i);
+        return soldier ? w.Soldier(k) : w.actors.at(k);
+    }
     void List(std::initializer_list<size_t> which, int32_t type = 1)
     {
         for (size_t i : which) Actor_Manager_fnv_AddActor(M(), type, A(i));
     }
-    void Status(size_t i, int32_t status)
+    /// Soldier i joins a fight (armed, engaged, linked to a spawner) and
+    /// plays the behaviour of the registered action: the shatter (95) leaves
+    /// it weak (0x02), the wait (0) idle (8192).
+    void Fight(size_t i, int32_t behaviour)
     {
-        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", A(i), status);
+        const size_t k = m_Index.at(i).second;
+        if (w.S(k).Object(enemy::soldier::o_Spawner) == nullptr)
+        {
+            AI_TriggerEvent(A(i), soldiertest::kSetEvent);
+            soldiertest::LinkSpawner(w, k, w.others.at(m_Spawners.at(k)));
+        }
+        int32_t entry = 0;
+        VeshMan_fni_ChangeBehavior(A(i), &entry, soldiertest::Entry(A(i), behaviour));
+    }
+    int32_t Status(size_t i) const
+    {
+        int32_t status = 0;
+        Fight_Manager_fni_GetActorCombatStatus(w.fightManager, &status, A(i));
+        return status;
     }
     EnemyWorld w;
+
+private:
+    std::vector<std::pair<bool, size_t>> m_Index;
+    std::vector<size_t> m_Spawners;
 };
 
 TEST(ActorManagerLists, AddsRemovesAndRefusals)
@@ -143,17 +183,20 @@ TEST(ActorManagerFlags, BitsByNumberModulo32KeptInTheFactoryRecord)
 
 TEST(ActorManagerSearch, TheRadiusSearchNeverReachesBeyondTenUnits)
 {
-    Actors a({{0, -12, 0}, {0, -5, 0}, {5, 0, 0}});
+    Actors a({{0, -12, 0}, {0, -5, 0}, {5, 0, 0}}, {}, {1});
     OBJ_tdst_GameObject* hero = a.w.world.hero;
     a.List({0});
     EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActor(a.M(), 1, hero, 15.0f), nullptr) << "12 m with radius 15";
     a.List({1, 2});
+    // Actor 1 is a soldier, in no fight until it joins one.
+    ASSERT_EQ(a.Status(1), 0x40);
+    EXPECT_EQ(Actor_Manager_fno_GetNearestActor(a.M(), 1, hero, 15.0f), a.A(2)) << "out of the fight";
+    a.Fight(1, 0);
+    ASSERT_EQ(a.Status(1), 8192);
     EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActor(a.M(), 1, hero, 6.0f), a.A(1)) << "5 m, in sight";
     EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActor(a.M(), 1, hero, 4.0f), nullptr);
     EXPECT_EQ(Actor_Manager_fno_GetNearestActor(a.M(), 1, hero, 15.0f), a.A(1)) << "no sight test";
     EXPECT_EQ(Actor_Manager_fno_GetNearestActor(a.M(), 1, hero, 4.0f), nullptr) << "the caller's range bounds it";
-    a.Status(1, 0x40);
-    EXPECT_EQ(Actor_Manager_fno_GetNearestActor(a.M(), 1, hero, 15.0f), a.A(2)) << "out of the fight";
 }
 
 TEST(ActorManagerSearch, AnActorBehindAWallIsNotInSight)
@@ -169,8 +212,10 @@ TEST(ActorManagerSearch, WeakActorsStopCompetingOnceAStrongOneLeads)
     // Nearer weak at 3 m, farther strong at 4 m.
     for (bool nearFirst : {true, false})
     {
-        Actors a({{0, -3, 0}, {2, -4, 0}});
-        a.Status(0, 0x02);
+        Actors a({{0, -3, 0}, {2, -4, 0}}, {}, {0, 1});
+        a.Fight(0, 95);
+        a.Fight(1, 0);
+        ASSERT_EQ(a.Status(0), 0x02);
         a.List(nearFirst ? std::initializer_list<size_t>{0, 1} : std::initializer_list<size_t>{1, 0});
         EXPECT_EQ(Actor_Manager_fno_GetNearestVisibleActor(a.M(), 1, a.w.world.hero, 8.0f),
                   nearFirst ? a.A(0) : a.A(1))
@@ -183,9 +228,12 @@ TEST(ActorManagerSearch, MultiTargetContexts)
     enemytest::LogCapture log;
     // Two actors at the same angle on either side of the hero's sight, the
     // weak one farther.
-    Actors a({{1, -2, 0}, {-2, -4, 0}, {3, 3, 0}});
+    Actors a({{1, -2, 0}, {-2, -4, 0}, {3, 3, 0}}, {}, {0, 1, 2});
     OBJ_tdst_GameObject* hero = a.w.world.hero;
-    a.Status(1, 0x02);
+    a.Fight(0, 0);
+    a.Fight(1, 95);
+    a.Fight(2, 0);
+    ASSERT_EQ(a.Status(1), 0x02);
     a.List({0, 1, 2});
     auto best = [&](int32_t context, OBJ_tdst_GameObject* excluded = nullptr) {
         return Actor_Manager_fno_GetBestActorForMultiTarget(a.M(), 1, hero, excluded, kAhead, kPi / 2, 6.0f, context);
@@ -193,9 +241,9 @@ TEST(ActorManagerSearch, MultiTargetContexts)
     EXPECT_EQ(best(0), nullptr);
     EXPECT_EQ(pending::CountOf("Fight_Manager_fni_GetActorCombatStatus"), 0u) << "context 0 looks at nothing";
     EXPECT_EQ(best(1), a.A(0)) << "equal angles: the lower slot";
-    a.Status(1, 0);
+    a.Fight(1, 0);
     EXPECT_EQ(best(1), a.A(0)) << "equal angles: the lower slot";
-    a.Status(1, 0x02);
+    a.Fight(1, 95);
     EXPECT_EQ(best(1, a.A(0)), nullptr) << "the weak one is never returned in context 1";
     EXPECT_EQ(best(3), a.A(1)) << "the weak one gains in context 3";
     EXPECT_EQ(best(7), nullptr);

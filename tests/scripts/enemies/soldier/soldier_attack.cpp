@@ -1,7 +1,9 @@
 // The soldier's attacks: the hurt message its weapon hits send, the hit
 // list and the clash, and the best-action selection, on kit soldiers with
-// the hero their target. Statuses of other actors are scripted through the
-// fight manager's bridge; draws are seeded.
+// the hero their target. The actors hit or aimed at are rival soldiers
+// whose statuses and lives are their own; the hero's counter-stance status
+// and the lives of the kit actors the blade sweeps are scripted through the
+// fight manager's bridge. Draws are seeded.
 
 #include <gtest/gtest.h>
 
@@ -71,13 +73,25 @@ std::vector<uint8_t> Block(OBJ_tdst_GameObject* o)
     return std::vector<uint8_t>(i->puc_Variables, i->puc_Variables + i->ul_VariableSize);
 }
 
+/// A second soldier, of the hero's side (team 2, an enemy of soldier 0):
+/// what the fight manager answers for it is its own.
+contentkit::EnemyModel RivalModel()
+{
+    contentkit::EnemyModel m = contentkit::SoldierModel();
+    m.Set(i_ActorType, 2);
+    return m;
+}
+
 /// Kit soldier 0 (its content given) armed in a fight against the hero,
 /// kit actors round it; nothing runs after the set-up but what a case does.
+/// With a rival: soldier 1 (RivalModel) stands where the first actor would,
+/// armed and linked to a spawner of its own, so that its combat status is
+/// the class of the behaviour it plays.
 struct Attacker
 {
     explicit Attacker(size_t actors = 1, const std::function<void(contentkit::EnemyModel&)>& content = {},
                       V at = {1, 0, 0}, std::initializer_list<std::pair<int, std::string>> rows = {},
-                      float actorDistance = 1.0f, bool heroBody = false)
+                      float actorDistance = 1.0f, bool heroBody = false, bool rival = false)
     {
         // The hero's body: a box as wide as his body zone, which rays meet.
         if (heroBody) w.world.heroBody = {-0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 1.8f};
@@ -91,10 +105,17 @@ struct Attacker
         actions.push_back(143);
         w.AddSoldier(model, at, actions);
         for (size_t i = 0; i < actors; ++i) w.AddActor({at.x + actorDistance, at.y + float(i) - float(actors) / 2.0f, 0});
+        if (rival) w.AddSoldier(RivalModel(), {at.x + actorDistance, at.y, 0}, actions);
         spawner = AddSpawner(w);
+        const size_t rivalSpawner = rival ? AddSpawner(w) : 0;
         w.Load();
         w.Start();
         AI_TriggerEvent(S(), kSetEvent);
+        if (rival)
+        {
+            AI_TriggerEvent(Rival(), kSetEvent);
+            LinkSpawner(w, 1, w.others.at(rivalSpawner));
+        }
         VeshMan_fnv_SetTarget(S(), w.world.hero);
         w.Frame();
         pending::Clear();
@@ -102,7 +123,16 @@ struct Attacker
     /// The scripted answers go with the case (later tests must not see them).
     ~Attacker() { pending::Clear(); }
     OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
+    OBJ_tdst_GameObject* Rival() const { return w.Soldier(1); }
     Vars V() const { return w.S(0); }
+    /// The rival starts the behaviour of the registered action; answers the
+    /// attack status the fight manager then gives for it.
+    int32_t RivalPlays(int32_t id)
+    {
+        int32_t out = 0;
+        VeshMan_fni_ChangeBehavior(Rival(), &out, Entry(Rival(), id));
+        return Fight_Manager_fni_GetActorAttackStatus(w.fightManager, Rival());
+    }
     /// A spawner for the soldier (its link closed), not linked until a test links it.
     OBJ_tdst_GameObject* Spawner() const { return w.others.at(spawner); }
     size_t spawner = 0;
@@ -191,22 +221,28 @@ TEST(VeshManWeaponHits, AHitOnAGuardingActorEndsTheAttackWith92AndNoFollowUp)
         m.Set(b_HitEveryone, 1);
         m.Set(a_AttackFollowUps, 0, 141);
     };
-    for (int32_t status : {20, 70, 230, 512})
+    // The actor hit is a rival soldier: blocking (class 512) it guards;
+    // attacking (16) or idle (8192) it does not.
+    const struct
     {
-        SCOPED_TRACE(status);
-        Attacker a(1, content);
-        OBJ_tdst_GameObject* actor = a.w.actors[0];
+        int32_t behaviour, status;
+        bool guards;
+    } cases[] = {{30, 512, true}, {140, 16, false}, {0, 8192, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.behaviour);
+        Attacker a(0, content, {1, 0, 0}, {}, 1.0f, false, true);
         int32_t followUp = 0;
         VeshMan_fni_GetAttackFollowUp(a.S(), &followUp, 140);
         EXPECT_EQ(followUp, 141);
         VeshMan_fni_GetAttackFollowUp(a.S(), &followUp, 142);
         EXPECT_EQ(followUp, -1);
         a.Change(140);
-        pending::ScriptForActor("Fight_Manager_fni_GetActorAttackStatus", actor, status);
-        VeshMan_fnv_ProcessWeaponHit(a.S(), actor);
-        EXPECT_EQ(a.V().Get(i_AttackerStates, 0), status);
+        ASSERT_EQ(a.RivalPlays(c.behaviour), c.status);
+        VeshMan_fnv_ProcessWeaponHit(a.S(), a.Rival());
+        EXPECT_EQ(a.V().Get(i_AttackerStates, 0), c.status);
         // A clash plays 92; an ordinary hit the attack's follow-up.
-        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(a.S()), status == 20 ? 141 : 92);
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(a.S()), c.guards ? 92 : 141);
     }
 }
 
@@ -219,7 +255,9 @@ TEST(VeshManWeaponHits, AHitOnAGuardingActorEndsTheAttackWith92AndNoFollowUp)
 /// two collision steps.
 struct Sweep
 {
-    Sweep(const std::vector<float>& ys, uint16_t nextKey, uint8_t tag = 0)
+    /// rival: soldier 1 (RivalModel) beside the blade's line, armed and
+    /// linked to a spawner, as Attacker has it.
+    Sweep(const std::vector<float>& ys, uint16_t nextKey, uint8_t tag = 0, bool rival = false)
     {
         std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
         for (contentkit::EnemyAction& a : actions)
@@ -232,12 +270,20 @@ struct Sweep
         w.actorZoneTag = tag;
         for (float y : ys) w.AddActor({-1, y, 0});
         w.otherBlades = true;
+        w.otherBlades = true;
         w.AddOther(contentkit::EnemyModel{}, 0x3d2a0011u, {-1, -4, 0});
+        if (rival) w.AddSoldier(RivalModel(), {1, 3, 0}, actions);
+        const size_t spawner = rival ? AddSpawner(w) : 0;
         w.Load();
         w.Start();
         // The hero ahead on +x, far from the blade's line.
         Move(w.world.hero, {4, 0, 0});
         AI_TriggerEvent(S(), kSetEvent);
+        if (rival)
+        {
+            AI_TriggerEvent(w.Soldier(1), kSetEvent);
+            LinkSpawner(w, 1, w.others.at(spawner));
+        }
         VeshMan_fnv_SetTarget(S(), w.world.hero);
         VeshMan_fnv_SetSight(S(), w.world.hero, 1.0f, 0);
         w.Frame();
@@ -344,22 +390,25 @@ protected:
 
 TEST_F(VeshManHitSounds, AClashSoundsByTheKindInItsAttackKeyAndAnOrdinaryHitSounds0xf0030040)
 {
+    // The actor hit is a rival soldier, blocking (a clash) or attacking.
     const struct
     {
-        int32_t status;
+        int32_t behaviour;
         uint16_t kind;
         uint32_t sound;
         int32_t action;
-    } cases[] = {{70, 0, 0xf0030024u, 92},  {230, 2, 0xf0030025u, 92}, {512, 3, 0xf0030041u, 92},
-                 {70, 5, 0xf0030024u, 92},  {20, 3, 0xf0030040u, 140}};
+    } cases[] = {{30, 0, 0xf0030024u, 92}, {58, 2, 0xf0030025u, 92}, {59, 3, 0xf0030041u, 92},
+                 {30, 5, 0xf0030024u, 92}, {140, 3, 0xf0030040u, 140}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(testing::Message() << c.status << " kind " << c.kind);
+        SCOPED_TRACE(testing::Message() << c.behaviour << " kind " << c.kind);
         // The clash kind is bits 7-9 of the next item's key.
-        Sweep s({0.0f}, uint16_t(c.kind << 7));
-        OBJ_tdst_GameObject* actor = s.w.actors[0];
-        pending::ScriptForActor("Fight_Manager_fni_GetActorAttackStatus", actor, c.status);
-        const Heard h = Listen([&] { VeshMan_fnv_ProcessWeaponHit(s.S(), actor); });
+        Sweep s({0.0f}, uint16_t(c.kind << 7), 0, true);
+        OBJ_tdst_GameObject* rival = s.w.Soldier(1);
+        int32_t entry = 0;
+        VeshMan_fni_ChangeBehavior(rival, &entry, Entry(rival, c.behaviour));
+        ASSERT_EQ(Fight_Manager_fni_GetActorAttackStatus(s.w.fightManager, rival), c.action == 92 ? 512 : 16);
+        const Heard h = Listen([&] { VeshMan_fnv_ProcessWeaponHit(s.S(), rival); });
         EXPECT_EQ(h.last, c.sound);
         EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s.S()), c.action);
     }
@@ -485,13 +534,14 @@ TEST(VeshManBestAction, AGuardChoiceOfTheStanceWithoutItInTheIdleSlotsFindsNoEnt
                                 contentkit::Assign(f_ZoneCeiling, 1.0f)});
         w.Grid(Room(), -6, -6);
         w.AddSoldier(content, at);
-        w.AddActor(target);
+        // The target: a rival soldier out of any fight (status 64).
+        w.AddSoldier(RivalModel(), target);
         const size_t net = w.Network({at, {4, 4, 0}}, {{0, 1, 0x01}});
         const size_t spawner = AddSpawner(w);
         w.Load();
         w.Start();
         OBJ_tdst_GameObject* s = w.Soldier(0);
-        OBJ_tdst_GameObject* actor = w.actors[0];
+        OBJ_tdst_GameObject* actor = w.Soldier(1);
         int32_t k = 0;
         Fight_Manager_fni_LayoutAddTarget(w.fightManager, &k, actor);
         w.Run(1.5f);
@@ -499,7 +549,7 @@ TEST(VeshManBestAction, AGuardChoiceOfTheStanceWithoutItInTheIdleSlotsFindsNoEnt
         Spawn(w, 0, w.others.at(spawner), w.Node(net, 0));
         VeshMan_fnv_SetTarget(s, actor);
         w.Run(0.1f);
-        pending::ScriptForActor("Fight_Manager_fni_GetActorAttackStatus", actor, 999);
+        ASSERT_EQ(Fight_Manager_fni_GetActorAttackStatus(w.fightManager, actor), 64);
         const Vars v = w.S(0);
         ASSERT_EQ(v.Get(i_LayoutIndex), 0) << stanceIdle;
         ASSERT_GT(v.Get(f_PlacementCos), 0.9f) << stanceIdle;
@@ -564,9 +614,10 @@ TEST(VeshManDecisions, AFarUnreachableTargetMakesTheFightTrackOrderItsOwnAttack)
     // Without a layout ring the limit is 10 m; the order marks state bit 0x40.
     const float distance = 12.0f;
     {
-        Attacker a(1, {}, {-5, 0, 0}, {}, distance);
-        OBJ_tdst_GameObject* target = a.w.actors[0];
-        pending::ScriptForActor("Fight_Manager_fni_GetActorTotalLife", target, 10);
+        // The target, a rival soldier off the grid, has its full life.
+        Attacker a(0, {}, {-5, 0, 0}, {}, distance, false, true);
+        OBJ_tdst_GameObject* target = a.Rival();
+        ASSERT_GT(Fight_Manager_fni_GetActorTotalLife(a.w.fightManager, target), 0);
         VeshMan_fnv_SetTarget(a.S(), target);
         a.w.Frame();
         ASSERT_NEAR(a.V().Get(f_TargetDist), distance, 0.3f);
