@@ -228,11 +228,17 @@ void LevelWorld::OnFoot()
     hero.kitKey = 0x3d980000u;
     // The walk at 1.5 m/s, the runs at 3.5 m/s, forward being -y in his
     // axes; root-motion mode 6 hands the move to his dynamics as his speed,
-    // as the game's gaits do.
+    // as the game's gaits do. An item's move is taken in his axes at the
+    // item's start, so the cycle is one short step (6 frames): a turning
+    // hero's move follows his facing within the step, not a whole second
+    // later.
+    constexpr uint16_t kStepFrames = 6;
+    constexpr float kStep = float(kStepFrames) / 60.0f;
     for (uint16_t gait : {3, 4, 5, 6})
     {
         contentkit::HeroAction a{gait};
-        a.rootTravel = {0, gait == 3 ? -1.5f : -3.5f, 0};
+        a.frames = kStepFrames;
+        a.rootTravel = {0, (gait == 3 ? -1.5f : -3.5f) * kStep, 0};
         a.mode = 6;
         hero.actions.push_back(a);
     }
