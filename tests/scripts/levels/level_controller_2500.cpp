@@ -520,25 +520,13 @@ TEST_F(Level2500, TheOffActionsChooseByTheHerosDirection)
     EXPECT_EQ(s.Word(kStates) & (1u << 23), 0u) << "index 23 followed the hero";
 }
 
-/// A stick held until the hero on foot moves along the direction at his
-/// walking speed (view 0's camera looks along -y: up is -y, right -x, left
-/// +x, down +y).
+/// A stick and the direction the hero on foot walks under it (view 0's
+/// camera looks along -y: up is -y, right -x, left +x, down +y).
 struct Leg
 {
     float x, y;
     V along;
 };
-float SpeedAlong(Stretch& s, V along)
-{
-    const V v = s.w.HeroSpeed();
-    return v.x * along.x + v.y * along.y;
-}
-void Walk(Stretch& s, const Leg& leg)
-{
-    s.w.Stick(leg.x, leg.y);
-    for (int i = 0; i < 180 && SpeedAlong(s, leg.along) < 1.45f; ++i) s.w.Frame();
-    ASSERT_GE(SpeedAlong(s, leg.along), 1.45f) << "he walks along the stick";
-}
 
 /// The hero walks the leg; the index's sector is then put under him and he
 /// walks on out of it: its 350 comes as he enters, its 351 while he moves
@@ -546,14 +534,17 @@ void Walk(Stretch& s, const Leg& leg)
 /// came from, which stays in his speed a little: a first leg chooses it.
 void WalkThrough(Stretch& s, int32_t index, const Leg& leg, const Leg* first = nullptr)
 {
-    if (first) Walk(s, *first);
-    Walk(s, leg);
-    const V at = s.w.HeroAt();
-    s.w.WalkTo({3.0f * float(s.sectorOf.at(index) + 1) - at.x, -at.y, 0});
+    if (first)
+    {
+        ASSERT_TRUE(s.w.WalkAlong(first->x, first->y, first->along));
+    }
+    ASSERT_TRUE(s.w.WalkAlong(leg.x, leg.y, leg.along)) << "he walks along the stick";
+    s.w.SectorUnderHero(s.sectorOf.at(index));
     ASSERT_TRUE(s.On(kActive, kActiveHigh, index)) << index << ": he entered its sector";
     for (int i = 0; i < 90 && s.On(kActive, kActiveHigh, index); ++i) s.w.Frame();
     ASSERT_FALSE(s.On(kActive, kActiveHigh, index)) << index << ": he walked out of the sector";
-    EXPECT_GT(SpeedAlong(s, leg.along), 1.0f) << index << ": the 351 came while he moved along the leg";
+    const V v = s.w.HeroSpeed();
+    EXPECT_GT(v.x * leg.along.x + v.y * leg.along.y, 1.0f) << index << ": the 351 came while he moved along the leg";
 }
 
 constexpr Leg kUp{0, 0.6f, {0, -1, 0}}, kDown{0, -0.6f, {0, 1, 0}}, kLeft{-0.6f, 0, {1, 0, 0}},

@@ -279,6 +279,25 @@ void LevelWorld::WalkTo(V at)
     Frame();
 }
 
+bool LevelWorld::WalkAlong(float x, float y, V along)
+{
+    auto speedAlong = [&] {
+        const V v = HeroSpeed();
+        return v.x * along.x + v.y * along.y;
+    };
+    Stick(x, y);
+    for (int i = 0; i < 180 && speedAlong() < 1.45f; ++i) Frame();
+    return speedAlong() >= 1.45f;
+}
+
+void LevelWorld::SectorUnderHero(size_t sector)
+{
+    V p{};
+    AI_EvalFunc_OBJGetPos_C(c.e.others.at(m_Sectors.at(sector)), &p);
+    const V hero = HeroAt();
+    WalkTo({m_HeroAt.x + p.x - hero.x, m_HeroAt.y + p.y - hero.y, m_HeroAt.z});
+}
+
 void LevelWorld::Enter(size_t sector)
 {
     Sector_Manager_fnv_NotifyListeners(SectorManager(), int32_t(sector), 350);

@@ -126,6 +126,13 @@ public:
     /// With OnFoot: the first stick of the player's pad (x right, y up),
     /// held from the next frame on.
     void Stick(float x, float y) { c.e.world.pad.Stick(x, y); }
+    /// With OnFoot: holds the stick until the hero moves along the
+    /// horizontal direction at his walking speed (1.45 m/s or more of it);
+    /// false when he does not within 3 s.
+    bool WalkAlong(float x, float y, V along);
+    /// Moves the sectors (as WalkTo does) so that sector i (in AddSector
+    /// order) stands where the hero stands, then two frames.
+    void SectorUnderHero(size_t sector);
     /// The hero's position and speed (his dynamics').
     V HeroAt() const;
     V HeroSpeed() const;
