@@ -14,11 +14,15 @@
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFobjposition.h"
+#include "contentkit/ReservoirWriter.h"
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/levels/LVLcontroller0to34.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
@@ -391,6 +395,79 @@ TEST_F(Level0to34, TaskTwentySevenWaitsForTheHeroAndSpeaksOnlyIntoAnEmptyQueue)
         EXPECT_TRUE(s.Bit(kTasks, 27)) << "the hero never entered action 382 or 383";
         EXPECT_FALSE(s.Bit(kStates, 20));
         EXPECT_FALSE(s.Bit(kActive, 27));
+    }
+}
+
+/// A stretch whose hero has the power (game-state word 172, bit 0), his
+/// input on, the life-source approach track and the use actions 382 and 383
+/// in his kit, and a power reservoir of kind 2 (a life source) 1 m ahead of
+/// him (he looks along -y), started as a loaded world starts it.
+struct SourceStretch : Stretch
+{
+    SourceStretch()
+    {
+        w.GameState()[172] = 1;
+        w.OnFoot();
+        contentkit::HeroModel& hero = w.c.e.world.model;
+        hero.initWords[hero::mb_Active.offset] = 1;
+        hero.functionKeys.push_back(0xbb000014u);
+        for (uint16_t a : {382, 383}) hero.actions.push_back({a});
+        w.c.e.AddOther(contentkit::PowerReservoirModel(2), contentkit::kPowerReservoirModelKey, {0, -1.0f, 0});
+    }
+    /// The power button pressed: the hero draws, finds the source ahead and
+    /// turns to it; frames until he is in action 382 (at most 3 s).
+    bool Use()
+    {
+        w.c.e.world.pad.Button(3, true);
+        w.Frame();
+        w.c.e.world.pad.Button(3, false);
+        for (int i = 0; i < 180 && AI_EvalFunc_ACTGetAction_C(w.Hero()) != 382; ++i) w.Frame();
+        return AI_EvalFunc_ACTGetAction_C(w.Hero()) == 382;
+    }
+};
+
+TEST_F(Level0to34, TaskTwentySevenAndIndexTwentyEightGoOnWhenTheHeroUsesALifeSource)
+{
+    {
+        SCOPED_TRACE("task 27");
+        SourceStretch s;
+        s.w.Load();
+        s.On(27);
+        ASSERT_TRUE(s.Bit(kTasks, 27));
+        s.w.Run(6.0f);
+        ASSERT_TRUE(s.Bit(kTasks, 27)) << "waiting for the hero";
+        ASSERT_EQ(AI_EvalFunc_SNDIsVoiceQueueEmpty_C(), 0) << "the task's first two lines still queued";
+        log.Clear();
+        ASSERT_TRUE(s.Use()) << "the power button at the source puts him in action 382";
+        s.w.Frame();
+        EXPECT_FALSE(s.Bit(kTasks, 27)) << "the task ends";
+        EXPECT_TRUE(s.Bit(kStates, 20));
+        EXPECT_EQ(HeardOf(log), std::vector<Heard>{}) << "into a busy queue the end is silent";
+    }
+    {
+        SCOPED_TRACE("index 28");
+        SourceStretch s;
+        s.w.Load();
+        s.On(28);
+        OBJ_tdst_GameObject* her = s.w.Companion();
+        OBJ_tdst_GameObject* hero = s.w.Hero();
+        EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{210001, 0, her}, {210001, 1, her}})) << "he uses nothing yet";
+        EXPECT_FALSE(s.Bit(kStates, 20));
+        s.Off(28);
+        s.w.Run(3.0f);
+        log.Clear();
+        ASSERT_TRUE(s.Use());
+        s.On(28);
+        EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{210001, 0, her},
+                                                    {210001, 1, her},
+                                                    {210001, 2, her},
+                                                    {210001, 3, hero},
+                                                    {210001, 4, hero}}));
+        EXPECT_TRUE(s.Bit(kStates, 20));
+        log.Clear();
+        s.Off(28);
+        s.On(28);
+        EXPECT_EQ(HeardOf(log), std::vector<Heard>{}) << "state 20 set: nothing more";
     }
 }
 
