@@ -18,6 +18,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFobjposition.h"
+#include "contentkit/HeroWriter.h"
 #include "contentkit/ReservoirWriter.h"
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/companion/TalweVars.h"
