@@ -14,16 +14,12 @@
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
-#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFobjposition.h"
-#include "contentkit/HeroWriter.h"
-#include "contentkit/ReservoirWriter.h"
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
-#include "scripts/hero/HeroVars.h"
 #include "scripts/levels/LVLcontroller0to34.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
@@ -399,32 +395,16 @@ TEST_F(Level0to34, TaskTwentySevenWaitsForTheHeroAndSpeaksOnlyIntoAnEmptyQueue)
     }
 }
 
-/// A stretch whose hero has the power (game-state word 172, bit 0), his
-/// input on, the life-source approach track and the use actions 382 and 383
-/// in his kit, and a power reservoir of kind 2 (a life source) 1 m ahead of
-/// him (he looks along -y), started as a loaded world starts it.
+/// A stretch whose hero, on foot, has a life source 1 m ahead of him (he
+/// looks along -y).
 struct SourceStretch : Stretch
 {
     SourceStretch()
     {
-        w.GameState()[172] = 1;
         w.OnFoot();
-        contentkit::HeroModel& hero = w.c.e.world.model;
-        hero.initWords[hero::mb_Active.offset] = 1;
-        hero.functionKeys.push_back(0xbb000014u);
-        for (uint16_t a : {382, 383}) hero.actions.push_back({a});
-        w.c.e.AddOther(contentkit::PowerReservoirModel(2), contentkit::kPowerReservoirModelKey, {0, -1.0f, 0});
+        w.AddLifeSource({0, -1.0f, 0});
     }
-    /// The power button pressed: the hero draws, finds the source ahead and
-    /// turns to it; frames until he is in action 382 (at most 3 s).
-    bool Use()
-    {
-        w.c.e.world.pad.Button(3, true);
-        w.Frame();
-        w.c.e.world.pad.Button(3, false);
-        for (int i = 0; i < 180 && AI_EvalFunc_ACTGetAction_C(w.Hero()) != 382; ++i) w.Frame();
-        return AI_EvalFunc_ACTGetAction_C(w.Hero()) == 382;
-    }
+    bool Use() { return w.UseLifeSource(); }
 };
 
 TEST_F(Level0to34, TaskTwentySevenAndIndexTwentyEightGoOnWhenTheHeroUsesALifeSource)

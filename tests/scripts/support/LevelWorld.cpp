@@ -5,12 +5,14 @@
 #include "ai/AIfactory.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/HeroWriter.h"
+#include "contentkit/ReservoirWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
@@ -243,6 +245,25 @@ void LevelWorld::OnFoot()
         hero.actions.push_back(a);
     }
     for (uint16_t turn : {7, 11, 14}) hero.actions.push_back({turn});
+}
+
+void LevelWorld::AddLifeSource(V at)
+{
+    GameState()[172] = 1;
+    contentkit::HeroModel& hero = c.e.world.model;
+    hero.initWords[hero::mb_Active.offset] = 1;
+    hero.functionKeys.push_back(0xbb000014u);
+    for (uint16_t a : {382, 383}) hero.actions.push_back({a});
+    c.e.AddOther(contentkit::PowerReservoirModel(2), contentkit::kPowerReservoirModelKey, at);
+}
+
+bool LevelWorld::UseLifeSource()
+{
+    c.e.world.pad.Button(3, true);
+    Frame();
+    c.e.world.pad.Button(3, false);
+    for (int i = 0; i < 180 && AI_EvalFunc_ACTGetAction_C(Hero()) != 382; ++i) Frame();
+    return AI_EvalFunc_ACTGetAction_C(Hero()) == 382;
 }
 
 V LevelWorld::HeroAt() const

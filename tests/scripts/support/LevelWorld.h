@@ -116,6 +116,16 @@ public:
     /// is read (its sight along -y: the stick up moves him along -y).
     void OnFoot();
 
+    /// Before Load, with OnFoot: the hero gets the power (game-state word
+    /// 172, bit 0), the life-source approach track and the use actions 382
+    /// and 383 in his kit, and a power reservoir of kind 2 (a life source)
+    /// stands at the place, started as a loaded world starts it.
+    void AddLifeSource(V at);
+    /// The power button pressed: the hero draws, finds the source ahead and
+    /// turns to it; frames until he is in action 382 (at most 3 s); whether
+    /// he is.
+    bool UseLifeSource();
+
     // ------------------------------------------------ running
     void Frame(float seconds = herotest::kFrame) { c.Frame(seconds); }
     void Run(float seconds, float frame = herotest::kFrame) { c.Run(seconds, frame); }
