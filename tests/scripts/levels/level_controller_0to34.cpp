@@ -15,6 +15,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFobjposition.h"
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/companion/TalweVars.h"
@@ -391,6 +392,63 @@ TEST_F(Level0to34, TaskTwentySevenWaitsForTheHeroAndSpeaksOnlyIntoAnEmptyQueue)
         EXPECT_TRUE(s.Bit(kTasks, 27)) << "the hero never entered action 382 or 383";
         EXPECT_FALSE(s.Bit(kStates, 20));
         EXPECT_FALSE(s.Bit(kActive, 27));
+    }
+}
+
+/// A stretch whose hero, on foot, has a life source 1 m ahead of him (he
+/// looks along -y).
+struct SourceStretch : Stretch
+{
+    SourceStretch()
+    {
+        w.OnFoot();
+        w.AddLifeSource({0, -1.0f, 0});
+    }
+    bool Use() { return w.UseLifeSource(); }
+};
+
+TEST_F(Level0to34, TaskTwentySevenAndIndexTwentyEightGoOnWhenTheHeroUsesALifeSource)
+{
+    {
+        SCOPED_TRACE("task 27");
+        SourceStretch s;
+        s.w.Load();
+        s.On(27);
+        ASSERT_TRUE(s.Bit(kTasks, 27));
+        s.w.Run(6.0f);
+        ASSERT_TRUE(s.Bit(kTasks, 27)) << "waiting for the hero";
+        ASSERT_EQ(AI_EvalFunc_SNDIsVoiceQueueEmpty_C(), 0) << "the task's first two lines still queued";
+        log.Clear();
+        ASSERT_TRUE(s.Use()) << "the power button at the source puts him in action 382";
+        s.w.Frame();
+        EXPECT_FALSE(s.Bit(kTasks, 27)) << "the task ends";
+        EXPECT_TRUE(s.Bit(kStates, 20));
+        EXPECT_EQ(HeardOf(log), std::vector<Heard>{}) << "into a busy queue the end is silent";
+    }
+    {
+        SCOPED_TRACE("index 28");
+        SourceStretch s;
+        s.w.Load();
+        s.On(28);
+        OBJ_tdst_GameObject* her = s.w.Companion();
+        OBJ_tdst_GameObject* hero = s.w.Hero();
+        EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{210001, 0, her}, {210001, 1, her}})) << "he uses nothing yet";
+        EXPECT_FALSE(s.Bit(kStates, 20));
+        s.Off(28);
+        s.w.Run(3.0f);
+        log.Clear();
+        ASSERT_TRUE(s.Use());
+        s.On(28);
+        EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{210001, 0, her},
+                                                    {210001, 1, her},
+                                                    {210001, 2, her},
+                                                    {210001, 3, hero},
+                                                    {210001, 4, hero}}));
+        EXPECT_TRUE(s.Bit(kStates, 20));
+        log.Clear();
+        s.Off(28);
+        s.On(28);
+        EXPECT_EQ(HeardOf(log), std::vector<Heard>{}) << "state 20 set: nothing more";
     }
 }
 

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "ai/AIcompiled.h"
@@ -519,31 +520,101 @@ TEST_F(Level2500, TheOffActionsChooseByTheHerosDirection)
     EXPECT_EQ(s.Word(kStates) & (1u << 23), 0u) << "index 23 followed the hero";
 }
 
-TEST_F(Level2500, TheOffActionsOfAHeroWalkingAlongMinusYChooseByHisDirection)
+/// A stick and the direction the hero on foot walks under it (view 0's
+/// camera looks along -y: up is -y, right -x, left +x, down +y).
+struct Leg
 {
-    // The hero leaves the index's sector on foot, the stick pushed up: the
-    // Sector_Manager's 351 comes while he walks along -y. Indexes 6 and 22
-    // send her to their places; 23 tests +x and has her follow him.
+    float x, y;
+    V along;
+};
+
+/// The hero walks the leg; the index's sector is then put under him and he
+/// walks on out of it: its 350 comes as he enters, its 351 while he moves
+/// along the leg. A turning hero nears the leg's direction from the side he
+/// came from, which stays in his speed a little: a first leg chooses it.
+void WalkThrough(Stretch& s, int32_t index, const Leg& leg, const Leg* first = nullptr)
+{
+    if (first)
+    {
+        ASSERT_TRUE(s.w.WalkAlong(first->x, first->y, first->along));
+    }
+    ASSERT_TRUE(s.w.WalkAlong(leg.x, leg.y, leg.along)) << "he walks along the stick";
+    s.w.SectorUnderHero(s.sectorOf.at(index));
+    ASSERT_TRUE(s.On(kActive, kActiveHigh, index)) << index << ": he entered its sector";
+    for (int i = 0; i < 90 && s.On(kActive, kActiveHigh, index); ++i) s.w.Frame();
+    ASSERT_FALSE(s.On(kActive, kActiveHigh, index)) << index << ": he walked out of the sector";
+    const V v = s.w.HeroSpeed();
+    EXPECT_GT(v.x * leg.along.x + v.y * leg.along.y, 1.0f) << index << ": the 351 came while he moved along the leg";
+}
+
+constexpr Leg kUp{0, 0.6f, {0, -1, 0}}, kDown{0, -0.6f, {0, 1, 0}}, kLeft{-0.6f, 0, {1, 0, 0}},
+              kRight{0.6f, 0, {-1, 0, 0}};
+
+TEST_F(Level2500, TheOffActionsOfAWalkingHeroChooseByHisDirection)
+{
+    // Completions 3 and 5 first (index 37 wants 3 without 5): each off
+    // action sends her to its place or has her follow him.
     struct Case
     {
         int32_t index;
+        bool fifth;  ///< completion 5 before
+        Leg leg;
+        const Leg* first;
         int32_t spot;  ///< 0: she follows him
-    } cases[] = {{6, 5}, {22, 14}, {23, 0}};
+        bool state23;
+    } cases[] = {
+        {6, true, kUp, nullptr, 5, false},    {22, true, kUp, nullptr, 14, false},
+        {22, true, kLeft, &kDown, 0, false},  {23, true, kUp, nullptr, 0, false},
+        {23, true, kLeft, nullptr, 12, true}, {7, false, kLeft, nullptr, 27, false},
+        {7, false, kUp, nullptr, 0, false},   {37, false, kDown, nullptr, 0, false},
+        {37, false, kRight, nullptr, 24, false}, {38, false, kDown, nullptr, 0, false},
+        {38, false, kUp, nullptr, 25, false},
+    };
     for (const Case& k : cases)
     {
+        SCOPED_TRACE(testing::Message() << "index " << k.index << " along (" << k.leg.along.x << ", "
+                                        << k.leg.along.y << ")");
         Stretch s({k.index});
         s.w.OnFoot();
         s.w.Load();
         s.Operate(3);
-        s.Operate(5);
-        s.In(k.index);
-        ASSERT_TRUE(s.On(kActive, kActiveHigh, k.index)) << k.index;
-        s.w.Stick(0, 0.6f);
-        for (int i = 0; i < 90 && s.On(kActive, kActiveHigh, k.index); ++i) s.w.Frame();
-        ASSERT_FALSE(s.On(kActive, kActiveHigh, k.index)) << k.index << ": he walked out of the sector";
-        ASSERT_LT(s.w.HeroSpeed().y, -0.5f) << k.index;
-        EXPECT_EQ(s.Target(), k.spot ? s.Spot(k.spot) : s.w.Hero()) << k.index;
-        EXPECT_FALSE(s.On(kStates, kStatesHigh, 23)) << k.index;
+        if (k.fifth) s.Operate(5);
+        WalkThrough(s, k.index, k.leg, k.first);
+        EXPECT_EQ(s.Target(), k.spot ? s.Spot(k.spot) : s.w.Hero());
+        EXPECT_EQ(s.On(kStates, kStatesHigh, 23), k.state23);
+    }
+}
+
+TEST_F(Level2500, IndexThirtySixOffDrainsHerLifeWhileTheHeroWalksAlongMinusX)
+{
+    // Her damage time is -1 while no drain runs. Each 351 of index 36 starts
+    // the drain when any part of his speed is along -x and stops it
+    // otherwise; after completion 16 the index does nothing.
+    struct Case
+    {
+        const char* name;
+        bool sixteenth;  ///< completion 16 before
+        std::vector<std::pair<Leg, bool>> walks;  ///< each walk through the sector and the drain after it
+    } cases[] = {
+        {"along -x", false, {{kRight, true}}},
+        {"then along +x", false, {{kRight, true}, {kLeft, false}}},
+        {"then along -y, turned from -x", false, {{kRight, true}, {kUp, true}}},
+        {"along -y, turned from +x", false, {{kLeft, false}, {kUp, false}}},
+        {"after completion 16", true, {{kRight, false}}},
+    };
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        Stretch s({36});
+        s.w.OnFoot();
+        s.w.Load();
+        if (k.sixteenth) s.Operate(16);
+        ASSERT_EQ(s.w.c.Vars().Get(tw::f_DamageTime), -1.0f);
+        for (size_t i = 0; i < k.walks.size(); ++i)
+        {
+            WalkThrough(s, 36, k.walks[i].first);
+            EXPECT_EQ(s.w.c.Vars().Get(tw::f_DamageTime) != -1.0f, k.walks[i].second) << "walk " << i;
+        }
     }
 }
 

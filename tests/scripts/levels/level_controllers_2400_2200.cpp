@@ -333,6 +333,39 @@ TEST_F(Level2x00, TwentyFourHundredsStillHeroMakesBothOffActionsFollowHim)
     }
 }
 
+TEST_F(Level2x00, TwentyFourHundredsOffActionsOfAWalkingHeroChooseByHisDirection)
+{
+    // The hero on foot walks under the stick (view 0's camera looks along
+    // -y: right is -x, left +x) until he moves along the direction, the
+    // sector is put under him and he walks out of it. 17 follows him unless
+    // he moves along +x (then o_Spot15); 19 walks to o_Spot7 only when he
+    // moves along -x.
+    struct Case
+    {
+        int32_t id;
+        float x;  ///< the stick's x
+        int32_t spot;  ///< 0: she follows him
+    } cases[] = {{2417, 0.6f, 0}, {2417, -0.6f, 15}, {2419, 0.6f, 7}, {2419, -0.6f, 0}};
+    for (const Case& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << k.id << " stick x " << k.x);
+        Stretch s({K2400()}, {k.id});
+        s.w.OnFoot();
+        s.w.Load();
+        s.Operate(2412);
+        ASSERT_EQ(s.Target(), s.Spot(12)) << "completion 12 sends her to o_Spot12 first";
+        const float along = k.x > 0.0f ? -1.0f : 1.0f;
+        ASSERT_TRUE(s.w.WalkAlong(k.x, 0, {along, 0, 0}));
+        s.w.SectorUnderHero(s.sectorOf.at(k.id));
+        const int32_t index = k.id - 2400;
+        ASSERT_TRUE(s.Bit(k24Active, index)) << "he entered the sector";
+        for (int i = 0; i < 90 && s.Bit(k24Active, index); ++i) s.w.Frame();
+        ASSERT_FALSE(s.Bit(k24Active, index)) << "he walked out of it";
+        EXPECT_GT(s.w.HeroSpeed().x * along, 1.0f) << "the 351 came while he moved along x";
+        EXPECT_EQ(s.Target(), k.spot ? s.Spot(k.spot) : s.w.Hero());
+    }
+}
+
 TEST_F(Level2x00, TwentyFourHundredsIndexEightSpeaksFromBankTwoOnlyWhereItIsRegistered)
 {
     for (bool registered : {true, false})

@@ -41,7 +41,8 @@ constexpr uint32_t kSelected = offsetof(TutorialManagerVars, i_Selected),
                    kShowStart = offsetof(TutorialManagerVars, f_ShowStart),
                    kFade = offsetof(TutorialManagerVars, f_Fade), kZoneOn = offsetof(TutorialZoneVars, b_ZoneOn);
 constexpr int32_t kStartCount = 3;
-constexpr uint32_t kT50 = 0x0b0046c8u, kT55 = 0x0b0047a8u, kClearCounters = 0x0b0047ebu, kT71 = 0x8a000602u;
+constexpr uint32_t kT50 = 0x0b0046c8u, kT55 = 0x0b0047a8u, kClearCounters = 0x0b0047ebu, kT71 = 0x8a000602u,
+                   kT72 = 0x8a000368u;
 
 uint32_t Bits(float f)
 {
@@ -270,6 +271,33 @@ TEST(Tutorials, AZoneThatNeedsNoHeroAlternatesBetweenWaitingAndItsRule)
     for (size_t k = 1; k < selected.size(); ++k)
         EXPECT_NE(selected[k], selected[k - 1]) << "frame " << k;
     for (int32_t s : selected) EXPECT_TRUE(s == 55 || s == -1) << s;
+}
+
+TEST(Tutorials, TheT72ZoneAsksWhileTheHeroStandsInItAndEndsWhenHeUsesALifeSource)
+{
+    // The zone (a 2 m box round the hero, who needs to touch it) requests 72
+    // at each pass while he stands in it; once he is in action 382 its rule
+    // clears its track and 72 is asked no more. Without the use the control
+    // keeps it selected.
+    for (bool use : {false, true})
+    {
+        SCOPED_TRACE(use ? "used" : "not used");
+        TutorialWorld t;
+        t.SetUpWorld();
+        t.w.OnFoot();
+        t.w.AddLifeSource({0, -1.0f, 0});
+        t.AddZone(kT72, true, true, {0, 0, 0});
+        t.w.c.e.world.wordObjects.back().volume = {-1, -1, -1, 1, 1, 2};
+        t.w.Load();
+        t.w.Run(0.5f);
+        ASSERT_EQ(t.Selected(), 72) << "he stands in the zone";
+        if (use)
+        {
+            ASSERT_TRUE(t.w.UseLifeSource());
+        }
+        t.w.Run(12.0f);
+        EXPECT_EQ(t.Selected() == 72, !use);
+    }
 }
 
 TEST(Tutorials, TheT50ZoneSwitchesItselfOffUntilTheNextSwitchOn)

@@ -5,12 +5,14 @@
 #include "ai/AIfactory.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/HeroWriter.h"
+#include "contentkit/ReservoirWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
@@ -228,15 +230,40 @@ void LevelWorld::OnFoot()
     hero.kitKey = 0x3d980000u;
     // The walk at 1.5 m/s, the runs at 3.5 m/s, forward being -y in his
     // axes; root-motion mode 6 hands the move to his dynamics as his speed,
-    // as the game's gaits do.
+    // as the game's gaits do. An item's move is taken in his axes at the
+    // item's start, so the cycle is one short step (6 frames): a turning
+    // hero's move follows his facing within the step, not a whole second
+    // later.
+    constexpr uint16_t kStepFrames = 6;
+    constexpr float kStep = float(kStepFrames) / 60.0f;
     for (uint16_t gait : {3, 4, 5, 6})
     {
         contentkit::HeroAction a{gait};
-        a.rootTravel = {0, gait == 3 ? -1.5f : -3.5f, 0};
+        a.frames = kStepFrames;
+        a.rootTravel = {0, (gait == 3 ? -1.5f : -3.5f) * kStep, 0};
         a.mode = 6;
         hero.actions.push_back(a);
     }
     for (uint16_t turn : {7, 11, 14}) hero.actions.push_back({turn});
+}
+
+void LevelWorld::AddLifeSource(V at)
+{
+    GameState()[172] = 1;
+    contentkit::HeroModel& hero = c.e.world.model;
+    hero.initWords[hero::mb_Active.offset] = 1;
+    hero.functionKeys.push_back(0xbb000014u);
+    for (uint16_t a : {382, 383}) hero.actions.push_back({a});
+    c.e.AddOther(contentkit::PowerReservoirModel(2), contentkit::kPowerReservoirModelKey, at);
+}
+
+bool LevelWorld::UseLifeSource()
+{
+    c.e.world.pad.Button(3, true);
+    Frame();
+    c.e.world.pad.Button(3, false);
+    for (int i = 0; i < 180 && AI_EvalFunc_ACTGetAction_C(Hero()) != 382; ++i) Frame();
+    return AI_EvalFunc_ACTGetAction_C(Hero()) == 382;
 }
 
 V LevelWorld::HeroAt() const
@@ -271,6 +298,25 @@ void LevelWorld::WalkTo(V at)
     }
     Frame();
     Frame();
+}
+
+bool LevelWorld::WalkAlong(float x, float y, V along)
+{
+    auto speedAlong = [&] {
+        const V v = HeroSpeed();
+        return v.x * along.x + v.y * along.y;
+    };
+    Stick(x, y);
+    for (int i = 0; i < 180 && speedAlong() < 1.45f; ++i) Frame();
+    return speedAlong() >= 1.45f;
+}
+
+void LevelWorld::SectorUnderHero(size_t sector)
+{
+    V p{};
+    AI_EvalFunc_OBJGetPos_C(c.e.others.at(m_Sectors.at(sector)), &p);
+    const V hero = HeroAt();
+    WalkTo({m_HeroAt.x + p.x - hero.x, m_HeroAt.y + p.y - hero.y, m_HeroAt.z});
 }
 
 void LevelWorld::Enter(size_t sector)

@@ -116,6 +116,16 @@ public:
     /// is read (its sight along -y: the stick up moves him along -y).
     void OnFoot();
 
+    /// Before Load, with OnFoot: the hero gets the power (game-state word
+    /// 172, bit 0), the life-source approach track and the use actions 382
+    /// and 383 in his kit, and a power reservoir of kind 2 (a life source)
+    /// stands at the place, started as a loaded world starts it.
+    void AddLifeSource(V at);
+    /// The power button pressed: the hero draws, finds the source ahead and
+    /// turns to it; frames until he is in action 382 (at most 3 s); whether
+    /// he is.
+    bool UseLifeSource();
+
     // ------------------------------------------------ running
     void Frame(float seconds = herotest::kFrame) { c.Frame(seconds); }
     void Run(float seconds, float frame = herotest::kFrame) { c.Run(seconds, frame); }
@@ -126,6 +136,13 @@ public:
     /// With OnFoot: the first stick of the player's pad (x right, y up),
     /// held from the next frame on.
     void Stick(float x, float y) { c.e.world.pad.Stick(x, y); }
+    /// With OnFoot: holds the stick until the hero moves along the
+    /// horizontal direction at his walking speed (1.45 m/s or more of it);
+    /// false when he does not within 3 s.
+    bool WalkAlong(float x, float y, V along);
+    /// Moves the sectors (as WalkTo does) so that sector i (in AddSector
+    /// order) stands where the hero stands, then two frames.
+    void SectorUnderHero(size_t sector);
     /// The hero's position and speed (his dynamics').
     V HeroAt() const;
     V HeroSpeed() const;
