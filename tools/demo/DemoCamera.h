@@ -47,10 +47,12 @@ uint32_t AddNavBlocker(contentkit::ContainerWriter& container);
 /// The demo's walk, a scripted input file (the launcher's KOO_INPUT_SCRIPT
 /// format) the builder writes beside the data: with left Shift held (a
 /// walk) the hero goes west, south into the door's sound zone, east out of
-/// it and north into zone B, where he stops at frame 515 and stands.
+/// it and north into zone B. The cut there turns the held key round: he
+/// turns on the spot, takes three steps back and stops at frame 514, still
+/// inside zone B (a fourth step takes him out of it).
 constexpr std::string_view kWalkFile = "Walk.txt";
 constexpr std::string_view kWalkScript =
     "# The demo's walk: keys 42 left Shift, 30 A, 31 S, 32 D.\n"
-    "30 key 42 1\n30 key 30 1\n230 key 30 0\n230 key 31 1\n360 key 31 0\n360 key 32 1\n515 key 32 0\n"
-    "515 key 42 0\n";
+    "30 key 42 1\n30 key 30 1\n230 key 30 0\n230 key 31 1\n360 key 31 0\n360 key 32 1\n514 key 32 0\n"
+    "514 key 42 0\n";
 }  // namespace demo

@@ -36,7 +36,9 @@ constexpr uint32_t kKitKey = 0x00D0B010u, kFirstActionKey = 0x00D0B100u, kFirstL
 constexpr uint32_t kZoneDescriptorKey = 0x00D0B030u, kZoneSetKey = 0x00D0B031u;
 constexpr uint32_t kCasterKey = 0x330057fdu, kFirstMarker = 0xbb0000d9u, kLastMarker = 0xbb0000ddu;
 constexpr uint32_t kBase = 0x1000, kExtended = 0x2000;
-constexpr uint32_t kBroadPhase = 0x80, kWantsOverlapList = 0x100000, kZoneMover = 0x200;
+constexpr uint32_t kBroadPhase = 0x80, kWantsOverlapList = 0x100000, kZoneMover = 0x200, kZoneTarget = 0x400;
+/// His custom byte: a fighter, whose actor zone the weapons' sweeps meet.
+constexpr uint8_t kFighter = 0x01;
 constexpr float kHalfWidth = 0.25f, kHalfDepth = 0.18f, kHeight = 1.8f;
 
 /// The figure's files: its mesh, material and texture, the look its skin
@@ -55,11 +57,12 @@ constexpr FigureClip kStand{FigureMotion::Stand}, kTurn{FigureMotion::Turn}, kSt
 // the run at 12 to 16 frames a second: a stride of 3 m over its 9 frames; it
 // starts at 12, as the ground movement starts it), U-turns 7, 11, 14 (half a
 // turn on the spot), stops 17, 18, jumps 48 and 42 (on the run he keeps the
-// run's speed), fall 59, landings 60, 61, falls 69, 70, the attacks 523,
-// 524 the combat start plays, and the sword's draw 440 (a secondary
-// action). A move's root goes along his sight as each of
-// its cycles starts (the first key re-bases it): the walk and the run are a
-// stride long, so that he follows his turning sight from his next stride.
+// run's speed), fall 59, landings 60, 61, falls 69, 70, the fight stance
+// 450 the combat start enters, the attacks 523, 524 the combat start plays,
+// and the sword's draw 440 (a secondary action). A move's root goes along
+// his sight as each of its cycles starts (the first key re-bases it): the
+// walk and the run are a stride long, so that he follows his turning sight
+// from his next stride.
 const FigureMove kMoves[] = {
     {0, 60, 0, true, kStand, 0, 20},
     {1, 60, 0, true, kStand, 0, 20},
@@ -78,6 +81,7 @@ const FigureMove kMoves[] = {
     {61, 12, 0, false, kLand},
     {69, 60, 0, true, kFall},
     {70, 60, 0, true, kFall},
+    {450, 60, 0, true, kStand, 0, 20},
     {523, 30, 0, false, {FigureMotion::Strike}, 0, 60, 12, 18},
     {524, 30, 0, false, {FigureMotion::Sweep}, 0, 60, 13, 19},
     {440, 20, 0, false, kStand},
@@ -169,15 +173,17 @@ void FacingNorth(contentkit::Matrix* m)
     std::copy(kHeroStart, kHeroStart + 3, m->t);
 }
 
-/// The hero's object: dynamics, its zones, in the broad phase with an
-/// overlap list; animated with the skeleton, whose skin bone shows the
-/// figure once the default bone map is applied (the first action).
+/// The hero's object: dynamics, its zones (his actor zone found by the
+/// weapons' sweeps, a fighter's), in the broad phase with an overlap list;
+/// animated with the skeleton, whose skin bone shows the figure once the
+/// default bone map is applied (the first action).
 contentkit::Gao HeroObject(const contentkit::HeroModel& model)
 {
     contentkit::Gao g = contentkit::HeroGao(model, kInstanceKey);
     g.animWords[1] = FigureKeys().boneMap;
     g.name = "hero";
-    g.identity |= kBase | kExtended | kZoneMover;
+    g.identity |= kBase | kExtended | kZoneMover | kZoneTarget;
+    g.typeFlags = kFighter;
     FacingNorth(&g.matrix);
     const float box[6] = {-kHalfWidth, -kHalfDepth, 0.0f, kHalfWidth, kHalfDepth, kHeight};
     std::copy(box, box + 6, g.bv);

@@ -207,8 +207,11 @@ void AI_EvalFunc_AISetOrder_C(OBJ_tdst_GameObject* object, int32_t order)
 {
     if (!object || !object->pst_Extended || object->pst_Extended->uc_Byte44 == uint8_t(order)) return;
     object->pst_Extended->uc_Byte44 = uint8_t(order);
-    // The AI table runs in this order: its world sorts it again before its next pass.
+    // The AI table runs in this order: its world sorts it again before its next
+    // pass. An object of a loaded list runs in the super world's table, not in
+    // that of the world it came from, so the super world sorts too.
     if (object->pst_World) object->pst_World->b_ObjectTablesChanged = 1;
+    if (WOR_gpst_SuperWorld) WOR_gpst_SuperWorld->b_ObjectTablesChanged = 1;
 }
 
 void AI_EvalFunc_AIRegisterEvent_C(OBJ_tdst_GameObject* registrant, OBJ_tdst_GameObject* target, int32_t event,

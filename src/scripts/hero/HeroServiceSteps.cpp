@@ -5,10 +5,17 @@
 #include <cmath>
 
 #include "ai/functions/AIFobjposition.h"
+#include "collision/COLzone.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 
 using namespace hero;
+
+namespace
+{
+/// The zone the weapons and the enemies' sight meet.
+constexpr uint32_t kActorZone = 2;
+}  // namespace
 
 void fnf_StepTowards(OBJ_tdst_GameObject*, float* out, float current, float target, float step)
 {
@@ -33,5 +40,9 @@ void Kaelor_fni_CombatMove(OBJ_tdst_GameObject* obj, int32_t* out)
 void Kaelor_fnv_AimPoint(OBJ_tdst_GameObject* obj, MATH_tdst_Vector* out)
 {
     *out = {0.0f, 0.0f, 0.0f};
-    if (obj) AI_EvalFunc_OBJGetPos_C(obj, out);
+    if (!obj) return;
+    // The middle of his body: the centre of his actor zone, which his zone
+    // sets raise and lower with his stance; where he stands without one.
+    AI_EvalFunc_OBJGetPos_C(obj, out);
+    COL_Zone_GetCenter(obj, kActorZone, out);
 }

@@ -3,22 +3,30 @@
 // volumes overlap, so every box collision object must lie inside its
 // object's volume, or a mover may enter the part that sticks out unseen
 // (the hero stopping by a wall slid into it). Checked after the load and
-// again after a reset of the worlds, which recomputes the volumes.
+// again after a reset of the worlds, which recomputes the volumes. And the
+// order in which the room's scripts run: the objects of a loaded list run in
+// the super world's AI table, their starts set their orders (the hero 200,
+// after the camera), and the table runs in those orders from the next frame
+// on, not in the order the list loaded them.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ai/functions/AIFworld.h"
 #include "collision/COLpasscore.h"
 #include "collision/COLstruct.h"
+#include "demo/DemoCamera.h"
+#include "demo/DemoHero.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
+#include "pc/TIMframe.h"
 #include "sdk/MATHs/MATHmatrix.h"
 #include "scripts/support/DemoScriptWorld.h"
 
@@ -73,6 +81,17 @@ std::string BoxesOutsideVolumes(WOR_tdst_World* world, int* checked)
     });
     return out.str();
 }
+
+std::vector<OBJ_tdst_GameObject*> AITable(WOR_tdst_World* world)
+{
+    std::vector<OBJ_tdst_GameObject*> out;
+    const ARR_tdst_PtrValueTable& t = world->st_EngineTables.st_AI;
+    for (const ARR_tdst_PtrValueEntry* e = t.p_Base; t.p_Base && e < t.p_End; ++e)
+        if (!ARR_IsFreeEntry(e->p)) out.push_back(static_cast<OBJ_tdst_GameObject*>(e->p));
+    return out;
+}
+
+uint8_t Order(const OBJ_tdst_GameObject* o) { return o->pst_Extended ? o->pst_Extended->uc_Byte44 : 0; }
 }  // namespace
 
 TEST(DemoRoom, EveryCollisionBoxLiesInsideItsObjectsVolumeAfterTheLoadAndAfterAReset)
@@ -89,4 +108,43 @@ TEST(DemoRoom, EveryCollisionBoxLiesInsideItsObjectsVolumeAfterTheLoadAndAfterAR
     ENG_Reset();
     EXPECT_EQ(BoxesOutsideVolumes(demo.World(), &checked), "");
     EXPECT_GE(checked, 10);
+}
+
+TEST(DemoRoom, TheLoadedObjectsRunInTheOrdersTheirStartsSetFromTheNextFrame)
+{
+    scrdemotest::DemoScriptWorld demo;
+    ASSERT_NO_FATAL_FAILURE(demo.Load());
+    OBJ_tdst_GameObject* hero = demo.Object(demo::kHeroKey);
+    OBJ_tdst_GameObject* camera = demo.Object(demo::kGameCameraKey);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(camera, nullptr);
+    // The events the engine's frame sends every object once a list is loaded,
+    // the one-shot mark then cleared as the frame clears it.
+    ASSERT_EQ(ENG_gb_PostLoad, 1) << "the list's load asks for the post-load events";
+    ENG_NotifyWorldsLoaded();
+    ENG_gb_PostLoad = 0;
+    const auto frame = [&] {
+        TIM_gf_FrameTime = 1.0f / 60.0f;
+        TIM_gf_Time += TIM_gf_FrameTime;
+        ENG_WorldCall(demo.World());
+    };
+    // The first pass runs the scripts' starts, which set their orders.
+    frame();
+    ASSERT_EQ(Order(hero), 200) << "the hero's start sets his order";
+    ASSERT_LT(Order(camera), Order(hero));
+
+    // The world call sorts its table before its pass: what the table holds
+    // after the next frame is the order that frame ran in.
+    frame();
+    const std::vector<OBJ_tdst_GameObject*> table = AITable(demo.World());
+    std::ostringstream orders;
+    for (const OBJ_tdst_GameObject* o : table) orders << int(Order(o)) << ' ';
+    EXPECT_TRUE(std::is_sorted(table.begin(), table.end(),
+                               [](const auto* a, const auto* b) { return Order(a) < Order(b); }))
+        << "orders in table order: " << orders.str();
+    const auto heroAt = std::find(table.begin(), table.end(), hero);
+    const auto cameraAt = std::find(table.begin(), table.end(), camera);
+    ASSERT_NE(heroAt, table.end());
+    ASSERT_NE(cameraAt, table.end());
+    EXPECT_LT(cameraAt, heroAt) << "the camera reads the hero where this frame put him";
 }

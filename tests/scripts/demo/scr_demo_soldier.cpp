@@ -4,10 +4,13 @@
 // under the floor; the copy starts with its skeleton and kit, and after a
 // reset of the worlds (a reload) the template is still off, still holds its
 // kit, and the spawner's next copy starts with its bones too. The copy
-// leaves its idle as its action lets it and walks its first order.
+// leaves its idle as its action lets it and walks its first order. The hero
+// is a target: aimed at at body height, and found by a blade swept across
+// him.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -22,6 +25,7 @@
 #include "ai/functions/AIFworld.h"
 #include "anim/ACTkit.h"
 #include "anim/ANIplayer.h"
+#include "collision/COLquery.h"
 #include "contentkit/HeroWriter.h"
 #include "demo/DemoEnemies.h"
 #include "demo/DemoHero.h"
@@ -29,6 +33,7 @@
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "pc/TIMframe.h"
+#include "sdk/MATHs/MATHmatrix.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
@@ -246,4 +251,45 @@ TEST_F(ScriptDemoSoldier, AfterAReloadTheSpawnerStartsAgainAndItsNewCopyHasItsBo
     EXPECT_EQ(Count("a bone of the soldier is missing"), 0u) << text;
     EXPECT_EQ(Count("has no action kit"), 0u) << text;
 }
+// The hero as the soldier's target: the fight manager aims at the middle of
+// his body (his actor zone's centre, placed by his stance), and a blade swept
+// across him there finds him through the query every weapon asks (the
+// others' actor zone, custom bits 0 or 1); one swept above his head does not.
+TEST_F(ScriptDemoSoldier, TheHeroIsAimedAtAtBodyHeightAndABladeSweptAcrossHimFindsHim)
+{
+    constexpr uint32_t kActorZone = 2, kCustomByte = 1, kFighterBits = 3;
+    OBJ_tdst_GameObject* blade = demo.Object(demo::kHeroSwordKey);
+    ASSERT_NE(blade, nullptr);
+    // The frames store each zone object's matrix, which the sweep starts from.
+    Frames(demo.World(), 3);
+    const MATH_tdst_Vector at = OBJ_pst_GetAbsoluteMatrix(hero)->T;
+    MATH_tdst_Vector aim{};
+    Fight_Manager_fnv_GetActorAimPoint(fightManager, &aim, hero);
+    EXPECT_NEAR(aim.x, at.x, 0.05f);
+    EXPECT_NEAR(aim.y, at.y, 0.05f);
+    EXPECT_GT(aim.z - at.z, 0.5f) << "above his feet";
+    EXPECT_LT(aim.z - at.z, 1.5f) << "below his head";
+
+    MATH_tdst_Matrix toBlade;
+    MATH_InvertMatrix(&toBlade, OBJ_pst_GetAbsoluteMatrix(blade));
+    const struct
+    {
+        float height;
+        bool found;
+    } cases[] = {{aim.z - at.z, true}, {2.4f, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE("a blade " + std::to_string(c.height) + " m up");
+        // One metre across him, east to west, in the blade's own frame.
+        const MATH_tdst_Vector east{at.x + 0.5f, at.y, at.z + c.height}, west{at.x - 0.5f, at.y, at.z + c.height};
+        MATH_tdst_Vector p, q;
+        MATH_TransformPoint(&p, &toBlade, &east);
+        MATH_TransformPoint(&q, &toBlade, &west);
+        OBJ_tdst_GameObject* met[8] = {};
+        const uint32_t n =
+            COL_CollectSwept(demo.World(), blade, &p, &q, kActorZone, kCustomByte, kFighterBits, 0, met, 8);
+        EXPECT_EQ(std::count(met, met + n, hero), c.found ? 1 : 0);
+    }
+}
+
 }  // namespace
