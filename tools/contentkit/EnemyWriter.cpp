@@ -411,6 +411,18 @@ EnemyModel FightManagerModel()
     return m;
 }
 
+void RunFightManager(EnemyModel& m)
+{
+    constexpr uint32_t kStartLayouts = 0x08001e23u, kMessagePump = 0x08001e24u, kUpdate = 0x08001e25u,
+                       kInit = 0x0800277eu, kRegisterRemoval = 0x0800277fu, kOnRemove = 0x32002fa5u,
+                       kResync = 0x320116f4u;
+    m.Set(encounters::fight::b_RunUpdateAtStart, 1);
+    m.eventProcs = {0, 0, 0, 0, kRegisterRemoval, kInit};
+    m.initTracks[1] = kMessagePump;
+    m.initTracks[2] = kStartLayouts;
+    m.functionKeys = {kStartLayouts, kMessagePump, kUpdate, kInit, kRegisterRemoval, kOnRemove, kResync};
+}
+
 EnemyModel IoManagerModel()
 {
     EnemyModel m;

@@ -195,6 +195,11 @@ EnemyModel ActorManagerModel();
 /// and depth 2.0, the ring still, no markers; its own object (the blocked
 /// mark) is its content key, kFightManagerKey.
 EnemyModel FightManagerModel();
+/// The fight manager's start-up and update as a level runs them: its
+/// initialisation on event 5 and its removal's registration on event 4,
+/// its message pump on slot 1, its layouts' start-up on slot 2, which then
+/// runs the fight update there every frame; every function of the model.
+void RunFightManager(EnemyModel& m);
 /// The sector manager: its initialisation on event 5, its boot on event 4
 /// (which registers its removal), its start on slot 1, the sector test enabled.
 EnemyModel SectorManagerModel();

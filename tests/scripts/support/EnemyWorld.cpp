@@ -18,6 +18,7 @@
 #include "engine/OBJects/OBJmemory.h"
 #include "pc/TIMframe.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "support/TestSupport.h"
@@ -98,6 +99,7 @@ herotest::HeroWorld::WordObject FightManagerWordObject(uint32_t modelKey, const 
 {
     herotest::HeroWorld::WordObject fm{kFightManagerKey, modelKey, {}};
     fm.vars = contentkit::EnemyVariables(content);
+    fm.functionKeys = content.functionKeys;
     fm.identity = OBJ_C_IdentityFlag_Msg;
     return fm;
 }
@@ -372,6 +374,7 @@ void EnemyWorld::Load()
             world.markers.push_back({key});
             fightManagerModel.SetKey(encounters::fight::ao_TemplateCopies, i, k, key);
         }
+    if (fightUpdate) contentkit::RunFightManager(fightManagerModel);
     herotest::HeroWorld::WordObject fm = FightManagerWordObject(0x3d1c0001u, fightManagerModel);
     herotest::HeroWorld::WordObject glob = flowtest::GlobalWordObject();
     if (!leaveOut.count(kGameStateKey))
@@ -401,7 +404,7 @@ void EnemyWorld::Load()
     gameState = AI_GlobalObject();
     size_t s = 0, a = 0, o = 0;
     for (const Placed& p : m_Placed) (p.other ? others[o++] : p.soldier ? soldiers[s++] : actors[a++]) = world.plain.at(p.key);
-    std::vector<OBJ_tdst_GameObject*> started{actorManagerObject};
+    std::vector<OBJ_tdst_GameObject*> started{fightUpdate ? fightManager : nullptr, actorManagerObject};
     for (uint32_t key : startedWordObjects) started.push_back(world.Other(key));
     started.insert(started.end(), soldiers.begin(), soldiers.end());
     started.insert(started.end(), others.begin(), others.end());
@@ -417,15 +420,18 @@ void EnemyWorld::Start()
 void EnemyWorld::Frame(float seconds)
 {
     // As the engine's world call: the animation, the AI pass (the fight
-    // manager's layout step first, as its update runs at AI order 32), the
-    // collisions.
+    // manager's update among them, on its track, or its layout step first,
+    // as the update runs at AI order 32), the collisions.
     TIM_gf_FrameTime = seconds;
     world.Animate();
     TIM_gf_Time += seconds;
     world.pad.Update();
-    if (fightManager) Fight_Manager_fnv_UpdateLayouts(fightManager);
-    // The update's last step: the next frame of the decision token's eight.
-    if (fightManager) Fight_Manager_fnv_EndUpdateFrame(fightManager);
+    if (fightManager && !fightUpdate)
+    {
+        Fight_Manager_fnv_UpdateLayouts(fightManager);
+        // The update's last step: the next frame of the decision token's eight.
+        Fight_Manager_fnv_EndUpdateFrame(fightManager);
+    }
     if (fightManager && tokenHeld) Fight_Manager_fnv_TakeToken(fightManager);
     AI_RunWorld(&world.world);
     world.Collide();

@@ -12,10 +12,11 @@
 // read back through the object and link readers. Start() runs the soldiers'
 // first frame (their start) and then their registration, as content starts
 // it. Frames run the fight manager's layout step (its stand-in, as its
-// update runs first in the AI pass), the world's AI pass at a fixed frame
-// time, then the collision steps. The hero (0xcc000431) stands active on a
-// floor at the origin, main actor 0, listed by the actor manager as the
-// player's.
+// update runs first in the AI pass) or, in a world that sets fightUpdate,
+// the fight manager as a level runs it; then the world's AI pass at a
+// fixed frame time and the collision steps. The hero (0xcc000431) stands
+// active on a floor at the origin, main actor 0, listed by the actor
+// manager as the player's.
 
 #include <cstdint>
 #include <map>
@@ -156,6 +157,10 @@ public:
     /// 0.5 to 1.5 m above their origin, whose corners a weapon sweep takes
     /// as its segment) instead of the hit sphere.
     bool otherBlades = false;
+    /// While set (before Load), the fight manager runs as a level runs it:
+    /// its start-up on events 5 and 4 with the other managers, and its
+    /// update on its track in the AI pass instead of the layout stand-in.
+    bool fightUpdate = false;
     /// Neighbours left out of the world (the managers, the Global, the game state).
     std::set<uint32_t> leaveOut;
     /// Word objects (by key) that Load starts with the managers, before the

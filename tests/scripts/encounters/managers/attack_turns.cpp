@@ -14,6 +14,7 @@
 #include "platform/crt/CRTrand.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
@@ -35,8 +36,13 @@ struct Ring
             const float a = (float(i) + 0.5f) * 1.5707963f;
             w.AddActor({3.0f * std::cos(a), 3.0f * std::sin(a), 0.0f});
         }
+        w.fightUpdate = true;
         w.Load();
+        // The actors are the fight's fighters, as a spawner announces its children.
+        Fight_Manager_fnv_AddFighters(w.fightManager, int32_t(actors));
         w.Frame();
+        // They engage him now: the update shuffles no turns for 5 s.
+        Fight_Manager_fnv_StampEngagement(w.fightManager, w.world.hero, enemy::PosOf(w.world.hero));
         w.Run(1.5f);  // the ring probed
         for (OBJ_tdst_GameObject* a : w.actors)
         {
@@ -123,10 +129,7 @@ TEST(AttackTurns, AnAttackThatEndedKeepsItsSlotReadyForOneSecondMore)
     Fight_Manager_fnv_SetAttackerEngaged(r.M(), r.w.actors[1], r.Hero(), 1);
     Fight_Manager_fnv_NoteAttackEnd(r.M(), r.w.actors[0], r.Hero());
     Fight_Manager_fnv_NoteAttackEnd(r.M(), r.w.actors[1], r.w.actors[0]);  // not a layout target: nothing
-    const auto ready = [&](size_t i) {
-        Fight_Manager_fnv_StepAttackTimers(r.M());  // the fight update's step that ends ready states
-        return r.w.Fight().Get(ab_SlotReady, r.slots[i], 0, 0);
-    };
+    const auto ready = [&](size_t i) { return r.w.Fight().Get(ab_SlotReady, r.slots[i], 0, 0); };
     r.w.Run(0.9f);
     EXPECT_EQ(ready(0), 1) << "within the second";
     r.w.Run(0.2f);

@@ -199,14 +199,12 @@ struct Layout
         w.fightManagerModel.Set(i_LayoutCapacity, capacity);
         w.fightManagerModel.Set(i_DefaultMaxAttacks, maxAttacks);
         for (const V& p : at) w.AddActor(p);
+        // The manager starts as a level starts it (the attack limits from
+        // the content) and runs its update every frame.
+        w.fightUpdate = true;
         w.Load();
-        {
-            // The manager's start-up (its registered function, which this
-            // world's word object does not run by itself): the attack
-            // limits from the content.
-            AI2C_ScopedTarget scope(w.fightManager);
-            Fight_Manager_Init();
-        }
+        // One fighter, as a spawner announces its child: the update steps the attack timers.
+        Fight_Manager_fnv_AddFighters(w.fightManager, 1);
         // The hero registers as a fight target at his start (which this
         // world does not run): his layout is target 0, its ring built.
         int32_t added = 0;
@@ -224,7 +222,6 @@ TEST(FightLayouts, TwoAttacksCloseATargetWithALimitOfTwoUntilTheFirstHasRecovere
     Layout l({}, 4);
     OBJ_tdst_GameObject *fm = l.w.fightManager, *hero = l.w.world.hero;
     ASSERT_EQ(l.w.Fight().Get(ai_MaxAttacks, 0), 2) << "from the content at start-up";
-    Fight_Manager_fnv_StepAttackTimers(fm);
     EXPECT_EQ(l.w.Fight().Get(ab_AttackOpen, 0), 1);
     const float start = Now();
     Fight_Manager_fnv_StartAttack(fm, hero, 1.0f);
@@ -235,7 +232,6 @@ TEST(FightLayouts, TwoAttacksCloseATargetWithALimitOfTwoUntilTheFirstHasRecovere
     for (int i = 0; i < 400 && opened < 0; ++i)
     {
         l.w.Frame();
-        Fight_Manager_fnv_StepAttackTimers(fm);
         if (l.w.Fight().Get(ab_AttackOpen, 0)) opened = Now() - start;
     }
     EXPECT_FLOAT_EQ(l.w.Fight().Get(f_AttackRecovery), 1.75f);
@@ -248,15 +244,13 @@ TEST(FightLayouts, BlockedAttacksOpenAfterTheBlockAndNotBefore)
 {
     Layout l({}, 4, 4);
     OBJ_tdst_GameObject *fm = l.w.fightManager, *hero = l.w.world.hero;
-    Fight_Manager_fnv_StepAttackTimers(fm);
     const float start = Now();
     Fight_Manager_fnv_BlockAttacks(fm, hero, 3.0f);
     float opened = -1.0f;
     for (int i = 0; i < 400 && opened < 0; ++i)
     {
-        Fight_Manager_fnv_StepAttackTimers(fm);
-        if (l.w.Fight().Get(ab_AttackOpen, 0)) opened = Now() - start;
         l.w.Frame();
+        if (l.w.Fight().Get(ab_AttackOpen, 0)) opened = Now() - start;
     }
     EXPECT_GE(opened, 3.0f - 1e-4f);
     EXPECT_LT(opened, 3.1f);

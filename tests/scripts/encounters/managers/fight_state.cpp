@@ -35,12 +35,13 @@ constexpr uint32_t kEngage = 0x3d17f101u;
 constexpr int32_t kEngageEvent = 10;
 constexpr float kFrame = herotest::kFrame;
 
-/// A world of soldiers registered with the fight manager; the fight update
-/// is its state rule and its frame end after every world frame.
+/// A world of soldiers registered with the fight manager, which runs its
+/// update every world frame.
 struct Fight
 {
     explicit Fight(size_t soldiers = 1, const std::function<void(EnemyWorld&)>& dress = {})
     {
+        w.fightUpdate = true;
         w.soldierModel.OnEvent(kEngageEvent, kEngage, {contentkit::Assign(enemy::soldier::b_Engaged, 1)});
         for (size_t i = 0; i < soldiers; ++i) w.AddSoldier(contentkit::SoldierModel(), {1.0f + float(i), 1.0f, 0});
         if (dress) dress(w);
@@ -52,16 +53,9 @@ struct Fight
     Vars V() const { return w.Fight(); }
     void Engage(size_t i) { AI_TriggerEvent(w.Soldier(i), kEngageEvent); }
     bool On() const { return Fight_Manager_fnb_IsFightOn(M()) != 0; }
-    void Update()
-    {
-        Fight_Manager_fnv_UpdateFightState(M());
-        Fight_Manager_fnv_EndUpdateFrame(M());
-    }
-    void Step()
-    {
-        w.Frame(kFrame);
-        Update();
-    }
+    /// One world frame, and so one fight update.
+    void Update() { w.Frame(kFrame); }
+    void Step() { Update(); }
     /// Steps until the fight's state is the one asked for, at most the
     /// seconds; answers the AI time then (-1 when it never was).
     float StepUntil(bool on, float seconds)
@@ -153,9 +147,11 @@ TEST(FightEnd, QuietEndsTheFightTenSecondsAfterBothTheQuietAndTheStart)
         Fight_Manager_fnv_StartFight(f.M());
         const float start = AI_EvalFunc_TIMEGet_C();
         f.Update();
-        EXPECT_FLOAT_EQ(f.V().Get(f_QuietSince), start);
+        const float quiet = AI_EvalFunc_TIMEGet_C();
+        EXPECT_FLOAT_EQ(f.V().Get(f_QuietSince), quiet) << "the first update's time";
         const float end = f.StepUntil(false, 12.0f);
-        EXPECT_NEAR(end - start, 10.0f, 1.5f * kFrame);
+        EXPECT_NEAR(end - quiet, 10.0f, 1.5f * kFrame);
+        EXPECT_NEAR(end - start, 10.0f + kFrame, 1.5f * kFrame);
     }
 }
 

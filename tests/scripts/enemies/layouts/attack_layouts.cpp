@@ -15,6 +15,7 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/hero/HeroFightManager.h"
@@ -46,8 +47,11 @@ struct Layout
     {
         w.Grid(grid, -6, -6);
         for (const V& p : at) w.AddActor(p);
+        w.fightUpdate = true;
         if (dress) dress(w);
         w.Load();
+        // The actors are the fight's fighters, as a spawner announces its children.
+        Fight_Manager_fnv_AddFighters(w.fightManager, int32_t(at.size()));
         w.Frame();
         fm = w.fightManager;
         target = w.world.hero;
@@ -87,6 +91,7 @@ TEST(AttackLayouts, TargetsTakeTheirEntryOnceAndAThirdIsRefused)
 {
     Layout l({{4, 4, 0}, {-4, 4, 0}}, Room(), [](EnemyWorld& w) { w.fightManagerModel.Set(af_LayoutSpin, 0, 0, 0.25f); });
     EXPECT_EQ(l.Add(l.w.world.hero), 0);
+    l.w.Frame();  // the world's first frame started the layouts: the update runs from the next
     const float angle = l.w.Fight().Get(af_LayoutAngle, 0, 0);
     EXPECT_GT(angle, 0.0f) << "the new ring turns one frame";
     const V dir = l.w.Fight().Get(av_SlotDirections, 1, 0, 0);
@@ -165,7 +170,9 @@ TEST(AttackLayouts, ATargetThatCannotBeSurroundedHasEverySlotBlockedWithinASecon
     // cell at x = -4.
     for (const std::string& row : {std::string("..x........."), std::string("..o.........")})
     {
-        Layout l({InSlot(0), {0.5f, 0.5f, 0.0f}}, Room(6, row));
+        // The fight update turns and expires the main actors' layouts only:
+        // a kit actor's (index 1) is kept by the kit's layout step.
+        Layout l({InSlot(0), {0.5f, 0.5f, 0.0f}}, Room(6, row), [](EnemyWorld& w) { w.fightUpdate = false; });
         l.target = l.w.actors[1];
         const int32_t k = l.Add(l.target);  // the hero registered at his start holds index 0
         ASSERT_EQ(k, 1);
