@@ -438,6 +438,25 @@ TEST_F(Menus, TheGameStandsStillWhileThePauseMenuShowsAndGoesOnAfter)
     EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), scale);
 }
 
+TEST_F(Menus, ThePauseButtonDoesNothingWhileASaveBoxRuns)
+{
+    resultTexts = {"no save possible"};  // the box pages are built
+    Open();
+    ScriptMenuMgr& mgr = *ScriptMenu_gpst_Manager;
+    // The save point's request: fades, then the two-button box.
+    SaveGameMessageBox(menusObject, 2, 4);
+    for (int f = 0; f < 300 && Page(flow::menus::kSaveStep) <= 0; ++f) Frame();
+    const int32_t box = Page(flow::menus::kSaveStep);
+    ASSERT_GT(box, 0) << "the box's handle is the save step";
+    ASSERT_EQ(mgr.GetShownBoxMode(), 2);
+    for (int f = 0; f < 2 * flow::kPauseIgnoreFrames; ++f) Frame();
+    PressPause();
+    for (int f = 0; f < 5; ++f) Frame();
+    EXPECT_EQ(mgr.GetShownBoxMode(), 2) << "the box stays";
+    EXPECT_EQ(Page(flow::menus::kSaveStep), box);
+    EXPECT_TRUE(M().b_MenuOn);
+}
+
 TEST_F(Menus, AScriptedOpeningKeepsThePauseButtonOff)
 {
     Open();
