@@ -15,11 +15,22 @@
 // or write a word of a room's or the activator's variables (as content may
 // hold any word); the current room stays one of the two rooms or none. The
 // fatal report is an accepted end of an input.
+//
+// An input whose first byte is 3 modulo 4 runs the moon-rod puzzle's hall
+// instead: messages from its buttons, its starter, its final hint, its
+// chatter or any sender (the puzzle's ids or any word), the levers grabbed,
+// turned a frame at a time and let go as the hero turns them, the hero's
+// control given or taken, saves (7/1) and reloads, and frames of 0 to 1 s.
+// After every step the puzzle's state is one of its six, its level one of
+// 0, 1, 2, 3 and 5, each rod in holder A, holder B or sunk, the speaker's
+// and hint steps within their tables, every beam id none, the content's 0 or
+// one of the puzzle's own, and the platform's place finite.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -34,17 +45,21 @@
 #include "contentkit/ActionWriter.h"
 #include "contentkit/LinkWriter.h"
 #include "contentkit/PuzzleWriter.h"
+#include "gfx/FXmanager.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/hero/HeroProcs.h"
 #include "scripts/levels/LVLcarrier.h"
 #include "scripts/levels/LVLforges.h"
 #include "scripts/levels/LVLmirrors.h"
+#include "scripts/levels/LVLmoonRod.h"
 #include "scripts/levels/LVLrooms.h"
 #include "scripts/levels/LVLteleportPuzzle.h"
 #include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/CameraHost.h"
 #include "support/LevelWorld.h"
+#include "support/MoonRodHall.h"
 
 namespace
 {
@@ -279,10 +294,104 @@ void Check(const Scene& s, uint32_t partner1, uint32_t pipe2)
         Fail("current room", int32_t(current));
 }
 
+[[noreturn]] void MoonRodFail(const char* what, int32_t value)
+{
+    std::fprintf(stderr, "==FUZZ== moon-rod %s: %d\n", what, value);
+    std::abort();
+}
+
+void CheckMoonRod(const moonrodtest::Hall& h)
+{
+    namespace mr = lvl::moonrod;
+    const lvl::MoonRodVars& v = h.Vars();
+    if (v.i_State < mr::kWaiting || v.i_State > mr::kSolved) MoonRodFail("state", v.i_State);
+    if (v.i_Level < 0 || v.i_Level > 5 || v.i_Level == 4) MoonRodFail("level", v.i_Level);
+    for (int32_t place : v.ai_Place)
+        if (place < mr::kInA || place > mr::kSunkPlace) MoonRodFail("rod place", place);
+    if (v.i_SpeakerStep < 0 || v.i_SpeakerStep > 10) MoonRodFail("speaker step", v.i_SpeakerStep);
+    if (v.i_HintCount < 0 || v.i_HintCount > 2) MoonRodFail("hint count", v.i_HintCount);
+    // 0 is the content's value before any beam was made or deleted.
+    for (int32_t id : v.ai_Beam)
+        if (id != -1 && id != 0 && id < int32_t(FX_Cuw_UpperIdBase)) MoonRodFail("beam id", id);
+    const MATH_tdst_Vector p = h.PlatformAt();
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) MoonRodFail("platform place", 0);
+}
+
+/// One lever of the hall grabbed, turned a frame at a time by the lever's
+/// own step in one direction, and let go.
+void TurnMoonRodLever(moonrodtest::Hall& h, FuzzReader& in)
+{
+    OBJ_tdst_GameObject* lever = h.Lever(in.Byte() % 2 ? h.turnLever : h.liftLever);
+    const float direction = in.Byte() % 2 ? 1.0f : -1.0f;
+    const int frames = in.Byte() % 240;
+    int32_t out = 0;
+    IO_RotatingLever_fnb_Grab(lever, &out);
+    for (int i = 0; i < frames; ++i)
+    {
+        float step = 0.0f, applied = 0.0f;
+        IO_RotatingLever_fnf_GetTurnStep(lever, &step, h.w.Hero(), 0.0f, 1);
+        IO_RotatingLever_fnf_Turn(lever, &applied, std::fabs(step) * direction, 1);
+        h.w.Frame();
+        CheckMoonRod(h);
+    }
+    if (in.Byte() % 4) IO_RotatingLever_fnb_Release(lever, &out);
+}
+
+void MoonRodInput(FuzzReader& in)
+{
+    // Without receivers: a kit world with the hero's skeleton leaves engine
+    // blocks behind when it goes, which the heap check after each input
+    // would report.
+    moonrodtest::HallOptions o;
+    o.speaker = in.Byte() % 2 != 0;
+    moonrodtest::Hall h(o);
+    for (size_t n = 0; n < kMaxSteps && in.More(); ++n)
+    {
+        const uint8_t kind = in.Byte() % 10;
+        if (kind < 4)
+        {
+            const uint8_t who = in.Byte() % 8;
+            OBJ_tdst_GameObject* sender = who < 4    ? h.Button(who)
+                                          : who == 4 ? h.w.Mark(h.starter)
+                                          : who == 5 ? h.w.Mark(h.finalHint)
+                                          : who == 6 ? h.w.Mark(h.chatter)
+                                                     : h.Lever(in.Byte() % 2 ? h.turnLever : h.liftLever);
+            const int32_t ids[] = {2, 110, 7, 250};
+            const uint8_t id = in.Byte() % 5;
+            const int32_t values[] = {206, 0, 1, 207};
+            const uint8_t value = in.Byte() % 5;
+            h.From(sender, id < 4 ? ids[id] : in.Word(), value < 4 ? values[value] : in.Word());
+        }
+        else if (kind < 6)
+            TurnMoonRodLever(h, in);
+        else if (kind < 8)
+            h.w.Frame(float(in.Byte() % 61) / 60.0f + 1.0f / 60.0f);
+        else if (kind == 8)
+            Kaelor_fnv_EnableControls(h.w.Hero(), in.Byte() % 2);
+        else
+        {
+            h.From(h.w.Mark(h.chatter), 7, 1);
+            h.w.Frame();
+            h.w.Reload(float(in.Byte() % 4));
+            h.w.Frame();
+        }
+        CheckMoonRod(h);
+    }
+    h.w.Frame();
+    CheckMoonRod(h);
+}
+
 int OneInput(const uint8_t* data, size_t size)
 {
     try
     {
+        if (size > 0 && data[0] % 4 == 3)
+        {
+            FuzzReader in(data + 1, size - 1);
+            MoonRodInput(in);
+            scr::pending::Clear();
+            return 0;
+        }
         Scene s;
         const uint32_t partner1 = s.w.Word(s.forge, 160), pipe2 = s.w.Word(s.forge, 164);
         FuzzReader in(data, size);

@@ -196,7 +196,7 @@ std::vector<uint32_t> AddMenusAndBoxes(contentkit::ContainerWriter& c)
     AddModel(c, kMenus, menus,
              {flow::kMenusMainKey, flow::kMenusPauseWatchKey, flow::kMenusIdleKey, flow::kMenusBuildKey,
               flow::kMenusBindActionsKey, flow::kMenusDestroyKey, flow::kMenusFadeInKey, flow::kMenusOpeningKey,
-              flow::kMenusFadeOutKey, flow::kSaveDoneKey},
+              flow::kMenusFadeOutKey, flow::kSaveDoneKey, flow::kBoxTestKey},
              {}, {-5.0f, -5.0f, 0.5f});
 
     // The message-box owner builds the box pages after each load, their

@@ -40,6 +40,7 @@
 #include "scripts/flow/FLWinternal.h"
 #include "scripts/flow/FLWmenusVars.h"
 #include "scripts/flow/FLWprocs.h"
+#include "scripts/flow/FLWsavepoint.h"
 #include "scripts/flow/GlobalVars.h"
 #include "scripts/flow/UniverseVars.h"
 #include "scripts/flow/FLWinterface.h"
@@ -176,6 +177,15 @@ void Option(MenusVars& v, OBJ_tdst_GameObject* self, int32_t value)
     case 1000: Toggle(b_DebugKeys); break;
     case 1001: Toggle(b_HudEnabled); break;
     case 1002: Toggle(b_DebugOption); break;
+    case 1003:
+        // The message-box test from its first text, in the slot that keeps
+        // the menu on while it runs.
+        if (AI_tdst_Function* track = TrackOfKey(flow::kBoxTestKey))
+        {
+            MenusWord(v, flow::menus::kBoxTest) = 0;
+            AI_EvalFunc_AITrackChange_C(flow::kMenusFadeSlot, track);
+        }
+        break;
     case -3:
     case -2:
     case -1:

@@ -50,6 +50,7 @@ constexpr CompiledEntry kFlowCompiled[] = {
     {flow::kSavePointInitKey, &SavePoint_trk_Init},
     {flow::kSavePointRunKey, &SavePoint_trk_Run},
     {flow::kSaveDoneKey, &Menus_trk_SaveDone},
+    {flow::kBoxTestKey, &Menus_trk_BoxTest},
     // Boot, credits and main menu.
     {flow::kBootWaitProfileKey, &Boot_trk_WaitProfile},
     {flow::kBootBranchKey, &Boot_trk_Branch},

@@ -55,6 +55,10 @@ constexpr int32_t kSaveVoice = int32_t(0xF00A0006u), kLeaveVoice = int32_t(0xF00
 /// Box texts: offsets in the save box bank (words 118, 119) and the result bank (214, 215).
 constexpr uint32_t kTitle = 8, kVisionText = 9, kNoText = 11, kYesText = 12, kConfirmTitle = 19;
 constexpr uint32_t kResultTitle = 33, kResultText = 26;
+/// The message-box test shows the result bank's texts 0 to 24 as titles.
+constexpr int32_t kLastBoxTestText = 24;
+/// The engine's shown box mode while no box shows.
+constexpr int32_t kNoBoxMode = 6;
 /// Universe words: back to the main menu, the settings word.
 constexpr uint32_t kReturnToMenuWord = 39, kSettingsWord = 63;
 
@@ -328,5 +332,22 @@ int Menus_trk_SaveDone()
     AI_EvalFunc_MENUClosePage_C(-1, 0);
     Set(menu, kSaveStep, kFadeToGame);
     AI_EvalFunc_AITrackCurClear_C();
+    return AI_Cl_CompiledDone;
+}
+
+int Menus_trk_BoxTest()
+{
+    OBJ_tdst_GameObject* menu = AI_gpst_CurrentGameObject;
+    const int32_t shown = Get(menu, kBoxTest);
+    // The next box waits until the player has answered (closed) the last one.
+    const ScriptMenuMgr* engine = ScriptMenu_gpst_Manager;
+    if (shown > 0 && engine && engine->GetShownBoxMode() != kNoBoxMode) return AI_Cl_CompiledDone;
+    if (shown > kLastBoxTestText)
+    {
+        AI_EvalFunc_AITrackCurClear_C();
+        return AI_Cl_CompiledDone;
+    }
+    OpenBox(Text(menu, kResultBank, uint32_t(shown)), 1, 0, Text(menu, kResultBank, kResultText), "", "");
+    Set(menu, kBoxTest, shown + 1);
     return AI_Cl_CompiledDone;
 }

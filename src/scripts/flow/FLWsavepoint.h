@@ -51,12 +51,17 @@ void Menus_fnv_WriteSave(OBJ_tdst_GameObject* menu, int32_t slot);
 /// Waits for the front end to have shown the save result, then leaves the
 /// save road through step -5.
 int Menus_trk_SaveDone();
+/// The message-box test (option 1003): one mode-1 box a run, titled by the
+/// result bank's text of word 40 (0 to 24, then counted on), each once the
+/// last was answered and closed; then the track clears itself.
+int Menus_trk_BoxTest();
 
 namespace flow
 {
 constexpr uint32_t kSavePointListenKey = 0x32010018u, kSavePointEnableKey = 0x3201001cu,
                    kSavePointEnableAltKey = 0x320036c6u, kSavePointInitKey = 0x3201001du,
-                   kSavePointRunKey = 0x3201001fu, kSaveDoneKey = 0x0b004f83u;
+                   kSavePointRunKey = 0x3201001fu, kSaveDoneKey = 0x0b004f83u,
+                   kBoxTestKey = 0x0b00a6e5u;
 /// The main-menu world list (the Menus object's key is with its variables).
 constexpr uint32_t kMainMenuList = 0x0e00016cu;
 /// Words of the Menus object the save road uses.

@@ -267,7 +267,9 @@ bool Sunk(Vars& v, const AI_tdst_Message& m, OBJ_tdst_GameObject* sender)
     Say(v, 19, 0, 5.0f);
     Mark(v, 0.1f);
     v.i_SpeakerStep = 8;
-    Track(3, kSpeakerKey);
+    // The speaker's last lines run in the hint voices' slot, just emptied:
+    // slot 3 is taken by the solved sequence's skip watcher before they end.
+    Track(4, kSpeakerKey);
     v.f_Progress = Now();
     SendId(Obj(v.o_OnFinal), 110);
     Track(2, kSolvedKey);

@@ -552,12 +552,14 @@ int MoonRod_Puzzle_SolvedSequence()
     }
     switch (v->i_Step)
     {
+    // Steps 40 to 43 time their waits on f_Progress: the time mark is the
+    // speaker's, whose last actions wait on it meanwhile.
     case 40:
-        Mark(*v, 0.5f);
+        v->f_Progress = Now();
         v->i_Step = 41;
         break;
     case 41:
-        if (!Waited(*v)) break;
+        if (!(Now() > v->f_Progress + 0.5f)) break;
         Track(3, kSkipWatchKey);
         v->i_Step = 42;
         break;
@@ -565,12 +567,12 @@ int MoonRod_Puzzle_SolvedSequence()
         v->b_BeamsShown = 1;
         v->f_BeamLength = 20.0f;
         v->f_BeamTarget = enemy::PosOf(Obj(v->o_Source)).z + 20.0f;
-        v->f_TimeMark = Now();
+        v->f_Progress = Now();
         v->i_Step = 43;
         break;
     case 43:
         SendRequest(Obj(v->o_Signal), 207);
-        if (!(Now() - v->f_TimeMark >= 2.5f)) break;
+        if (!(Now() - v->f_Progress >= 2.5f)) break;
         Action(Obj(v->o_Stage), 1);
         v->i_Step = 44;
         break;
@@ -655,7 +657,7 @@ int MoonRod_Puzzle_SpeakerActions()
         const int32_t s = v->i_SpeakerStep;
         const int32_t action = s == 2 ? 5 : (s >= 3 && s <= 5) ? s + 3 : s == 7 ? 10 : s == 10 ? 13 : -1;
         if (action >= 0) Action(speaker, action);
-        ClearSlot(3);
+        AI_EvalFunc_AITrackCurClear_C();
         break;
     }
     }

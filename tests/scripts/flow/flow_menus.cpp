@@ -27,6 +27,7 @@
 #include "contentkit/AiWriter.h"
 #include "contentkit/FlowWriter.h"
 #include "contentkit/SaveWriter.h"
+#include "contentkit/TextWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/Sound/SNDinterface.h"
 #include "engine/Sound/SNDmusic.h"
@@ -40,9 +41,11 @@
 #include "pc/PCProfile.h"
 #include "pc/PCShellHooks.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/flow/FLWmainmenu.h"
 #include "scripts/flow/FLWmenus.h"
 #include "scripts/flow/FLWmenusVars.h"
 #include "scripts/flow/FLWprocs.h"
+#include "scripts/flow/FLWsavepoint.h"
 #include "scripts/flow/GlobalVars.h"
 #include "scripts/flow/UniverseVars.h"
 #include "scripts/hero/hero_tone_bank.h"
@@ -55,6 +58,8 @@ using flow::MenusVars;
 using herotest::HeroWorld;
 
 constexpr uint32_t kMenusModel = 0x3d7b0001u, kUniverseModel = 0x3d7b0002u, kUniverseVars = 0x3d7b0003u;
+constexpr uint32_t kBoxOwnerKey = 0x0b0044f7u, kBoxOwnerModel = 0x3d7b0004u, kResultTextList = 0x3d7b0010u,
+                   kResultBankKey = 0x3d7b0011u;
 constexpr int32_t kPause = 9, kMessage = 50;
 /// Universe words by byte offset.
 constexpr uint32_t kSaveExtraAt = 4 * flow::menuword::ul_SaveExtra, kSettingsAt = 4 * flow::menuword::ul_Settings;
@@ -99,6 +104,8 @@ protected:
         }
         beforeAI = nullptr;
         menusObject = nullptr;
+        if (m_Texts) TEXT_FreeBanks(1);
+        m_Texts = false;
         world.reset();
         // The menu's pauses moved the AI clock's marks: later worlds start from the same clock.
         AI_gf_TimeMark = m_Mark;
@@ -143,13 +150,35 @@ protected:
 
         contentkit::FlowModel menus;
         menus.layout = contentkit::FlowLayout::Menus;
+        if (!resultTexts.empty())
+        {
+            // The result bank of words 214, 215 from its text 0, and the
+            // message-box pages built by their owner as the boot builds them.
+            menus.initWords[4 * flow::menus::kResultBank] = kResultBankKey;
+            menus.initWords[4 * flow::menus::kResultBankIndex] = 0;
+            const contentkit::TextBank bank{kResultBankKey,
+                                            {contentkit::TextLanguage{kResultBankKey + 1, kResultBankKey + 2, resultTexts}}};
+            world->extraFiles.push_back({kResultTextList, contentkit::TextListFile({{kResultBankKey, ".txg"}})});
+            world->extraFiles.push_back({kResultBankKey, contentkit::TextBankFile(bank, false, 0)});
+            world->extraFiles.push_back({kResultBankKey + 1, contentkit::TextOffsetTable(resultTexts, false)});
+            world->extraFiles.push_back({kResultBankKey + 2, contentkit::TextStringBuffer(resultTexts)});
+            contentkit::FlowModel boxes;
+            boxes.layout = contentkit::FlowLayout::Boot;
+            boxes.initTracks[0] = flow::kBootBuildBoxesKey;
+            HeroWorld::WordObject owner{kBoxOwnerKey, kBoxOwnerModel, {}};
+            owner.vars = contentkit::FlowVariables(boxes);
+            owner.functionKeys = {flow::kBootBuildBoxesKey};
+            owner.position = {0.0f, 2.0f, -600.0f};
+            world->wordObjects.push_back(owner);
+        }
         menus.initTracks[flow::kMenusMainSlot] = flow::kMenusBuildKey;
         menus.initTracks[flow::kMenusWatchSlot] = flow::kMenusBindActionsKey;
         HeroWorld::WordObject o{flow::kMenusKey, kMenusModel, {}};
         o.vars = contentkit::FlowVariables(menus);
         o.functionKeys = {flow::kMenusMainKey,      flow::kMenusPauseWatchKey, flow::kMenusIdleKey,
                           flow::kMenusBuildKey,     flow::kMenusBindActionsKey, flow::kMenusDestroyKey,
-                          flow::kMenusFadeInKey,    flow::kMenusOpeningKey,    flow::kMenusFadeOutKey};
+                          flow::kMenusFadeInKey,    flow::kMenusOpeningKey,    flow::kMenusFadeOutKey,
+                          flow::kBoxTestKey};
         o.identity = OBJ_C_IdentityFlag_Msg;
         o.wordCount = sizeof(MenusVars) / 4;
         o.position = {0.0f, 0.0f, -600.0f};
@@ -158,6 +187,12 @@ protected:
         world->Load();
         menusObject = world->Other(flow::kMenusKey);
         ASSERT_NE(flow::MenusOf(menusObject), nullptr);
+        if (!resultTexts.empty())
+        {
+            TEXT_Init();
+            TEXT_LoadWorldBank(kResultTextList);
+            m_Texts = true;
+        }
         // The set-up's half-second wait, then the pause watch runs.
         for (int f = 0; f < 40; ++f) Frame();
         ASSERT_EQ(TrackIn(flow::kMenusWatchSlot), flow::kMenusPauseWatchKey);
@@ -246,6 +281,10 @@ protected:
     std::vector<HeroWorld::WordObject> extraObjects;
     /// Runs in each frame between the menu engine and the AI.
     std::function<void()> beforeAI;
+    /// Not empty: the Menus object's result bank holds these texts, and the
+    /// message-box pages are built.
+    std::vector<std::string> resultTexts;
+    bool m_Texts = false;
 };
 
 constexpr uint32_t kSoundPageWord = 111, kControlsPageWord = 31;
@@ -397,6 +436,25 @@ TEST_F(Menus, TheGameStandsStillWhileThePauseMenuShowsAndGoesOnAfter)
     EXPECT_EQ(TrackIn(flow::kMenusFadeSlot), 0u) << "the fade-out watcher ran";
     EXPECT_EQ(AI_gi_PauseCount, 0) << "the game resumed";
     EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), scale);
+}
+
+TEST_F(Menus, ThePauseButtonDoesNothingWhileASaveBoxRuns)
+{
+    resultTexts = {"no save possible"};  // the box pages are built
+    Open();
+    ScriptMenuMgr& mgr = *ScriptMenu_gpst_Manager;
+    // The save point's request: fades, then the two-button box.
+    SaveGameMessageBox(menusObject, 2, 4);
+    for (int f = 0; f < 300 && Page(flow::menus::kSaveStep) <= 0; ++f) Frame();
+    const int32_t box = Page(flow::menus::kSaveStep);
+    ASSERT_GT(box, 0) << "the box's handle is the save step";
+    ASSERT_EQ(mgr.GetShownBoxMode(), 2);
+    for (int f = 0; f < 2 * flow::kPauseIgnoreFrames; ++f) Frame();
+    PressPause();
+    for (int f = 0; f < 5; ++f) Frame();
+    EXPECT_EQ(mgr.GetShownBoxMode(), 2) << "the box stays";
+    EXPECT_EQ(Page(flow::menus::kSaveStep), box);
+    EXPECT_TRUE(M().b_MenuOn);
 }
 
 TEST_F(Menus, AScriptedOpeningKeepsThePauseButtonOff)
@@ -774,6 +832,40 @@ TEST_F(Menus, EachPagesItemsTakeTheFocusInTurnAndTheirInputsSendTheirMessages)
                     << "confirm on item " << c.items[k].word << " closed the page";
             }
     }
+}
+
+TEST_F(Menus, TheDebugPagesBoxTestShowsTheTwentyFiveResultTextsEachAfterTheLastIsAnswered)
+{
+    constexpr int32_t kDown = 14, kConfirm = 0, kPausePage = 194, kDebugPage = 88, kBoxTestItem = 57;
+    for (int i = 0; i <= 26; ++i) resultTexts.push_back("result " + std::to_string(i));
+    ScriptedSoundClock clock;
+    Open();
+    ScriptMenuMgr& mgr = *ScriptMenu_gpst_Manager;
+    ASSERT_NE(mgr.GetBoxMode(1).p_Page, nullptr) << "the box pages are built";
+    ASSERT_TRUE(OpenPage(kDebugPage, clock));
+    for (int k = 0; k < 3; ++k) Press(kDown);
+    ASSERT_EQ(ScriptMenu_GetFocusedItemIndex(Page(kDebugPage)), Page(kBoxTestItem));
+    EXPECT_EQ(mgr.GetShownBoxMode(), 6) << "no box before the confirm";
+    Press(kConfirm);
+    const auto title = [&] { return std::string(mgr.GetBoxMode(1).ap_Texts[0]->GetText()); };
+    std::vector<std::string> titles;
+    for (int box = 0; box < 30 && mgr.GetShownBoxMode() == 1; ++box)
+    {
+        titles.push_back(title());
+        EXPECT_EQ(std::string(mgr.GetBoxMode(1).ap_Texts[1]->GetText()), "result 26") << titles.back();
+        // Unanswered, the box stays.
+        for (int f = 0; f < 5; ++f) Frame();
+        EXPECT_EQ(title(), titles.back());
+        Press(kConfirm);
+        Frame();
+    }
+    std::vector<std::string> want;
+    for (int i = 0; i <= 24; ++i) want.push_back("result " + std::to_string(i));
+    EXPECT_EQ(titles, want);
+    EXPECT_EQ(mgr.GetShownBoxMode(), 6);
+    EXPECT_NE(TrackIn(flow::kMenusFadeSlot), flow::kBoxTestKey) << "the test track ended";
+    Settle(clock);
+    EXPECT_EQ(mgr.GetCurrentPage(), Page(kPausePage)) << "the pause page the debug page was opened over";
 }
 }  // namespace
 
