@@ -18,6 +18,7 @@
 #include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/objects/IOManagerProcs.h"
+#include "scripts/support/KitGaits.h"
 #include "scripts/support/ObjectsWorld.h"
 
 namespace leveltest
@@ -229,13 +230,7 @@ void LevelWorld::OnFoot()
     // The walk at 1.5 m/s, the runs at 3.5 m/s, forward being -y in his
     // axes; root-motion mode 6 hands the move to his dynamics as his speed,
     // as the game's gaits do.
-    for (uint16_t gait : {3, 4, 5, 6})
-    {
-        contentkit::HeroAction a{gait};
-        a.rootTravel = {0, gait == 3 ? -1.5f : -3.5f, 0};
-        a.mode = 6;
-        hero.actions.push_back(a);
-    }
+    for (uint16_t gait : {3, 4, 5, 6}) hero.actions.push_back(herotest::RootGait(gait, gait == 3 ? 1.5f : 3.5f));
     for (uint16_t turn : {7, 11, 14}) hero.actions.push_back({turn});
 }
 
