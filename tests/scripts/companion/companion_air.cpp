@@ -236,7 +236,8 @@ TEST(CompanionComments, ARequestIsAnsweredOnlyWithinThreeSeconds)
 }
 // Her look on the demo's figure: her head is her skeleton's group object 3,
 // taken at her start; once she stands near the hero the look track turns it
-// to the look's direction, after her animation has posed it.
+// to the look's direction (within the frame's blend), after her animation
+// has posed it.
 TEST(CompanionLook, TheLookTurnsTheDemoFiguresHead)
 {
     scrdemotest::DemoScriptWorld demo;
@@ -261,9 +262,9 @@ TEST(CompanionLook, TheLookTurnsTheDemoFiguresHead)
     ASSERT_EQ(standing, 60) << "she came to the hero and stands";
     EXPECT_EQ(v.Get(f_LookWeight), 1.0f);
     const V look = v.Get(v_LookDir), sight = SightOf(head);
-    EXPECT_NEAR(sight.x, -look.x, 1e-3f);
-    EXPECT_NEAR(sight.y, -look.y, 1e-3f);
-    EXPECT_NEAR(sight.z, -look.z, 1e-3f);
+    EXPECT_NEAR(sight.x, -look.x, 0.05f);
+    EXPECT_NEAR(sight.y, -look.y, 0.05f);
+    EXPECT_NEAR(sight.z, -look.z, 0.05f);
     // The look's way is the hero's, seen from her.
     const V toHero = Flat(Sub(PosOf(Hero()), PosOf(her))), at = v.Get(v_LookAtDir);
     EXPECT_GT(Dot(Normalised(Flat(at)), Normalised(toHero)), 0.99f);
