@@ -2,7 +2,7 @@
 // fatal fall, the ledge grab by the edge's height and flags and not before
 // 0.3 s of flight, hanging and going on to her target, and the fall out of
 // the world that opens the game menu; her death's menu, her comments, and
-// her look turning the head of her demo figure.
+// her look turning the head object of her demo figure.
 
 #include <gtest/gtest.h>
 
@@ -234,11 +234,12 @@ TEST(CompanionComments, ARequestIsAnsweredOnlyWithinThreeSeconds)
         EXPECT_EQ(v.Get(f_LastCommentTime) > asked, answered) << delay;
     }
 }
-// Her look on the demo's figure: her head is her skeleton's group object 3,
-// taken at her start; once she stands near the hero the look track turns it
-// to the look's direction (within the frame's blend), after her animation
+// Her look on the demo's figure: her head object is her skeleton's group
+// object 3, taken at her start (her demo skeleton has the hero's entries, so
+// that is the body bone); once she stands near the hero the look track turns
+// it to the look's direction (within the frame's blend), after her animation
 // has posed it.
-TEST(CompanionLook, TheLookTurnsTheDemoFiguresHead)
+TEST(CompanionLook, TheLookTurnsTheDemoFiguresHeadObject)
 {
     scrdemotest::DemoScriptWorld demo;
     ASSERT_NO_FATAL_FAILURE(demo.Load({"--no-companion-order"}));

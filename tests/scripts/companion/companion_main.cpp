@@ -232,6 +232,40 @@ TEST_F(CompanionCallVoices, FarBehindTheHeroSheCallsHimOnceAfterHerFirstFiveSeco
     EXPECT_GE(at[0] - activated, 5.0f);
     EXPECT_EQ(v.Get(b_CalledHero), 1);
 }
+
+// The same with her run carrying her: he stands 63 m ahead, so that after
+// her first five seconds of running she is still more than 20 m short of
+// him; she calls once, as soon as she may, and not again in her next three
+// seconds.
+TEST_F(CompanionCallVoices, RunningAfterTheHeroFarAheadSheCallsHimOnceAfterHerFirstFiveSeconds)
+{
+    CompanionWorld w;
+    w.walks = true;
+    w.e.world.room[0] = {{0, 0, 0}, {-56, -5, -0.2f, 20, 5, 0}};
+    w.e.Grid(std::vector<std::string>(9, std::string(72, '.')), -54.0f, -4.5f);
+    w.at = {13.0f, 0, 0};
+    w.Load();
+    AddHerBank();
+    const float activated = AI_EvalFunc_TIMEGet_C();
+    Put(w.hero(), {-49.5f, 0, 0});
+    Orient(w.c, {-1, 0, 0});
+    Talwe_fnv_GoToHero(w.c);
+    const Vars v = w.Vars();
+    ASSERT_EQ(v.Get(b_NoPath), 0);
+    std::vector<float> calls;
+    for (int i = 0; i < 8 * 60; ++i)
+    {
+        w.Frame();
+        for (const leveltest::VoiceLog::Line& l : log.Lines())
+            if (l.speaker == w.c && l.line == 6) calls.push_back(l.at);
+        log.Clear();
+    }
+    EXPECT_LT(PosOf(w.c).x, -10.0f) << "she ran";
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_GE(calls[0] - activated, 5.0f);
+    EXPECT_LE(calls[0] - activated, 5.5f) << "as soon as she may";
+}
+
 constexpr int kFrames = 600;  // 10 s: any of the walks below takes less
 
 float Dist2D(V a, V b)
