@@ -1,7 +1,8 @@
 // The companion in the air: the landing by the height of the fall and the
 // fatal fall, the ledge grab by the edge's height and flags and not before
 // 0.3 s of flight, hanging and going on to her target, and the fall out of
-// the world that opens the game menu.
+// the world that opens the game menu; her death's menu, her comments, and
+// her look turning the head object of her demo figure.
 
 #include <gtest/gtest.h>
 
@@ -10,14 +11,19 @@
 #include <vector>
 
 #include "ai/AIstack.h"
+#include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "demo/DemoCompanion.h"
+#include "engine/ENGine/ENGmain.h"
+#include "pc/TIMframe.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/flow/FLWmenusVars.h"
 #include "scripts/support/CompanionWorld.h"
+#include "scripts/support/DemoScriptWorld.h"
 #include "scripts/support/FlowGlobal.h"
 
 namespace
@@ -227,5 +233,41 @@ TEST(CompanionComments, ARequestIsAnsweredOnlyWithinThreeSeconds)
         EXPECT_EQ(v.Get(b_CommentRequest), answered ? 0.0f : 1.0f) << delay;
         EXPECT_EQ(v.Get(f_LastCommentTime) > asked, answered) << delay;
     }
+}
+// Her look on the demo's figure: her head object is her skeleton's group
+// object 3, taken at her start (her demo skeleton has the hero's entries, so
+// that is the body bone); once she stands near the hero the look track turns
+// it to the look's direction (within the frame's blend), after her animation
+// has posed it.
+TEST(CompanionLook, TheLookTurnsTheDemoFiguresHeadObject)
+{
+    scrdemotest::DemoScriptWorld demo;
+    ASSERT_NO_FATAL_FAILURE(demo.Load({"--no-companion-order"}));
+    OBJ_tdst_GameObject* her = demo.Object(demo::kCompanionKey);
+    ASSERT_NE(her, nullptr);
+    ASSERT_EQ(ENG_gb_PostLoad, 1);
+    ENG_NotifyWorldsLoaded();
+    ENG_gb_PostLoad = 0;
+    const Vars v(AI_InstanceOfObject(her));
+    OBJ_tdst_GameObject* head = v.Object(o_Head);
+    ASSERT_NE(head, nullptr) << "her head object";
+    EXPECT_EQ(head, AI_EvalFunc_ANIGetBoneObject_C(her, 3));
+    int standing = 0;
+    for (int frame = 0; frame < 600 && standing < 60; ++frame)
+    {
+        TIM_gf_FrameTime = 1.0f / 60.0f;
+        TIM_gf_Time += TIM_gf_FrameTime;
+        ENG_WorldCall(demo.World());
+        standing = AI_EvalFunc_ACTGetAction_C(her) == 1 ? standing + 1 : 0;
+    }
+    ASSERT_EQ(standing, 60) << "she came to the hero and stands";
+    EXPECT_EQ(v.Get(f_LookWeight), 1.0f);
+    const V look = v.Get(v_LookDir), sight = SightOf(head);
+    EXPECT_NEAR(sight.x, -look.x, 0.05f);
+    EXPECT_NEAR(sight.y, -look.y, 0.05f);
+    EXPECT_NEAR(sight.z, -look.z, 0.05f);
+    // The look's way is the hero's, seen from her.
+    const V toHero = Flat(Sub(PosOf(Hero()), PosOf(her))), at = v.Get(v_LookAtDir);
+    EXPECT_GT(Dot(Normalised(Flat(at)), Normalised(toHero)), 0.99f);
 }
 }  // namespace

@@ -1,10 +1,15 @@
 // The companion's main track and paths on a kit grid: no path and its
 // throttled retry, the arrival distance near the hero, the turn-around
 // actions, the run frequency ramp, an order's wait on arrival and her call
-// to the hero when he is far ahead.
+// to the hero when he is far ahead; and, with her kit's walk and run
+// carrying her (root motion handed to her dynamics), her path over the
+// relief: a gap she jumps (a long jump set along the grid's dominant axis), a
+// wall whose top she climbs by its height, an edge she drops from only when
+// the fall is long enough to need her hang.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +29,7 @@ namespace
 using namespace talwe;
 using companiontest::CompanionWorld;
 using companiontest::V;
+using herotest::HeroWorld;
 
 /// 24 by 9 cells of 1 m from (-12, -4.5); the cell of (8.5, 0) walled in.
 std::vector<std::string> Rows(bool walled)
@@ -225,5 +231,207 @@ TEST_F(CompanionCallVoices, FarBehindTheHeroSheCallsHimOnceAfterHerFirstFiveSeco
     ASSERT_EQ(at.size(), 1u);
     EXPECT_GE(at[0] - activated, 5.0f);
     EXPECT_EQ(v.Get(b_CalledHero), 1);
+}
+
+// The same with her run carrying her: he stands 63 m ahead, so that after
+// her first five seconds of running she is still more than 20 m short of
+// him; she calls once, as soon as she may, and not again in her next three
+// seconds.
+TEST_F(CompanionCallVoices, RunningAfterTheHeroFarAheadSheCallsHimOnceAfterHerFirstFiveSeconds)
+{
+    CompanionWorld w;
+    w.walks = true;
+    w.e.world.room[0] = {{0, 0, 0}, {-56, -5, -0.2f, 20, 5, 0}};
+    w.e.Grid(std::vector<std::string>(9, std::string(72, '.')), -54.0f, -4.5f);
+    w.at = {13.0f, 0, 0};
+    w.Load();
+    AddHerBank();
+    const float activated = AI_EvalFunc_TIMEGet_C();
+    Put(w.hero(), {-49.5f, 0, 0});
+    Orient(w.c, {-1, 0, 0});
+    Talwe_fnv_GoToHero(w.c);
+    const Vars v = w.Vars();
+    ASSERT_EQ(v.Get(b_NoPath), 0);
+    std::vector<float> calls;
+    for (int i = 0; i < 8 * 60; ++i)
+    {
+        w.Frame();
+        for (const leveltest::VoiceLog::Line& l : log.Lines())
+            if (l.speaker == w.c && l.line == 6) calls.push_back(l.at);
+        log.Clear();
+    }
+    EXPECT_LT(PosOf(w.c).x, -10.0f) << "she ran";
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_GE(calls[0] - activated, 5.0f);
+    EXPECT_LE(calls[0] - activated, 5.5f) << "as soon as she may";
+}
+
+constexpr int kFrames = 600;  // 10 s: any of the walks below takes less
+
+float Dist2D(V a, V b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+TEST(CompanionMoves, HerWalkTakesHerAlongHerPathToItsEnd)
+{
+    CompanionWorld w;
+    w.walks = true;
+    w.e.Grid(std::vector<std::string>(9, std::string(12, '.')), -6.0f, -4.5f);
+    const uint32_t goal = w.AddMark({-3.5f, 2, 0});
+    w.Load();
+    Talwe_fnv_GoToObject(w.c, w.Object(goal));
+    const Vars v = w.Vars();
+    ASSERT_EQ(v.Get(b_NoPath), 0);
+    int frames = 0;
+    for (; frames < kFrames && v.Get(i_PathIndex) != -1; ++frames) w.Frame();
+    EXPECT_EQ(v.Get(i_PathIndex), -1) << "she reached the path's end";
+    EXPECT_LE(Dist2D(PosOf(w.c), {-3.5f, 2, 0}), 0.6f);
+    EXPECT_NEAR(PosOf(w.c).z, 0.0f, 0.05f) << "on the floor";
+    // 6 m at 2.5 m/s: about 2.4 s.
+    EXPECT_GT(frames, 100);
+}
+
+// A field of gap cells ('o') between a one-cell corridor along y = 0 (x 1.5
+// to 3.5, where she starts) and one floor cell on the far side, the goal's;
+// the edge of her side runs along x = 1. The long jump lands 6 m away
+// diagonally: she takes off along -x, the axis that dominates. The short one
+// (4 m) goes straight at its landing.
+TEST(CompanionMoves, AGapJumpTakesOffTowardItsLandingLongOnesAlongTheDominantAxis)
+{
+    const struct
+    {
+        int landingColumn, landingRow;  // of 12 columns from x = -8, 9 rows from y = -4.5
+        bool snapped;
+    } cases[] = {{3, 6, true}, {5, 6, false}};
+    for (const auto& k : cases)
+    {
+        std::vector<std::string> rows(9, std::string(12, '#'));
+        for (int x = k.landingColumn + 1; x <= 8; ++x)
+            for (std::string& row : rows) row[size_t(x)] = 'o';
+        for (int x = 9; x <= 11; ++x) rows[4][size_t(x)] = '.';
+        rows[size_t(k.landingRow)][size_t(k.landingColumn)] = '.';
+        const V landing{-8.0f + float(k.landingColumn) + 0.5f, -4.5f + float(k.landingRow) + 0.5f, 0};
+        CompanionWorld w;
+        w.walks = true;
+        w.at = {3.5f, 0, 0};
+        w.e.world.room[0] = {{0, 0, 0}, {-9, -5, -0.2f, 5, 5, 0}};
+        w.e.world.room[0].lineEvents = {herotest::Segment({1, -4.5f, 0}, {1, 4.5f, 0}, 0x1, {1, 0, 0})};
+        w.e.Grid(rows, -8.0f, -4.5f);
+        const uint32_t goal = w.AddMark(landing);
+        w.Load();
+        Talwe_fnv_GoToObject(w.c, w.Object(goal));
+        const Vars v = w.Vars();
+        ASSERT_EQ(v.Get(b_NoPath), 0) << landing.x;
+        int frames = 0;
+        for (; frames < kFrames && SlotKey(w.c, 2) == track::kMain; ++frames) w.Frame();
+        ASSERT_EQ(v.Get(i_State), 2) << landing.x << ": she took off; path of " << v.Get(i_PathCount) << ", at "
+                                     << v.Get(i_PathIndex);
+        const V at = PosOf(w.c), sight = SightOf(w.c);
+        EXPECT_NEAR(at.x, 1.3f, 0.5f) << landing.x << ": at her edge";
+        const V way = companiontest::V{landing.x - at.x, landing.y - at.y, 0};
+        const float length = std::hypot(way.x, way.y);
+        if (k.snapped)
+        {
+            EXPECT_NEAR(sight.x, -1.0f, 1e-4f) << landing.x;
+            EXPECT_NEAR(sight.y, 0.0f, 1e-4f) << landing.x;
+            EXPECT_EQ(v.Get(f_JumpLength), 5.0f);
+            EXPECT_EQ(v.Get(f_JumpBlend), 1.0f);
+        }
+        else
+        {
+            EXPECT_NEAR(sight.x, way.x / length, 0.02f) << landing.x;
+            EXPECT_NEAR(sight.y, way.y / length, 0.02f) << landing.x;
+            EXPECT_GT(sight.y, 0.3f) << landing.x;
+            EXPECT_NEAR(v.Get(f_JumpLength), length, 0.01f);
+            EXPECT_NEAR(v.Get(f_JumpBlend), (length - 3.0f) / 2.0f, 0.01f);
+        }
+    }
+}
+
+// A wall 1 m thick across her way west, its top edge facing her; the goal
+// beyond it. She walks into it and climbs by its height: a step too low is
+// no climb, the highest she reaches is 3.1 m. (She rests a few hundredths of
+// a millimetre above the floor: the wall of 1.01 m is the first of the high
+// step's.)
+TEST(CompanionMoves, SheClimbsAWallInHerWayByItsHeight)
+{
+    const struct
+    {
+        float height;
+        int32_t action;  // 0: she does not climb
+        float blend;
+    } cases[] = {{0.05f, 0, 0}, {0.9f, 84, 0.9f}, {1.01f, 85, 0.0125f}, {3.1f, 86, 1.0f}, {3.2f, 0, 0}};
+    for (const auto& k : cases)
+    {
+        CompanionWorld w;
+        w.walks = true;
+        w.e.Grid(std::vector<std::string>(9, std::string(12, '.')), -6.0f, -4.5f);
+        HeroWorld::RoomBox wall{{0, 0, 0}, {-1, -5, 0, 0, 5, k.height}};
+        wall.lineEvents = {herotest::Segment({0, -5, k.height}, {0, 5, k.height}, 0x1, {1, 0, 0})};
+        w.e.world.room.push_back(wall);
+        const uint32_t goal = w.AddMark({-3.5f, 0, 0});
+        w.Load();
+        Orient(w.c, {-1, 0, 0});
+        Talwe_fnv_GoToObject(w.c, w.Object(goal));
+        const Vars v = w.Vars();
+        int32_t climb = 0;
+        float blend = -1.0f;
+        for (int i = 0; i < 240 && !climb; ++i)
+        {
+            w.Frame();
+            if (SlotKey(w.c, 2) == track::kClimbLedge)
+            {
+                climb = AI_EvalFunc_ACTGetAction_C(w.c);
+                blend = v.Get(f_ClimbBlend);
+            }
+        }
+        EXPECT_EQ(climb, k.action) << k.height;
+        if (k.action)
+        {
+            EXPECT_NEAR(blend, k.blend, 2e-3f) << k.height;
+        }
+        else if (k.height > 1.0f)
+        {
+            EXPECT_GT(PosOf(w.c).x, 0.0f) << k.height << ": the wall holds her";
+        }
+    }
+}
+
+// She walks west on a platform of the height toward its edge at x = 0 (its
+// normal outward, -x), the goal on the floor below. From 4 m she turns to
+// hang from the edge; 3 m is a fall short enough to walk off.
+TEST(CompanionMoves, SheHangsFromAnEdgeOnlyAboveAFallOfMoreThan3Point2Metres)
+{
+    for (float height : {3.0f, 4.0f})
+    {
+        CompanionWorld w;
+        w.walks = true;
+        w.at = {2.5f, 0, height};
+        w.e.Grid(std::vector<std::string>(9, std::string(12, '.')), -6.0f, -4.5f);
+        HeroWorld::RoomBox platform{{0, 0, 0}, {0, -5, height - 0.2f, 5, 5, height}};
+        platform.lineEvents = {herotest::Segment({0, -5, height}, {0, 5, height}, 0x1, {-1, 0, 0})};
+        w.e.world.room.push_back(platform);
+        const uint32_t goal = w.AddMark({-3.5f, 0, 0});
+        w.Load();
+        w.Frame();
+        Orient(w.c, {-1, 0, 0});
+        Talwe_fnv_GoToObject(w.c, w.Object(goal));
+        const Vars v = w.Vars();
+        ASSERT_EQ(v.Get(b_NoPath), 0) << height;
+        bool hangs = false, fell = false;
+        for (int i = 0; i < 300 && !hangs && !fell; ++i)
+        {
+            w.Frame();
+            hangs = v.Get(i_BehaviourState) == 3006;
+            fell = PosOf(w.c).z < height - 0.5f && !hangs;
+        }
+        EXPECT_EQ(hangs, height > 3.2f) << height;
+        EXPECT_EQ(fell, height < 3.2f) << height << ": she walks off the edge";
+        if (hangs)
+        {
+            EXPECT_EQ(v.Get(i_State), 3) << height;
+        }
+    }
 }
 }  // namespace

@@ -8,6 +8,7 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "scripts/companion/TalweCommon.h"
+#include "scripts/support/KitGaits.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 
@@ -177,6 +178,10 @@ void CompanionWorld::Load()
     kit.kitKey = kKitKey;
     kit.freeRoot = true;
     kit.actions = CompanionActions();
+    if (walks)
+        for (contentkit::HeroAction& a : kit.actions)
+            if (a.number >= 3 && a.number <= 5)
+                a = a.number == 5 ? herotest::RootGait(5, 1.33f, 4) : herotest::RootGait(a.number, 0.5f, 12);
     for (auto& f : contentkit::HeroActionKitFiles(kit)) e.world.extraFiles.push_back(f);
     const uint32_t zoneDescriptor = m_NextKey++, zoneSet = m_NextKey++, material = m_NextKey++, cob = m_NextKey++,
                    set = m_NextKey++;

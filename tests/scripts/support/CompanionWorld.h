@@ -3,7 +3,8 @@
 // over the hero's): the companion (model Talwe 0x3300068e with every
 // registered function, her variables the model's with the content she is
 // given over them, an action kit of items that move nothing (item flags
-// 0x1 and 0x2 on every action but stand, walk and run), the
+// 0x1 and 0x2 on every action but stand, walk and run; the walk and the run
+// may carry her), the
 // actor zone and a 1.8 m box of collision), order objects (plain words at
 // the order positions), the managers, the Global and the game state the
 // enemies' world writes, the grid drawn as text, and the camera object
@@ -78,6 +79,11 @@ public:
     /// The arrow template (0x33000767) her shots copy: a kit object with a
     /// message box, so that a copy's launch message can be read.
     bool arrowTemplate = false;
+    /// Her walks (3 and 4) and her run (5) carry her by root motion handed
+    /// to her dynamics: the walks at 2.5 m/s, the run 1.33 m a stride of 4
+    /// frames (5 to 6.7 m/s at the 15 to 20 strides' frames a second her
+    /// track plays it at). Clear, they move nothing.
+    bool walks = false;
     /// Not 0: she is animated with a skeleton of that many plain bones (her
     /// carried objects by entry), attached with the world's load.
     int32_t skeletonBones = 0;

@@ -20,6 +20,7 @@
 #include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/objects/IOManagerProcs.h"
+#include "scripts/support/KitGaits.h"
 #include "scripts/support/ObjectsWorld.h"
 
 namespace leveltest
@@ -235,15 +236,9 @@ void LevelWorld::OnFoot()
     // hero's move follows his facing within the step, not a whole second
     // later.
     constexpr uint16_t kStepFrames = 6;
-    constexpr float kStep = float(kStepFrames) / 60.0f;
     for (uint16_t gait : {3, 4, 5, 6})
-    {
-        contentkit::HeroAction a{gait};
-        a.frames = kStepFrames;
-        a.rootTravel = {0, (gait == 3 ? -1.5f : -3.5f) * kStep, 0};
-        a.mode = 6;
-        hero.actions.push_back(a);
-    }
+        hero.actions.push_back(
+            herotest::RootGait(gait, (gait == 3 ? 1.5f : 3.5f) * float(kStepFrames) / 60.0f, kStepFrames));
     for (uint16_t turn : {7, 11, 14}) hero.actions.push_back({turn});
 }
 
