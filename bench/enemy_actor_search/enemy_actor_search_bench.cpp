@@ -1,14 +1,17 @@
 // The actor manager's searches over 50 type-1 actors in the enemy tests' kit
-// world (kit actors of a collision box each, pillars between them, the
-// manager read through the object reader and started as a loaded world
-// starts it): from every actor in turn, the nearest visible actor (radius 8)
-// and the best actor for a multiple target (context 3, radius 8, a cone of
-// 70 degrees around the asker's own direction, the next actor excluded),
-// against the same tests written as a plain loop over the actors with the
-// collision module's ray cast for the sight. Both sides ask the fight
-// manager's bridge for each actor's combat status (a mix of free, weak,
-// busy and out-of-fight actors); its recorded calls are cleared before each
-// block, untimed. Both sides must find the same actors for every asker.
+// world (kit soldiers of a collision box each, listed by their own
+// registration, pillars between them, the manager read through the object
+// reader and started as a loaded world starts it): from every actor in
+// turn, the nearest visible actor (radius 8) and the best actor for a
+// multiple target (context 3, radius 8, a cone of 70 degrees around the
+// asker's own direction, the next actor excluded), against the same tests
+// written as a plain loop over the actors with the collision module's ray
+// cast for the sight. Both sides ask the fight manager for each soldier's
+// combat status: a mix of free (idle), weak (shattered), busy (in a
+// reaction) and out-of-fight soldiers, put in their state by their content
+// event, the spawner link and a behaviour change; the questions' recorded
+// calls are cleared before each block, untimed. Both sides must find the
+// same actors for every asker.
 
 #include <benchmark/benchmark.h>
 
@@ -19,16 +22,24 @@
 #include <vector>
 
 #include "ai/AIhandles.h"
+#include "ai/AIpass.h"
+#include "ai/AIstruct.h"
+#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFmath.h"
 #include "collision/COLray.h"
+#include "contentkit/EnemyWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
+#include "scripts/enemies/soldier/VeshManProcs.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/BenchSupport.h"
 #include "support/EnemyWorld.h"
+#include "enemies/soldier/SoldierScene.h"
 
 namespace
 {
@@ -48,7 +59,6 @@ struct Scene
     enemytest::EnemyWorld w;
     std::vector<OBJ_tdst_GameObject*> actors;
     std::vector<MATH_tdst_Vector> directions;
-    std::vector<int32_t> statuses;
     Found found[2];
     int sightRays = 0, blocked = 0;  ///< of the plain side's last pass
 
@@ -57,44 +67,75 @@ struct Scene
         MATH_Init();
         std::mt19937 rng(97);
         std::uniform_real_distribution<float> at(-12.0f, 12.0f), turn(0.0f, kTwoPi);
-        for (int i = 0; i < kActors; ++i) w.AddActor({at(rng), at(rng), 0});
+        // Soldiers without a body stay where they are put; the content event
+        // arms and engages them.
+        w.soldierBodies = false;
+        w.soldierModel.OnEvent(soldiertest::kSetEvent, soldiertest::kSetProcedure,
+                               {contentkit::Assign(enemy::soldier::b_Engaged, 1),
+                                contentkit::Assign(enemy::soldier::b_WeaponsOut, 1)});
+        for (int i = 0; i < kActors; ++i) w.AddSoldier(contentkit::SoldierModel(), {at(rng), at(rng), 0});
+        const size_t spawner = soldiertest::AddSpawner(w);
         // Pillars 3 m tall between the actors.
         for (int i = 0; i < 12; ++i)
             w.world.room.push_back({{at(rng), at(rng), 0}, {-0.6f, -0.6f, 0, 0.6f, 0.6f, 3}});
         w.Load();
-        w.Frame();
-        if (!w.actorManagerObject || w.actors.size() != size_t(kActors))
+        w.Start();
+        if (!w.actorManagerObject || w.soldiers.size() != size_t(kActors))
         {
             std::fprintf(stderr, "bench_enemy_actor_search: the world was not read\n");
             std::exit(1);
         }
-        actors = w.actors;
-        const int32_t mix[] = {0, 0, 0, 0, 0, 0, 0, kWeak, kWeak, 0x04, 0x40};
+        actors = w.soldiers;
+        // The behaviour each soldier plays in the fight (idle, shattered, a
+        // reaction), or none: it stays out of any fight.
+        const int32_t mix[] = {0, 0, 0, 0, 0, 0, 0, 95, 95, 84, -1};
+        std::vector<int32_t> plays;
+        AI_tdst_Message link{};
+        link.l_Id = 2;
+        link.l_Int1 = 236;
+        link.ul_Object2 = AI_ObjectToValue(w.others.at(spawner));
         for (OBJ_tdst_GameObject* a : actors)
         {
-            Actor_Manager_fnv_AddActor(w.actorManagerObject, 1, a);
-            statuses.push_back(mix[rng() % 11]);
+            plays.push_back(mix[rng() % 11]);
+            if (plays.back() >= 0)
+            {
+                AI_TriggerEvent(a, soldiertest::kSetEvent);
+                AI_EvalFunc_MSGSend_C(a, &link);
+            }
             const float t = turn(rng);
             directions.push_back({std::cos(t), std::sin(t), 0});
+        }
+        w.Frame();
+        for (size_t i = 0; i < actors.size(); ++i)
+        {
+            if (plays[i] < 0) continue;
+            int32_t entry = 0;
+            VeshMan_fni_ChangeBehavior(actors[i], &entry, soldiertest::Entry(actors[i], plays[i]));
+        }
+        // Every status of the mix is there.
+        int32_t seen = 0;
+        for (OBJ_tdst_GameObject* a : actors)
+        {
+            int32_t st = 0;
+            Fight_Manager_fni_GetActorCombatStatus(w.fightManager, &st, a);
+            seen |= st == 8192 ? 1 : st == kWeak ? 2 : st == 0x04 ? 4 : st == 0x40 ? 8 : 16;
+        }
+        if (seen != 15)
+        {
+            std::fprintf(stderr, "bench_enemy_actor_search: the soldiers' statuses are not the mix (%d)\n", seen);
+            std::exit(1);
         }
         if (enemytest::ListedBy(w.actorManagerObject, 1).size() != size_t(kActors))
         {
             std::fprintf(stderr, "bench_enemy_actor_search: the manager did not list the actors\n");
             std::exit(1);
         }
-        Rescript();
+        scr::pending::Clear();
         for (Found& f : found)
         {
             f.nearest.assign(actors.size(), nullptr);
             f.best.assign(actors.size(), nullptr);
         }
-    }
-    /// Forgets the bridge's recorded calls and scripts the statuses again.
-    void Rescript()
-    {
-        scr::pending::Clear();
-        for (size_t i = 0; i < actors.size(); ++i)
-            scr::pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", actors[i], statuses[i]);
     }
 };
 
@@ -230,7 +271,7 @@ void BM_Manager(benchmark::State& state)
     {
         ByManager(s);
         state.PauseTiming();
-        s.Rescript();
+        scr::pending::Clear();
         state.ResumeTiming();
     }
 }
@@ -243,7 +284,7 @@ void BM_Loop(benchmark::State& state)
     {
         ByLoop(s);
         state.PauseTiming();
-        s.Rescript();
+        scr::pending::Clear();
         state.ResumeTiming();
     }
 }
@@ -261,7 +302,7 @@ int main(int argc, char** argv)
     // The actors found are compared before each block (untimed) once both
     // sides have run, and at the end.
     auto check = [&](size_t) {
-        s.Rescript();
+        scr::pending::Clear();
         if (ran[0] && ran[1] && s.found[0] != s.found[1])
         {
             std::fprintf(stderr, "bench_enemy_actor_search: the two sides found different actors\n");

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
@@ -22,8 +23,9 @@
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/support/CameraHost.h"
+#include "scripts/support/HeroWorldSoldier.h"
 
 using namespace camtest;
 using cam::CameraVars;
@@ -564,22 +566,22 @@ TEST(CombatShots, ASlowMotionRequestForcesTheJumpShotAtAQuarterSpeed)
 
 TEST(CombatShots, VetoesRefuseTheMoveUntilItEnds)
 {
+    // A soldier of its own 1.5 m from the hero, listed by its registration.
+    std::unique_ptr<enemytest::HeroWorldSoldier> soldier;
     const struct
     {
         const char* what;
         int sub, action;
         std::function<void(ShotScene&)> veto;
         bool refused;
+        bool withSoldier = false;
     } cases[] = {
         {"slow motion, kind 1", 1143, 606,
          [](ShotScene& s) { Fight_Manager_fnv_SetSlowMotion(s.Fights(), s.host.enemies[0], 1); }, true},
         {"suspended, kind 2", 1144, 591,
          [](ShotScene& s) { Fight_Manager_fnv_SetPowerActive(s.Fights(), 1); }, true},
-        {"close status 16, kind 1", 1143, 606,
-         [](ShotScene& s) {
-             scr::pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", s.host.enemies[0], 16);
-         },
-         true},
+        {"an attacking soldier close by, kind 1", 1143, 606,
+         [&soldier](ShotScene&) { ASSERT_EQ(soldier->Plays(140), 16) << "attacking"; }, true, true},
         {"slow motion does not veto kind 6", 2204, 1,
          [](ShotScene& s) {
              Fight_Manager_fnv_SetSlowMotion(s.Fights(), s.host.enemies[0], 1);
@@ -591,7 +593,11 @@ TEST(CombatShots, VetoesRefuseTheMoveUntilItEnds)
     for (const auto& k : cases)
     {
         SCOPED_TRACE(k.what);
-        ShotScene s;
+        soldier.reset();
+        ShotScene s([&](CameraHost& h) {
+            if (k.withSoldier) soldier = std::make_unique<enemytest::HeroWorldSoldier>(h.world, V{1.5f, 0.5f, 0});
+        });
+        if (soldier) soldier->Start([&] { s.host.Frame(); });
         Camera_fnv_ForceShot(s.cam);
         k.veto(s);
         s.Hero().Set(hero::mi_BhvSubState, k.sub);

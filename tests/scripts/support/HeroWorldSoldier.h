@@ -1,0 +1,37 @@
+#pragma once
+// A kit soldier (model VeshMan) and a spawner of its own in a world of the
+// hero that is not an enemy world (the camera's, the hero's arenas): the
+// soldier's model, instance, action kit, zones and box written with the
+// content kit before Load; after Load its start-up events, its first frame
+// and its registration, then its content event arms and engages it and the
+// spawner link puts it in the fight, as in the enemy world.
+
+#include <cstdint>
+#include <functional>
+
+#include "HeroWorld.h"
+#include "contentkit/EnemyWriter.h"
+
+namespace enemytest
+{
+class HeroWorldSoldier
+{
+public:
+    /// Adds the files and objects to the world (before its Load).
+    HeroWorldSoldier(herotest::HeroWorld& world, MATH_tdst_Vector at);
+    /// After the world's Load: the start-up events 5 and 4, the first frame
+    /// (run by frame), the registration, then armed, engaged and linked to
+    /// its spawner (taken on a second frame).
+    void Start(const std::function<void()>& frame);
+    /// Starts the behaviour of the registered action; answers the combat
+    /// status the fight manager then gives for it.
+    int32_t Plays(int32_t id);
+    OBJ_tdst_GameObject* Soldier() const { return m_Soldier; }
+
+private:
+    herotest::HeroWorld& m_World;
+    size_t m_SoldierIndex = 0, m_SpawnerIndex = 0;
+    OBJ_tdst_GameObject* m_Soldier = nullptr;
+    OBJ_tdst_GameObject* m_Spawner = nullptr;
+};
+}  // namespace enemytest
