@@ -76,6 +76,7 @@ struct TutorialWorld
     /// The game state's counters (all kStartCount unless given) and switches on.
     void SetUpWorld(std::map<int32_t, int32_t> counters = {}, std::map<uint32_t, uint32_t> words = {})
     {
+        w.c.e.fightUpdate = true;
         w.GameState()[lvl::tutorialstate::kCounterCount] = lvl::kCountedTutorials;
         for (int32_t i = 0; i < lvl::kCountedTutorials; ++i)
         {
@@ -353,7 +354,7 @@ TEST(Tutorials, TheFightStateIsComputedOncePerPassExceptWhileTheFightHasNoFighte
     EXPECT_EQ(fighting(), 1) << "kept until the pass ends";
     t.w.Frame();
     EXPECT_EQ(int32_t(t.w.Word(t.m_Display, kState)), -1) << "the pass's end forgets it";
-    EXPECT_EQ(fighting(), -1);
+    EXPECT_EQ(fighting(), 0) << "the fight manager's update ended the hit series of a fight without fighters";
 }
 
 TEST(Tutorials, TheCounterZoneClearsTheFirstCountersAndHasTheManagerKeepThemCleared)

@@ -228,6 +228,7 @@ struct Yard
     {
         w.objectManagers = true;
         w.e.otherBodies = true;
+        w.e.fightUpdate = true;
         w.e.world.room.push_back({{8, 0, -2}, {-3, -5, -0.2f, 3, 5, 0}});
         for (const auto& wall : walls) w.e.world.room.push_back(wall);
         if (grid) w.e.Grid({"........", "........", "........", "........"}, 0, -2);
@@ -340,7 +341,7 @@ TEST(Box, TheGridUnderTheBoxMovesWithItAndALostCellIsStampedAgain)
     // The square 1.75..3.25 by -0.25..1.25 covers cells 1 to 3 by -1 to 1.
     for (float x : {1.5f, 2.5f, 3.5f})
         for (float yy : {-0.5f, 0.5f, 1.5f}) EXPECT_EQ(cell(x, yy), 5) << x << "," << yy;
-    EXPECT_EQ(cell(0.5f, 0.5f), 0);
+    EXPECT_EQ(cell(0.5f, 0.5f), 8) << "the hero's cell holds the fight manager's mark only";
     EXPECT_EQ(cell(4.5f, 0.5f), 0);
     // A cell under it that lost the value gets it back within eleven frames.
     const V lost{2.5f, 0.5f, 0};

@@ -36,7 +36,11 @@ TEST(FightHits, AHitSeriesCountsHitsOnLayoutTargetsOnlyAndEngagesThem)
 {
     EnemyWorld w;
     w.AddActor({4, 0, 0});
+    w.fightUpdate = true;
     w.Load();
+    // The actor is the fight's fighter, as a spawner announces its child:
+    // without one the update ends every hit series at once.
+    Fight_Manager_fnv_AddFighters(w.fightManager, 1);
     w.Frame();
     OBJ_tdst_GameObject *fm = w.fightManager, *hero = w.world.hero, *other = w.actors[0];
     int32_t engaged = -1;
@@ -89,6 +93,7 @@ TEST(FightHits, OnlyTheHeroMayEverMakeATeleportAttack)
 {
     EnemyWorld w;
     w.AddActor({4, 0, 0});
+    w.fightUpdate = true;
     w.Load();
     w.Frame();
     int32_t listed = 0;
@@ -110,6 +115,7 @@ TEST(FightOrders, OrdersAndThePositionMessageReachTheirReceiverAsBuilt)
     EnemyWorld w;
     w.AddActor({4, 0, 0});
     w.AddActor({-4, 0, 0});
+    w.fightUpdate = true;
     w.Load();
     w.Frame();
     OBJ_tdst_GameObject *fm = w.fightManager, *a = w.actors[0], *b = w.actors[1];

@@ -73,11 +73,11 @@ TEST(FightManagerLayout, AMovedVariableIsRefusedByNameAtStartUp)
 {
     enemytest::EnemyWorld w;
     w.fightManagerModel.moved["b_FightOn"] = 4;
-    w.Load();
+    // The manager starts as a level starts it: its start-up reads the layout.
+    w.fightUpdate = true;
     try
     {
-        AI2C_ScopedTarget scope(w.fightManager);
-        Fight_Manager_Init();
+        w.Load();
         ADD_FAILURE() << "no fatal report";
     }
     catch (const kootest::AIFatal& e)

@@ -44,6 +44,7 @@ struct MoverRoom
                        bool keepPlace = false)
     {
         w.e.Grid(std::vector<std::string>(12, "............"), -6.0f, -6.0f);
+        w.e.fightUpdate = true;
         contentkit::EnemyModel m = contentkit::MoverModel();
         for (size_t i = 0; i < targets.size(); ++i)
         {
@@ -221,12 +222,13 @@ TEST(Mover, GridValuesAreAddedUnderTheTargetAtStartAndOnArrival)
     t.gridB = 16;
     MoverRoom r({t});
     const V start = t.at, end{0.5f, 0.5f, 0};
+    // The end is the hero's cell, which the fight manager marks 8.
     EXPECT_EQ(r.Cell(start), 1);
-    EXPECT_EQ(r.Cell(end), 0);
+    EXPECT_EQ(r.Cell(end), 8);
     Tell(r.mover, 110);
     RunFor(r.w, 1.5f);
     EXPECT_EQ(r.Cell(start), 1) << "the start's value stays";
-    EXPECT_EQ(r.Cell(end), 17);
+    EXPECT_EQ(r.Cell(end), 8 + 17);
 }
 
 TEST(Mover, ATargetsCollisionsAreOffUntilItMoves)

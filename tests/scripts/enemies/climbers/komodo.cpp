@@ -227,12 +227,16 @@ TEST(KomodoGround, LandingWithTheFightManagersListFullIsReportedAndItStaysDown)
 {
     KomodoScene s({{kFar, -2, 12}}, 3);
     s.AddKomodo({kFar, 0, 3});
-    // The fight manager's content lists an attacker in every entry.
-    const size_t other = s.w.AddActor({4, 4, 0});
-    for (int32_t i = 0; i < encounters::fight::kAttackers; ++i)
-        s.w.fightManagerModel.SetKey(encounters::fight::ao_Attackers, i, s.w.ActorKey(other));
+    // Other attackers have registered with the fight manager, one in every entry.
+    for (int32_t i = 0; i < encounters::fight::kAttackers; ++i) s.w.AddActor({4, 4.0f + float(i), 0});
     enemytest::LogCapture log;
     s.Load();
+    for (int32_t i = 0; i < encounters::fight::kAttackers; ++i)
+    {
+        int32_t added = 0;
+        Fight_Manager_fnb_AddActor(s.w.fightManager, &added, 1, s.w.actors.at(size_t(i)));
+        ASSERT_EQ(added, 1) << i;
+    }
     s.Spawn(0, s.Node(0));
     s.w.Frame();
     KnockDown(s);
