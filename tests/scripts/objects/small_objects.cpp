@@ -94,7 +94,10 @@ struct GlowRoom
     /// The hero at the distance from the glow, along x.
     void HeroAt(float distance) { w.PutHero({3.0f - distance, 0, 0}); }
     /// Frames until the glow track runs (at most the count); answers them.
-    int FramesUntilGlowing(int most)
+    /// Its check runs one AI pass in eleven, on a pass counter of one byte:
+    /// across the counter's wrap two checks lie up to 21 passes apart.
+    static constexpr int kLongestCheckGap = 21;
+    int FramesUntilGlowing(int most = kLongestCheckGap)
     {
         for (int i = 1; i <= most; ++i)
         {
@@ -124,7 +127,7 @@ TEST(ProximityGlow, ItsGlowDoesNotReachAnotherMarkerLoadedWithTheSameMaterial)
     ASSERT_NE(GlowLayer(a), nullptr) << "the kit material reached the marker";
     EXPECT_NE(GlowLayer(a), GlowLayer(b)) << "each marker has its own copy";
     EXPECT_FALSE(LayerOn(a));
-    for (int i = 0; i < 11; ++i) w.Frame();
+    for (int i = 0; i < GlowRoom::kLongestCheckGap; ++i) w.Frame();
     EXPECT_TRUE(LayerOn(a));
     EXPECT_FALSE(LayerOn(b));
 }
@@ -147,11 +150,11 @@ TEST(ProximityGlow, ItLightsWithinElevenFramesOnlyForTheMatchingValue)
     {
         GlowRoom r(c.heroValue);
         r.HeroAt(c.distance);
-        const int frames = r.FramesUntilGlowing(22);
+        const int frames = r.FramesUntilGlowing(2 * GlowRoom::kLongestCheckGap);
         if (c.lights)
         {
             EXPECT_GE(frames, 1) << "value " << c.heroValue << " at " << c.distance;
-            EXPECT_LE(frames, 11) << "one frame in eleven";
+            EXPECT_LE(frames, GlowRoom::kLongestCheckGap) << "one check in eleven passes";
             EXPECT_TRUE(LayerOn(r.glow));
         }
         else
@@ -167,7 +170,7 @@ TEST(ProximityGlow, TheLevelFollowsTheDistanceAndGoesOffBeyondTenMetres)
 {
     GlowRoom r(2);
     r.HeroAt(8.0f);
-    ASSERT_GT(r.FramesUntilGlowing(11), 0);
+    ASSERT_GT(r.FramesUntilGlowing(), 0);
     const struct
     {
         float distance;
@@ -193,7 +196,7 @@ TEST(ProximityGlow, TheLevelFollowsTheDistanceAndGoesOffBeyondTenMetres)
     EXPECT_EQ(EncounterWorld::SlotKey(r.glow, 0), kIdleTrack);
     // Back in reach, it lights again through the idle test.
     r.HeroAt(4.0f);
-    EXPECT_GT(r.FramesUntilGlowing(11), 0);
+    EXPECT_GT(r.FramesUntilGlowing(), 0);
 }
 
 // ============================================================== glow fade
