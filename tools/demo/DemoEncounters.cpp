@@ -1,5 +1,8 @@
 #include "DemoEncounters.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "contentkit/AiWriter.h"
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/HeroWriter.h"
@@ -15,6 +18,7 @@ constexpr uint32_t kAI = 0x20, kMessages = 0x8000;
 constexpr uint32_t kFightModelKey = 0x00D0D000u, kSectorManagerModelKey = 0x00D0D001u;
 constexpr uint32_t kFirstVarsKey = 0x00D0D010u, kFirstInstanceKey = 0x00D0D020u;
 constexpr uint32_t kRewindVarsKey = 0x00D0D030u, kRewindInstanceKey = 0x00D0D031u;
+constexpr uint32_t kSlotMarkerKey = 0x00D0D040u;
 /// The recorder keeps only the AI variables of an object with this flag.
 constexpr uint16_t kRecordAIOnly = 0x0800;
 // The fight manager's registered functions.
@@ -24,13 +28,16 @@ constexpr uint32_t kStartLayouts = 0x08001e23u, kMessagePump = 0x08001e24u, kUpd
 
 /// The fight manager as the room runs it: the kit's layout content with a
 /// ring of radius 1.8, its start-up and removal on the start-up events, its
-/// pump on slot 1 and its layouts' start-up on slot 2, which then runs the
-/// fight update there every frame.
+/// pump on slot 1 and its layouts' start-up on slot 2, which makes the slot
+/// markers (copies of the marker template) and then runs the fight update
+/// there every frame. Without markers every slot is blocked and no target
+/// ever has room for an attacker.
 contentkit::EnemyModel FightManager()
 {
     using namespace encounters::fight;
     contentkit::EnemyModel m = contentkit::FightManagerModel();
     m.Set(af_LayoutParamB, 0, 1.8f);
+    m.SetKey(o_CopyTemplate, kSlotMarkerKey);
     m.Set(i_DefaultMaxAttacks, 1);
     m.Set(b_RunUpdateAtStart, 1);
     m.eventProcs = {0, 0, 0, 0, kRegisterRemoval, kInit};
@@ -80,6 +87,18 @@ std::vector<uint32_t> AddEncounterManagers(contentkit::ContainerWriter& c)
         ++n;
     }
     return keys;
+}
+
+uint32_t AddSlotMarkerTemplate(contentkit::ContainerWriter& c)
+{
+    contentkit::Gao marker = contentkit::PlacedGao(0);
+    marker.name = "fight slot marker";
+    marker.matrix.t[2] = -5.0f;
+    // A point: the markers stand round the hero, and the camera's and the
+    // scripts' volume tests must not meet them.
+    std::fill(std::begin(marker.bv), std::end(marker.bv), 0.0f);
+    c.AddFile(kSlotMarkerKey, contentkit::WriteGao(marker, false));
+    return kSlotMarkerKey;
 }
 
 uint32_t AddRewindManager(contentkit::ContainerWriter& c)

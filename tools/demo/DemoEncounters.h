@@ -26,4 +26,7 @@ std::vector<uint32_t> AddEncounterManagers(contentkit::ContainerWriter& containe
 /// Writes the time-rewind manager's model, variables, instance and object
 /// (its variables alone recorded for a rewind); answers its object's key.
 uint32_t AddRewindManager(contentkit::ContainerWriter& container);
+/// Writes the plain object the fight manager copies for its slot markers;
+/// answers its key.
+uint32_t AddSlotMarkerTemplate(contentkit::ContainerWriter& container);
 }  // namespace demo
