@@ -18,9 +18,11 @@
 #include "ai/functions/AIFsave.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/SaveWriter.h"
+#include "engine/Sound/SNDvoice.h"
 #include "scripts/flow/FLWinterface.h"
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/hero/HeroVars.h"
+#include "scripts/hero/hero_tone_bank.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLtutorial.h"
@@ -419,15 +421,23 @@ TEST(Tutorials, TheHintControllersWriteTheirSectionAndTheDirectionBeforeAnyActiv
 }
 // ---------------------------------------------------------------- built-in rules
 
+/// The hero's counters as his saved record packs them.
+struct HeroCounts
+{
+    int32_t chargePieces = 0, rewindCharges = 0, maxRewindCharges = 0, powerUnits = 0, maxPowerUnits = 0;
+};
+
 /// The hero's counters come from his saved record: his setup clears his
 /// power units and reads them back from the factory record of his key. The
 /// record is the one a saved game's buffer brings, read as the game reads a
 /// loaded game before the world starts.
-void HeroRecordFromSavedGame(LevelWorld& w, uint32_t recordKey, int32_t powerUnits, int32_t maxPowerUnits)
+void HeroRecordFromSavedGame(LevelWorld& w, uint32_t recordKey, const HeroCounts& n)
 {
     w.c.e.world.model.initWords[hero::mk_FactoryKey.offset] = recordKey;
     contentkit::AiSave save;
-    const uint32_t packed = (uint32_t(powerUnits) << 11) | (uint32_t(maxPowerUnits) << 16);
+    const uint32_t packed = uint32_t(n.chargePieces) | (uint32_t(n.rewindCharges) << 3) |
+                            (uint32_t(n.maxRewindCharges) << 7) | (uint32_t(n.powerUnits) << 11) |
+                            (uint32_t(n.maxPowerUnits) << 16);
     save.records.push_back({recordKey, {100, 100, packed, 0, 0, 0, 0}, 0});
     const std::string bytes = contentkit::WriteAiSave(save);
     ASSERT_EQ(bytes.size(), sizeof AI_gst_SaveBuffer);
@@ -442,27 +452,48 @@ bool GameFlag(LevelWorld& w, int32_t n)
     return out != 0;
 }
 
-TEST(Tutorials, PowerUnitsAtTwoRequestEighteenForEightSecondsThenSetItsGameFlagOnce)
+/// The game's sound on a loopback output whose bank plays rule 18's sound
+/// event as a looping tone; the voice queue steps after each frame as the
+/// engine's loop steps it after the world.
+class TutorialSound : public herotest::ToneRoad
+{
+protected:
+    static constexpr uint32_t kRule18Sound = 0xf00b0002u;
+    void SetUp() override
+    {
+        herotest::ToneRoad::SetUp();
+        StartTones({kRule18Sound});
+    }
+    static void Frame(TutorialWorld& t)
+    {
+        t.w.Frame();
+        CVoiceManager::GetInstance()->Update();
+    }
+};
+
+TEST_F(TutorialSound, PowerUnitsAtTwoRequestEighteenForEightSecondsThenQueueItsSoundAndSetItsGameFlagOnce)
 {
     TutorialWorld t;
     // Only 18 may show: every other counted tutorial is used up.
     std::map<int32_t, int32_t> counters;
     for (int32_t i = 0; i < lvl::kCountedTutorials; ++i) counters[i] = i == 18 ? kStartCount : 0;
     t.SetUpWorld(counters, {{uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules)), 1}});
-    HeroRecordFromSavedGame(t.w, 0x3d7f3240u, 2, 4);
+    HeroRecordFromSavedGame(t.w, 0x3d7f3240u, {.powerUnits = 2, .maxPowerUnits = 4});
     t.w.Load();
     ASSERT_EQ(int32_t(enemy::WordOf(t.w.Hero(), hero::mi_PowerUnits.offset)), 2) << "read from his saved record";
     float minimum = -1.0f;
     Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, 18);
+    const herotest::Started started;
     const float start = AI_EvalFunc_TIMEGet_C();
-    float firstSelected = -1.0f, lastSelected = -1.0f, flagAt = -1.0f;
+    float firstSelected = -1.0f, lastSelected = -1.0f, flagAt = -1.0f, soundAt = -1.0f;
     for (int frame = 0; frame < 60 * 20; ++frame)
     {
-        t.w.Frame();
+        Frame(t);
         const float now = AI_EvalFunc_TIMEGet_C() - start;
         if (t.Selected() == 18 && firstSelected < 0.0f) firstSelected = now;
         if (t.Selected() == 18) lastSelected = now;
         if (flagAt < 0.0f && GameFlag(t.w, 18)) flagAt = now;
+        if (soundAt < 0.0f && started.Count() > 0) soundAt = now;
         ASSERT_EQ(int32_t(enemy::WordOf(t.w.Hero(), hero::mi_PowerUnits.offset)), 2) << "at " << now << " s";
     }
     EXPECT_NEAR(firstSelected, 0.0f, 0.1f);
@@ -470,5 +501,123 @@ TEST(Tutorials, PowerUnitsAtTwoRequestEighteenForEightSecondsThenSetItsGameFlagO
     // longer than the requests of the first 8 s.
     EXPECT_NEAR(lastSelected, std::max(8.0f, minimum), 0.1f) << "requested for the first 8 s only";
     EXPECT_NEAR(flagAt, 8.0f, 0.1f) << "the flag is set once the window closed";
+    // Queued with the flag, spoken 0.1 s later; the tone loops, so a second
+    // queued line would be a second instance.
+    EXPECT_NEAR(soundAt, 8.1f, 0.1f);
+    EXPECT_EQ(started.Count(), 1u) << "the sound is queued once";
+}
+
+/// Rules that start with counter 7 at 1 only: the hero's 4 rewind charges
+/// with one charge piece ask for 23, 5 charges without a piece for 24.
+TEST(Tutorials, TheChargeRulesSpeakOnlyWhileCounterSevenIsOne)
+{
+    const struct
+    {
+        int32_t counter7;
+        int32_t maxCharges;
+        int32_t pieces;
+        int32_t expected;
+    } cases[] = {{1, 4, 1, 23}, {2, 4, 1, -1}, {0, 4, 1, -1}, {1, 5, 0, 24}, {2, 5, 0, -1}, {1, 5, 1, -1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "counter 7 at " << c.counter7 << ", " << c.maxCharges << " charges, "
+                                        << c.pieces << " pieces");
+        TutorialWorld t;
+        std::map<int32_t, int32_t> counters;
+        for (int32_t i = 0; i < lvl::kCountedTutorials; ++i) counters[i] = i == 23 || i == 24 ? kStartCount : 0;
+        counters[7] = c.counter7;
+        t.SetUpWorld(counters, {{uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules)), 1}});
+        HeroRecordFromSavedGame(t.w, 0x3d7f2220u, {.chargePieces = c.pieces, .maxRewindCharges = c.maxCharges});
+        t.w.Load();
+        ASSERT_EQ(int32_t(enemy::WordOf(t.w.Hero(), hero::mi_MaxRewindCharges.offset)), c.maxCharges);
+        ASSERT_EQ(int32_t(enemy::WordOf(t.w.Hero(), hero::mi_ChargePieces.offset)), c.pieces);
+        t.w.Run(1.0f);
+        EXPECT_EQ(t.Selected(), c.expected);
+    }
+}
+/// Rules 16 and 25 share the rules' timer: 25 starting 5 s into 16's 8 s
+/// window (a life source's pick-up raising the hero's charges and power to
+/// 2 and 4, his counts still full) keeps 16 requested 8 s from then.
+TEST(Tutorials, RuleTwentyFiveStartingLateRestartsSixteensWindow)
+{
+    TutorialWorld t;
+    std::map<int32_t, int32_t> counters;
+    for (int32_t i = 0; i < lvl::kCountedTutorials; ++i) counters[i] = i == 16 || i == 25 ? kStartCount : 0;
+    t.SetUpWorld(counters, {{uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules)), 1}});
+    t.w.OnFoot();
+    t.w.AddLifeSource({0, -1.0f, 0});
+    HeroRecordFromSavedGame(t.w, 0x3d7f1600u,
+                            {.chargePieces = 7, .rewindCharges = 1, .maxRewindCharges = 1, .powerUnits = 2,
+                             .maxPowerUnits = 4});
+    t.w.Load();
+    float minimum = -1.0f;
+    Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, 16);
+    ASSERT_LE(minimum, 8.0f) << "its minimum time would hide the window";
+    const float start = AI_EvalFunc_TIMEGet_C();
+    auto now = [&] { return AI_EvalFunc_TIMEGet_C() - start; };
+    t.w.Run(5.0f);
+    ASSERT_EQ(t.Selected(), 16) << "full counts at the start";
+    ASSERT_TRUE(t.w.UseLifeSource());
+    float pickedUp = -1.0f, lastSelected = -1.0f;
+    for (int frame = 0; frame < 60 * 15; ++frame)
+    {
+        t.w.Frame();
+        if (pickedUp < 0.0f && enemy::WordOf(t.w.Hero(), hero::mi_PowerUnits.offset) == 4) pickedUp = now();
+        if (t.Selected() == 16) lastSelected = now();
+    }
+    ASSERT_GT(pickedUp, 5.0f) << "the use picks up";
+    EXPECT_EQ(int32_t(enemy::WordOf(t.w.Hero(), hero::mi_MaxRewindCharges.offset)), 2);
+    EXPECT_EQ(int32_t(enemy::WordOf(t.w.Hero(), hero::mi_RewindCharges.offset)), 2);
+    EXPECT_NEAR(lastSelected, pickedUp + 8.0f, 0.1f) << "16 requested 8 s from 25's start";
+}
+/// Rule 15 (counter 14 used up, 17 not) asks for 15 for 8 s each time the
+/// hero's power falls below 2 units: a slow motion spends his 2, a life
+/// source's pick-up gives them back, a second slow motion spends them again.
+TEST(Tutorials, FifteenIsOfferedAgainEachTimeThePowerFallsBelowTwoUnits)
+{
+    TutorialWorld t;
+    std::map<int32_t, int32_t> counters;
+    for (int32_t i = 0; i < lvl::kCountedTutorials; ++i) counters[i] = i == 15 || i == 17 ? kStartCount : 0;
+    t.SetUpWorld(counters, {{uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules)), 1}});
+    t.w.OnFoot();
+    t.w.AddLifeSource({0, -1.0f, 0});
+    HeroRecordFromSavedGame(t.w, 0x3d7f1500u, {.maxRewindCharges = 1, .powerUnits = 2, .maxPowerUnits = 2});
+    t.w.Load();
+    auto units = [&] { return int32_t(enemy::WordOf(t.w.Hero(), hero::mi_PowerUnits.offset)); };
+    auto tapPower = [&] {
+        // The powers need rewind history. The kit world's frame does not run
+        // the time recorder: it is given what the seconds of play since the
+        // rewind manager's window closed leave.
+        t.w.c.e.world.recorder.SetHistory(CTimeRecorder::MaxHistory / 2);
+        t.w.c.e.world.pad.Button(4, true);
+        t.w.Frame();
+        t.w.c.e.world.pad.Button(4, false);
+        t.w.Frame();
+    };
+    // The seconds 15 stays selected from now on.
+    auto shown = [&] {
+        const float start = AI_EvalFunc_TIMEGet_C();
+        float last = -1.0f;
+        for (int frame = 0; frame < 60 * 12; ++frame)
+        {
+            t.w.Frame();
+            if (t.Selected() == 15) last = AI_EvalFunc_TIMEGet_C() - start;
+        }
+        return last;
+    };
+    EXPECT_LT(shown(), 0.0f) << "not with 2 units";
+    tapPower();
+    ASSERT_EQ(units(), 0) << "the slow motion spent them";
+    tapPower();  // the slow motion ends
+    EXPECT_NEAR(shown(), 8.0f, 0.1f) << "the first fall";
+    EXPECT_LT(shown(), 0.0f) << "no third window while he stays below 2";
+    ASSERT_TRUE(t.w.UseLifeSource());
+    t.w.Run(5.0f);  // past the 4 s the use gives the rewind manager
+    ASSERT_EQ(units(), 2) << "the pick-up filled them";
+    EXPECT_LT(shown(), 0.0f) << "not with 2 units";
+    tapPower();
+    ASSERT_EQ(units(), 0);
+    tapPower();
+    EXPECT_NEAR(shown(), 8.0f, 0.1f) << "the second fall";
 }
 }  // namespace tutorials_test

@@ -248,7 +248,22 @@ void LevelWorld::AddLifeSource(V at)
     contentkit::HeroModel& hero = c.e.world.model;
     hero.initWords[hero::mb_Active.offset] = 1;
     hero.functionKeys.push_back(0xbb000014u);
+    // The drawn stand the use's draw sets and the use ends on (without it
+    // the last use action's list would go on playing).
+    hero.actions.push_back({2});
     for (uint16_t a : {382, 383}) hero.actions.push_back({a});
+    // The use actions' pick-up: event 217 sent to the hero himself 10 frames in.
+    constexpr uint8_t kConstant = 0x01, kFunction = 0x03, kEnd = 31;
+    constexpr int16_t kInt = 0x21, kSendId2 = 0x1f83;
+    for (size_t k = hero.actions.size() - 2; k < hero.actions.size(); ++k)
+    {
+        hero.actions[k].code = {{2, kInt, 0, kConstant},
+                                {217, kInt, 0, kConstant},
+                                {0, kInt, 0, kConstant},
+                                {0, kSendId2, 0, kFunction},
+                                {0, 0, 0, kEnd}};
+        hero.actions[k].codeFrame = 10;
+    }
     c.e.AddOther(contentkit::PowerReservoirModel(2), contentkit::kPowerReservoirModelKey, at);
 }
 
@@ -257,8 +272,12 @@ bool LevelWorld::UseLifeSource()
     c.e.world.pad.Button(3, true);
     Frame();
     c.e.world.pad.Button(3, false);
-    for (int i = 0; i < 180 && AI_EvalFunc_ACTGetAction_C(Hero()) != 382; ++i) Frame();
-    return AI_EvalFunc_ACTGetAction_C(Hero()) == 382;
+    auto using_ = [&] {
+        const int32_t a = AI_EvalFunc_ACTGetAction_C(Hero());
+        return a == 382 || a == 383;
+    };
+    for (int i = 0; i < 180 && !using_(); ++i) Frame();
+    return using_();
 }
 
 V LevelWorld::HeroAt() const

@@ -118,12 +118,13 @@ public:
 
     /// Before Load, with OnFoot: the hero gets the power (game-state word
     /// 172, bit 0), the life-source approach track and the use actions 382
-    /// and 383 in his kit, and a power reservoir of kind 2 (a life source)
-    /// stands at the place, started as a loaded world starts it.
+    /// and 383 in his kit (each sends him the pick-up event 217 ten frames
+    /// in), and a power reservoir of kind 2 (a life source) stands at the
+    /// place, started as a loaded world starts it.
     void AddLifeSource(V at);
     /// The power button pressed: the hero draws, finds the source ahead and
-    /// turns to it; frames until he is in action 382 (at most 3 s); whether
-    /// he is.
+    /// turns to it; frames until he is in a use action, 382 or (with use
+    /// level 7) 383 (at most 3 s); whether he is.
     bool UseLifeSource();
 
     // ------------------------------------------------ running
