@@ -453,7 +453,7 @@ bool GameFlag(LevelWorld& w, int32_t n)
 }
 
 /// The game's sound on a loopback output whose bank plays rule 18's sound
-/// event as a looping tone; the voice queue steps after each frame as the
+/// event as a 0.1 s tone; the voice queue steps after each frame as the
 /// engine's loop steps it after the world.
 class TutorialSound : public herotest::ToneRoad
 {
@@ -462,13 +462,33 @@ protected:
     void SetUp() override
     {
         herotest::ToneRoad::SetUp();
-        StartTones({kRule18Sound});
+        contentkit::SoundSample tone;
+        tone.editorId = 0x21;
+        for (uint32_t f = 0; f < 4410; ++f) tone.samples.push_back(int16_t((f % 100) * 200));
+        contentkit::SoundBank bank;
+        bank.resources = {contentkit::SampleRecord(tone)};
+        bank.subBlocks = {{0, contentkit::SampleData(tone)}};
+        bank.events = {contentkit::SoundPlayEvent(kRule18Sound, 0, false)};
+        std::filesystem::create_directories(m_Dir / "Sound");
+        WriteStartBank(bank);
+        ASSERT_TRUE(StartSound());
+        ASSERT_TRUE(LoadBankSetAndWait("0x00d00001"));
     }
-    static void Frame(TutorialWorld& t)
+    /// A frame, the voice step and the frame's sound rendered; counts the
+    /// lines that start speaking.
+    void Frame(TutorialWorld& t)
     {
         t.w.Frame();
         CVoiceManager::GetInstance()->Update();
+        SynchroSound();
+        std::vector<int16_t> out(735 * 2);
+        AUD_RenderLoopback(m_pDevice, out.data(), 735);
+        const int32_t instance = CVoiceManager::GetInstance()->GetCurrentInstance();
+        if (instance != -1 && instance != m_Speaking) ++m_Spoken;
+        m_Speaking = instance;
     }
+    int32_t m_Speaking = -1;
+    int32_t m_Spoken = 0;
 };
 
 TEST_F(TutorialSound, PowerUnitsAtTwoRequestEighteenForEightSecondsThenQueueItsSoundAndSetItsGameFlagOnce)
@@ -483,7 +503,6 @@ TEST_F(TutorialSound, PowerUnitsAtTwoRequestEighteenForEightSecondsThenQueueItsS
     ASSERT_EQ(int32_t(enemy::WordOf(t.w.Hero(), hero::mi_PowerUnits.offset)), 2) << "read from his saved record";
     float minimum = -1.0f;
     Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, 18);
-    const herotest::Started started;
     const float start = AI_EvalFunc_TIMEGet_C();
     float firstSelected = -1.0f, lastSelected = -1.0f, flagAt = -1.0f, soundAt = -1.0f;
     for (int frame = 0; frame < 60 * 20; ++frame)
@@ -493,7 +512,7 @@ TEST_F(TutorialSound, PowerUnitsAtTwoRequestEighteenForEightSecondsThenQueueItsS
         if (t.Selected() == 18 && firstSelected < 0.0f) firstSelected = now;
         if (t.Selected() == 18) lastSelected = now;
         if (flagAt < 0.0f && GameFlag(t.w, 18)) flagAt = now;
-        if (soundAt < 0.0f && started.Count() > 0) soundAt = now;
+        if (soundAt < 0.0f && m_Spoken > 0) soundAt = now;
         ASSERT_EQ(int32_t(enemy::WordOf(t.w.Hero(), hero::mi_PowerUnits.offset)), 2) << "at " << now << " s";
     }
     EXPECT_NEAR(firstSelected, 0.0f, 0.1f);
@@ -501,10 +520,9 @@ TEST_F(TutorialSound, PowerUnitsAtTwoRequestEighteenForEightSecondsThenQueueItsS
     // longer than the requests of the first 8 s.
     EXPECT_NEAR(lastSelected, std::max(8.0f, minimum), 0.1f) << "requested for the first 8 s only";
     EXPECT_NEAR(flagAt, 8.0f, 0.1f) << "the flag is set once the window closed";
-    // Queued with the flag, spoken 0.1 s later; the tone loops, so a second
-    // queued line would be a second instance.
+    // Queued with the flag, spoken 0.1 s later, and once.
     EXPECT_NEAR(soundAt, 8.1f, 0.1f);
-    EXPECT_EQ(started.Count(), 1u) << "the sound is queued once";
+    EXPECT_EQ(m_Spoken, 1);
 }
 
 /// Rules that start with counter 7 at 1 only: the hero's 4 rewind charges
