@@ -21,6 +21,7 @@
 #include "engine/Sound/SNDvoice.h"
 #include "scripts/flow/FLWinterface.h"
 #include "scripts/flow/FLWprocs.h"
+#include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/hero/hero_tone_bank.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
@@ -44,7 +45,7 @@ constexpr uint32_t kSelected = offsetof(TutorialManagerVars, i_Selected),
                    kFade = offsetof(TutorialManagerVars, f_Fade), kZoneOn = offsetof(TutorialZoneVars, b_ZoneOn);
 constexpr int32_t kStartCount = 3;
 constexpr uint32_t kT50 = 0x0b0046c8u, kT55 = 0x0b0047a8u, kClearCounters = 0x0b0047ebu, kT71 = 0x8a000602u,
-                   kT72 = 0x8a000368u;
+                   kT72 = 0x8a000368u, kT81 = 0x0b0047f4u;
 
 uint32_t Bits(float f)
 {
@@ -637,5 +638,54 @@ TEST(Tutorials, FifteenIsOfferedAgainEachTimeThePowerFallsBelowTwoUnits)
     ASSERT_EQ(units(), 0);
     tapPower();
     EXPECT_NEAR(shown(), 8.0f, 0.1f) << "the second fall";
+}
+/// T81 counts the hero's attack 523 and his 521 once per run of each (an
+/// attack started again while the last still plays is the same run); two
+/// runs end the lesson, so an armed fight no longer brings 81 up.
+TEST(Tutorials, TheT81LessonEndsOnceTheHeroHasPlayedBothAttacks)
+{
+    const struct
+    {
+        std::vector<int32_t> attacks;
+        int32_t count523;
+        int32_t count521;
+        bool asked;
+    } cases[] = {{{524}, 0, 0, true},
+                 {{523, 523}, 1, 0, true},
+                 {{523, 524, 523}, 2, 0, false},
+                 {{523, 523, 521}, 1, 1, false}};
+    for (const auto& c : cases)
+    {
+        testing::Message attacks;
+        for (int32_t a : c.attacks) attacks << a << " ";
+        SCOPED_TRACE(attacks);
+        TutorialWorld t;
+        t.SetUpWorld();
+        t.w.c.e.world.model.actions.push_back({521});
+        t.AddZone(kT81, true, false);
+        t.w.Load();
+        for (int32_t attack : c.attacks)
+        {
+            Kaelor_fnv_StartAttack(t.w.Hero(), attack);
+            t.w.Run(0.2f);
+        }
+        EXPECT_EQ(int32_t(t.w.Word(t.m_Display, offsetof(TutorialManagerVars, i_ZoneCount584))), c.count523);
+        EXPECT_EQ(int32_t(t.w.Word(t.m_Display, offsetof(TutorialManagerVars, i_ZoneCount520))), c.count521);
+        // An armed fight: the hero, sword drawn, is an engaged target.
+        OBJ_tdst_GameObject* fm = t.w.c.e.fightManager;
+        Fight_Manager_fnv_CountHit(fm, t.w.Hero());
+        Fight_Manager_fnv_AddFighters(fm, 1);
+        bool asked = false;
+        for (int frame = 0; frame < 60 * 12 && !asked; ++frame)
+        {
+            Fight_Manager_fnv_CountHit(fm, t.w.Hero());
+            t.w.Frame();
+            asked = t.Selected() == 81;
+        }
+        int32_t armed = 0;
+        Tutorial_Manager_fnb_IsArmedFight(t.Display(), &armed);
+        ASSERT_EQ(armed, 1);
+        EXPECT_EQ(asked, c.asked);
+    }
 }
 }  // namespace tutorials_test
