@@ -431,6 +431,7 @@ TEST_F(LevelVoices, Controller3500TaskResumesWithTheTimeItHadLeftAfterAReload)
 
 TEST_F(LevelVoices, Controller3500WithoutTheCompanionSetsItsBitsAndDoesNothingElse)
 {
+    enemytest::LogCapture captured;
     // Without her the manager tests only its first tracked entry, so the
     // sectors' notices are sent as its test sends them.
     Stretch s({1, 8});
@@ -448,6 +449,7 @@ TEST_F(LevelVoices, Controller3500WithoutTheCompanionSetsItsBitsAndDoesNothingEl
     EXPECT_EQ(s.Started(), (1u << 1) | (1u << 8));
     EXPECT_EQ(s.Completed(), 1u << 4);
     EXPECT_TRUE(log.Lines().empty()) << "the (c) actions do nothing";
+    EXPECT_EQ(captured.Count("Level_Controller_3500: no companion"), 1u) << "said once for the controller";
 }
 
 // ---------------------------------------------------------------- 200, 1500
