@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -93,6 +94,16 @@ struct TutorialWorld
         for (const auto& [off, value] : words) all[off] = value;
         m_Display = w.AddModelAt(lvl::kTutorialDisplayKey, LevelLayout::TutorialManager, kDisplayModel,
                                  leveltest::KeysTutorialManager(), all);
+    }
+    /// The built-in rules on and every counted tutorial used up but the
+    /// open ones (and those given).
+    void SetUpRules(std::initializer_list<int32_t> open, std::map<int32_t, int32_t> given = {})
+    {
+        std::map<int32_t, int32_t> counters;
+        for (int32_t i = 0; i < lvl::kCountedTutorials; ++i) counters[i] = 0;
+        for (int32_t n : open) counters[n] = kStartCount;
+        for (const auto& [n, value] : given) counters[n] = value;
+        SetUpWorld(counters, {{uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules)), 1}});
     }
     /// A zone away from the hero (who starts at the origin) unless placed.
     size_t AddZone(uint32_t ruleKey, bool on, bool needsHero, leveltest::V at = {20, 20, 0})
@@ -495,10 +506,7 @@ protected:
 TEST_F(TutorialSound, PowerUnitsAtTwoRequestEighteenForEightSecondsThenQueueItsSoundAndSetItsGameFlagOnce)
 {
     TutorialWorld t;
-    // Only 18 may show: every other counted tutorial is used up.
-    std::map<int32_t, int32_t> counters;
-    for (int32_t i = 0; i < lvl::kCountedTutorials; ++i) counters[i] = i == 18 ? kStartCount : 0;
-    t.SetUpWorld(counters, {{uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules)), 1}});
+    t.SetUpRules({18});  // only 18 may show
     HeroRecordFromSavedGame(t.w, 0x3d7f3240u, {.powerUnits = 2, .maxPowerUnits = 4});
     t.w.Load();
     ASSERT_EQ(int32_t(enemy::WordOf(t.w.Hero(), hero::mi_PowerUnits.offset)), 2) << "read from his saved record";
@@ -542,10 +550,7 @@ TEST(Tutorials, TheChargeRulesSpeakOnlyWhileCounterSevenIsOne)
         SCOPED_TRACE(testing::Message() << "counter 7 at " << c.counter7 << ", " << c.maxCharges << " charges, "
                                         << c.pieces << " pieces");
         TutorialWorld t;
-        std::map<int32_t, int32_t> counters;
-        for (int32_t i = 0; i < lvl::kCountedTutorials; ++i) counters[i] = i == 23 || i == 24 ? kStartCount : 0;
-        counters[7] = c.counter7;
-        t.SetUpWorld(counters, {{uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules)), 1}});
+        t.SetUpRules({23, 24}, {{7, c.counter7}});
         HeroRecordFromSavedGame(t.w, 0x3d7f2220u, {.chargePieces = c.pieces, .maxRewindCharges = c.maxCharges});
         t.w.Load();
         ASSERT_EQ(int32_t(enemy::WordOf(t.w.Hero(), hero::mi_MaxRewindCharges.offset)), c.maxCharges);
@@ -560,9 +565,7 @@ TEST(Tutorials, TheChargeRulesSpeakOnlyWhileCounterSevenIsOne)
 TEST(Tutorials, RuleTwentyFiveStartingLateRestartsSixteensWindow)
 {
     TutorialWorld t;
-    std::map<int32_t, int32_t> counters;
-    for (int32_t i = 0; i < lvl::kCountedTutorials; ++i) counters[i] = i == 16 || i == 25 ? kStartCount : 0;
-    t.SetUpWorld(counters, {{uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules)), 1}});
+    t.SetUpRules({16, 25});
     t.w.OnFoot();
     t.w.AddLifeSource({0, -1.0f, 0});
     HeroRecordFromSavedGame(t.w, 0x3d7f1600u,
@@ -595,9 +598,7 @@ TEST(Tutorials, RuleTwentyFiveStartingLateRestartsSixteensWindow)
 TEST(Tutorials, FifteenIsOfferedAgainEachTimeThePowerFallsBelowTwoUnits)
 {
     TutorialWorld t;
-    std::map<int32_t, int32_t> counters;
-    for (int32_t i = 0; i < lvl::kCountedTutorials; ++i) counters[i] = i == 15 || i == 17 ? kStartCount : 0;
-    t.SetUpWorld(counters, {{uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules)), 1}});
+    t.SetUpRules({15, 17});
     t.w.OnFoot();
     t.w.AddLifeSource({0, -1.0f, 0});
     HeroRecordFromSavedGame(t.w, 0x3d7f1500u, {.maxRewindCharges = 1, .powerUnits = 2, .maxPowerUnits = 2});
