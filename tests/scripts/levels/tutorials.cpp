@@ -559,6 +559,42 @@ TEST(Tutorials, TheChargeRulesSpeakOnlyWhileCounterSevenIsOne)
         EXPECT_EQ(t.Selected(), c.expected);
     }
 }
+/// Rules 84 and 85, also only at counter 7 = 1: a suspended fight asks for
+/// 84; once it goes on, 85 is asked from 3 s to 11 s after.
+TEST(Tutorials, TheSuspendedFightRulesSpeakOnlyWhileCounterSevenIsOne)
+{
+    for (int32_t counter7 : {1, 2})
+    {
+        SCOPED_TRACE(testing::Message() << "counter 7 at " << counter7);
+        TutorialWorld t;
+        t.SetUpRules({}, {{7, counter7}});
+        t.w.Load();
+        OBJ_tdst_GameObject* fm = t.w.c.e.fightManager;
+        Fight_Manager_fnv_SetFightSuspended(fm, 1);
+        ASSERT_EQ(Fight_Manager_fnb_IsFightSuspended(fm), 1);
+        t.w.Run(1.0f);
+        EXPECT_EQ(t.Selected(), counter7 == 1 ? 84 : -1);
+        Fight_Manager_fnv_SetFightSuspended(fm, 0);
+        const float resumed = AI_EvalFunc_TIMEGet_C();
+        float first85 = -1.0f, last85 = -1.0f;
+        for (int frame = 0; frame < 60 * 20; ++frame)
+        {
+            t.w.Frame();
+            const float now = AI_EvalFunc_TIMEGet_C() - resumed;
+            if (t.Selected() == 85 && first85 < 0.0f) first85 = now;
+            if (t.Selected() == 85) last85 = now;
+        }
+        if (counter7 != 1)
+        {
+            EXPECT_LT(first85, 0.0f);
+            continue;
+        }
+        float minimum = -1.0f;
+        Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, 85);
+        EXPECT_NEAR(first85, 3.0f, 0.1f);
+        EXPECT_NEAR(last85, std::max(11.0f, 3.0f + minimum), 0.1f);
+    }
+}
 /// Rules 16 and 25 share the rules' timer: 25 starting 5 s into 16's 8 s
 /// window (a life source's pick-up raising the hero's charges and power to
 /// 2 and 4, his counts still full) keeps 16 requested 8 s from then.
