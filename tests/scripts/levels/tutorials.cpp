@@ -105,6 +105,18 @@ struct TutorialWorld
         for (const auto& [n, value] : given) counters[n] = value;
         SetUpWorld(counters, {{uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules)), 1}});
     }
+    /// With OnFoot and the power: the power button pressed and released.
+    void TapPower()
+    {
+        // The powers need rewind history. The kit world's frame does not run
+        // the time recorder: it is given what the seconds of play since the
+        // rewind manager's window closed leave.
+        w.c.e.world.recorder.SetHistory(CTimeRecorder::MaxHistory / 2);
+        w.c.e.world.pad.Button(4, true);
+        w.Frame();
+        w.c.e.world.pad.Button(4, false);
+        w.Frame();
+    }
     /// A zone away from the hero (who starts at the origin) unless placed.
     size_t AddZone(uint32_t ruleKey, bool on, bool needsHero, leveltest::V at = {20, 20, 0})
     {
@@ -640,16 +652,6 @@ TEST(Tutorials, FifteenIsOfferedAgainEachTimeThePowerFallsBelowTwoUnits)
     HeroRecordFromSavedGame(t.w, 0x3d7f1500u, {.maxRewindCharges = 1, .powerUnits = 2, .maxPowerUnits = 2});
     t.w.Load();
     auto units = [&] { return int32_t(enemy::WordOf(t.w.Hero(), hero::mi_PowerUnits.offset)); };
-    auto tapPower = [&] {
-        // The powers need rewind history. The kit world's frame does not run
-        // the time recorder: it is given what the seconds of play since the
-        // rewind manager's window closed leave.
-        t.w.c.e.world.recorder.SetHistory(CTimeRecorder::MaxHistory / 2);
-        t.w.c.e.world.pad.Button(4, true);
-        t.w.Frame();
-        t.w.c.e.world.pad.Button(4, false);
-        t.w.Frame();
-    };
     // The seconds 15 stays selected from now on.
     auto shown = [&] {
         const float start = AI_EvalFunc_TIMEGet_C();
@@ -662,18 +664,18 @@ TEST(Tutorials, FifteenIsOfferedAgainEachTimeThePowerFallsBelowTwoUnits)
         return last;
     };
     EXPECT_LT(shown(), 0.0f) << "not with 2 units";
-    tapPower();
+    t.TapPower();
     ASSERT_EQ(units(), 0) << "the slow motion spent them";
-    tapPower();  // the slow motion ends
+    t.TapPower();  // the slow motion ends
     EXPECT_NEAR(shown(), 8.0f, 0.1f) << "the first fall";
     EXPECT_LT(shown(), 0.0f) << "no third window while he stays below 2";
     ASSERT_TRUE(t.w.UseLifeSource());
     t.w.Run(5.0f);  // past the 4 s the use gives the rewind manager
     ASSERT_EQ(units(), 2) << "the pick-up filled them";
     EXPECT_LT(shown(), 0.0f) << "not with 2 units";
-    tapPower();
+    t.TapPower();
     ASSERT_EQ(units(), 0);
-    tapPower();
+    t.TapPower();
     EXPECT_NEAR(shown(), 8.0f, 0.1f) << "the second fall";
 }
 /// T81 counts the hero's attack 523 and his 521 once per run of each (an
@@ -724,5 +726,27 @@ TEST(Tutorials, TheT81LessonEndsOnceTheHeroHasPlayedBothAttacks)
         ASSERT_EQ(armed, 1);
         EXPECT_EQ(asked, c.asked);
     }
+}
+/// Rule 26 asks for 26 while the hero's slow motion lasts.
+TEST(Tutorials, TwentySixIsAskedWhileTheHerosSlowMotionLasts)
+{
+    TutorialWorld t;
+    t.SetUpRules({26});
+    t.w.OnFoot();
+    t.w.GameState()[172] = 1;  // the power
+    HeroRecordFromSavedGame(t.w, 0x3d7f2600u, {.powerUnits = 2, .maxPowerUnits = 2});
+    t.w.Load();
+    t.w.Run(12.0f);  // the rewind manager's window of the start closes
+    EXPECT_EQ(t.Selected(), -1);
+    t.TapPower();
+    ASSERT_EQ(Fight_Manager_fnb_IsHeroSlowMotion(t.w.c.e.fightManager), 1);
+    t.w.Run(2.0f);
+    EXPECT_EQ(t.Selected(), 26);
+    t.TapPower();
+    ASSERT_EQ(Fight_Manager_fnb_IsHeroSlowMotion(t.w.c.e.fightManager), 0);
+    float minimum = -1.0f;
+    Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, 26);
+    t.w.Run(std::max(0.0f, minimum - 2.0f) + 0.2f);
+    EXPECT_EQ(t.Selected(), -1) << "not asked once it ended";
 }
 }  // namespace tutorials_test
