@@ -449,8 +449,8 @@ TEST_F(PlainMenuPage, ItsTitleLabelCarriesTheBackdropAndItsFadeAndShowsThemWhile
     EXPECT_EQ(title->m_Effects, (std::vector<uint16_t>{uint16_t(backdrop), uint16_t(fade)}));
     int32_t item = -1;
     Menus_fn_PageAddTogglableItem(menus, &item, menus, kMenuTexts, 0);
-    // The kit world draws no type-17 effect: the fade (type 23) shows what
-    // the label does with both.
+    // A type-17 display needs its owner's visual, which the kit's Menus
+    // object lacks: the fade (type 23) shows what the label does with both.
     ASSERT_NE(FX_FindEffect(AI_SFXList(fade), fade), nullptr);
     EXPECT_FALSE(Shown(fade)) << "before the page opens";
     Open(page);
