@@ -8,10 +8,12 @@
 // same folder loads that save from the title and finds the hero on the save
 // spot. The flow trace names every change of world list, every boot movie,
 // save and load, the front end every page and answered box, the hero trace
-// numbers the frames; a saved frame shows the title.
+// numbers the frames and the companion's trace places her beside him; a
+// saved frame shows the title.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -122,6 +124,7 @@ SecondRun SecondRunInput()
 const std::vector<std::pair<std::string, std::string>> kTraces = {{"KOO_START_LIST", ""},
                                                                   {"KOO_INPUT_SCRIPT", "input.txt"},
                                                                   {"KOO_HERO_TRACE", "1"},
+                                                                  {"KOO_COMPANION_TRACE", "1"},
                                                                   {"KOO_FLOW_TRACE", "1"}};
 
 /// The lines that start with the prefixes, one after the other from index
@@ -134,6 +137,24 @@ void FindInOrder(const Log& log, const std::vector<std::string>& prefixes, size_
         ASSERT_TRUE(log.Has(from)) << prefix << "\n" << log.all;
         at->push_back(from);
     }
+}
+
+/// Every companion trace point in [from, to) lies within 6 m of the hero's
+/// point of its frame; there is at least one.
+void ExpectHerNear(const Log& log, const std::map<uint32_t, apptest::CompanionPoint>& her, uint32_t from, uint32_t to)
+{
+    size_t seen = 0, far = 0;
+    std::string first;
+    for (auto p = her.lower_bound(from); p != her.end() && p->first < to; ++p, ++seen)
+    {
+        const apptest::TracePoint* h = HeroFrom(log, p->first);
+        ASSERT_NE(h, nullptr) << p->first;
+        if (std::hypot(p->second.x - h->x, p->second.y - h->y) <= 6.0f || far++ > 0) continue;
+        first = "frame " + std::to_string(p->first) + ": her " + std::to_string(p->second.x) + " " +
+                std::to_string(p->second.y) + ", him " + std::to_string(h->x) + " " + std::to_string(h->y);
+    }
+    EXPECT_GT(seen, 0u) << "her trace from frame " << from;
+    EXPECT_EQ(far, 0u) << "frames more than 6 m from him, the first " << first;
 }
 
 void ExpectCleanLog(const Log& log)
@@ -209,6 +230,12 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     ASSERT_TRUE(log.Has(saved)) << log.all;
     EXPECT_TRUE(log.Has(log.Find("Menu box SaveSucceded answered", saved))) << log.all;
     EXPECT_LT(log.lines[saved].frame, first.pause);
+    // She works her lever, then follows him: from the save box to the
+    // pause she stays within 6 m of him.
+    const std::map<uint32_t, apptest::CompanionPoint> her = apptest::ReadCompanionTrace(log.all);
+    ASSERT_FALSE(her.empty()) << log.all;
+    EXPECT_GE(her.begin()->first, log.lines[newGame].frame) << "she comes with the demo list";
+    ExpectHerNear(log, her, log.lines[asked].frame, first.pause);
     EXPECT_TRUE(std::filesystem::exists(game.Dir() / "Profiles/Kae1/Save0.SAV"));
 
     // Escape pauses the game; "Main menu" and Yes return to the main-menu
@@ -266,6 +293,11 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     EXPECT_FALSE(next.Has(next.Find("Menu page shown: P_SaveConfirmation", level)))
         << "the save point's trigger stays spent in the saved game";
     EXPECT_GT(next.hero.rbegin()->first, next.lines[level].frame + 200) << "the game plays on after the load";
+    // She comes back with the loaded game and is near him at its end.
+    const std::map<uint32_t, apptest::CompanionPoint> herNext = apptest::ReadCompanionTrace(next.all);
+    ASSERT_FALSE(herNext.empty()) << next.all;
+    EXPECT_GE(herNext.begin()->first, next.lines[level].frame);
+    ExpectHerNear(next, herNext, herNext.rbegin()->first, herNext.rbegin()->first + 1);
 
     // The room after the load, the hero on the save spot.
     apptest::Image frame;

@@ -14,6 +14,7 @@
 #include "flow/ScriptMenuAction.h"
 #include "flow/ScriptMenuFade.h"
 #include "flow/ScriptMenuItem.h"
+#include "flow/ScriptMenuLabel.h"
 #include "flow/ScriptMenuMgr.h"
 #include "flow/ScriptMenuPage.h"
 #include "flow/ScriptMenuTrigger.h"
@@ -167,10 +168,14 @@ void Menus_fn_PageCreate(OBJ_tdst_GameObject* menus, int32_t* out, OBJ_tdst_Game
     flow::MenusVars* v = flow::MenusOf(menus);
     if (!v || !Mgr()) return;
     const int32_t page = StartPage(*v, owner, "", firstString, x, y, spacing);
-    // The empty title item holds the page's first line.
+    // The empty title item holds the page's first line; its label carries
+    // the backdrop and the backdrop's fade, so that the page shows the
+    // backdrop and its alpha transitions fade it.
     v->i_TextFlags = kPlainTextFlags;
     v->v_LabelSize = {kPlainWidth, 0.0f, 0.0f};
     AddItem(*v, owner, nullptr, 1);
+    if (ScriptMenuLabel* label = Mgr()->Labels.Get(v->i_LastLabel))
+        for (int32_t effect : {v->i_BackdropEffect, v->i_FadeEffect}) label->AddEffect(uint16_t(effect));
     AddTransitions(owner, page, kPlainFadeSeconds, kPlainFadeDelay);
     v->af_Position[1] += kTitleStep;
     *out = page;

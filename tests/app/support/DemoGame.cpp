@@ -232,6 +232,20 @@ std::map<uint32_t, TracePoint> ReadTrace(const std::string& log)
     return out;
 }
 
+std::map<uint32_t, CompanionPoint> ReadCompanionTrace(const std::string& log)
+{
+    std::map<uint32_t, CompanionPoint> out;
+    for (size_t at = 0; (at = log.find("companion frame ", at)) != std::string::npos; at += 16)
+    {
+        unsigned frame = 0;
+        CompanionPoint p{};
+        if (std::sscanf(log.c_str() + at, "companion frame %u pos %f %f %f state %d sub %d action %d order %d", &frame,
+                        &p.x, &p.y, &p.z, &p.state, &p.sub, &p.action, &p.order) == 8)
+            out[frame] = p;
+    }
+    return out;
+}
+
 std::vector<CameraLine> ReadCameraLines(const std::string& log)
 {
     std::vector<CameraLine> out;

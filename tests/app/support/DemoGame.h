@@ -145,6 +145,15 @@ struct TracePoint
 /// The trace lines of a log, by frame.
 std::map<uint32_t, TracePoint> ReadTrace(const std::string& log);
 
+/// A line of the companion trace (KOO_COMPANION_TRACE).
+struct CompanionPoint
+{
+    float x, y, z;
+    int state, sub, action, order;
+};
+/// The companion trace lines of a log, by frame.
+std::map<uint32_t, CompanionPoint> ReadCompanionTrace(const std::string& log);
+
 struct Vec3
 {
     float x, y, z;

@@ -16,12 +16,14 @@
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFmenu.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFsfx.h"
 #include "base/core/Clock.h"
 #include "flow/ScriptMenuFade.h"
 #include "flow/ScriptMenuItem.h"
 #include "flow/ScriptMenuLabel.h"
 #include "flow/ScriptMenuMgr.h"
 #include "flow/ScriptMenuPage.h"
+#include "gfx/FXmanager.h"
 #include "scripts/flow/FLWmenus.h"
 #include "scripts/flow/FLWmenusVars.h"
 #include "scripts/enemies/small/MenuWatchersProcs.h"
@@ -222,6 +224,7 @@ protected:
                                                                        {29 * 4, kSettingsTexts},
                                                                        {30 * 4, kSettingsFirst}});
         o.vars->initTracks[flow::kMenusMainSlot] = flow::kMenusBuildKey;
+        if (bindActions) o.vars->initTracks[flow::kMenusWatchSlot] = flow::kMenusBindActionsKey;
         world.wordObjects.push_back(o);
         world.Load();
         menus = world.Other(flow::kMenusKey);
@@ -293,6 +296,9 @@ protected:
     herotest::HeroWorld world;
     OBJ_tdst_GameObject* menus = nullptr;
     uint64_t m_PerMs = 0;
+    /// The bind track runs beside the build track on the first frame: it
+    /// makes the backdrop and its fade.
+    bool bindActions = false;
 };
 
 TEST_F(MenuPageBuilders, LinkedTogglesMoveTheFocusUpAndDownAndWrapAround)
@@ -412,5 +418,48 @@ TEST_F(MenuPageBuilders, TheLegendListsOneHintAFlagAndGoingBackTellsTheMenusObje
         StepMs(500);
         StepMs(10);
     }
+}
+
+/// The builders after the Menus object's bind track named the backdrop
+/// (type 17, word 34) and made its fade (type 23, word 87), both hidden.
+class PlainMenuPage : public MenuPageBuilders
+{
+protected:
+    PlainMenuPage() { bindActions = true; }
+    static bool Shown(int32_t id)
+    {
+        const FX_tdst_Effect* e = FX_FindEffect(AI_SFXList(id), id);
+        return e && (e->uw_Flags & FX_Cuw_Visible) != 0;
+    }
+};
+
+TEST_F(PlainMenuPage, ItsTitleLabelCarriesTheBackdropAndItsFadeAndShowsThemWhileThePageIsOpen)
+{
+    const int32_t backdrop = M().i_BackdropEffect, fade = M().i_FadeEffect;
+    ASSERT_GT(backdrop, 0) << "the bind track named the backdrop";
+    ASSERT_GT(fade, 0);
+    ASSERT_NE(backdrop, fade);
+    int32_t page = -1;
+    Menus_fn_PageCreate(menus, &page, menus, 10, 0.3f, 0.2f, 0.07f);
+    ASSERT_GE(page, 0);
+    const ScriptMenuPage& p = *Mgr().Pages.Get(page);
+    ASSERT_EQ(p.m_Others.size(), 1u) << "the empty title item";
+    const ScriptMenuLabel* title = p.m_Others[0]->m_pMain;
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->m_Effects, (std::vector<uint16_t>{uint16_t(backdrop), uint16_t(fade)}));
+    int32_t item = -1;
+    Menus_fn_PageAddTogglableItem(menus, &item, menus, kMenuTexts, 0);
+    // A type-17 display needs its owner's visual, which the kit's Menus
+    // object lacks: the fade (type 23) shows what the label does with both.
+    ASSERT_NE(FX_FindEffect(AI_SFXList(fade), fade), nullptr);
+    EXPECT_FALSE(Shown(fade)) << "before the page opens";
+    Open(page);
+    EXPECT_TRUE(Shown(fade)) << "the page open";
+    AI_EvalFunc_MENUClosePage_C(-1, 0);
+    StepMs(10);
+    StepMs(500);
+    StepMs(10);
+    ASSERT_EQ(p.m_lState, ScriptMenuPage::Closed);
+    EXPECT_FALSE(Shown(fade)) << "the page closed";
 }
 }  // namespace
