@@ -420,18 +420,13 @@ void EnemyWorld::Start()
 void EnemyWorld::Frame(float seconds)
 {
     // As the engine's world call: the animation, the AI pass (the fight
-    // manager's update among them, on its track, or its layout step first,
-    // as the update runs at AI order 32), the collisions.
+    // manager's update among them, on its track; without it the token's
+    // frame end first, as the update runs at AI order 32), the collisions.
     TIM_gf_FrameTime = seconds;
     world.Animate();
     TIM_gf_Time += seconds;
     world.pad.Update();
-    if (fightManager && !fightUpdate)
-    {
-        Fight_Manager_fnv_UpdateLayouts(fightManager);
-        // The update's last step: the next frame of the decision token's eight.
-        Fight_Manager_fnv_EndUpdateFrame(fightManager);
-    }
+    if (fightManager && !fightUpdate) Fight_Manager_fnv_EndUpdateFrame(fightManager);
     if (fightManager && tokenHeld) Fight_Manager_fnv_TakeToken(fightManager);
     AI_RunWorld(&world.world);
     world.Collide();
