@@ -19,7 +19,6 @@
 #include "pc/TIMframe.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "support/TestSupport.h"
 
@@ -427,6 +426,8 @@ void EnemyWorld::Frame(float seconds)
     TIM_gf_Time += seconds;
     world.pad.Update();
     if (fightManager && !fightUpdate) Fight_Manager_fnv_EndUpdateFrame(fightManager);
+    // The update, first in the AI pass, would free a token taken here.
+    if (tokenHeld && fightUpdate) ADD_FAILURE() << "a held token needs a world without the fight update";
     if (fightManager && tokenHeld) Fight_Manager_fnv_TakeToken(fightManager);
     AI_RunWorld(&world.world);
     world.Collide();
