@@ -9,9 +9,10 @@
 // proximity glow, a curve preview, a tilting post, a motion sound, a glow
 // fade, a pose follower, a message relay, a hover follower, a chance set, a
 // paired animator, a world portal, a particle burst, an effect cycle, a rail
-// rider, a rising platform and two movie triggers (one handing its number to
-// the game flow, one playing a movie), with kit actors about them and the
-// registry.
+// rider, a rising platform, two movie triggers (one handing its number to
+// the game flow, one playing a movie), an object mover of a slide and a turn
+// that may run again, and an event sequence of two message entries and a
+// waited track entry, with kit actors about them and the registry.
 // Each input loads the encounter kit world and reads a list of messages: an
 // id among those the models take (1 the hurt or crush message, 2, 7, 103
 // to 111, 208 to 213, 252) or any word; value 3 a hurt descriptor (1 + 16 x
@@ -35,10 +36,13 @@
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/LauncherWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "contentkit/ReservoirWriter.h"
 #include "contentkit/SmallObjectsWriter.h"
 #include "contentkit/TrapWriter.h"
 #include "scripts/encounters/objects/BoxProcs.h"
+#include "scripts/encounters/objects/EventSequenceVars.h"
+#include "scripts/encounters/objects/MoverVars.h"
 #include "scripts/objects/ActorLauncherVars.h"
 #include "scripts/objects/ViewPoolVars.h"
 #include "scripts/objects/VolleyLauncherVars.h"
@@ -199,6 +203,54 @@ contentkit::EnemyModel PlatformContent(EncounterWorld& w)
     return m;
 }
 
+/// A mover sliding one placed object 2 m along its y axis in 1 s and
+/// turning another 90 degrees in 0.5 s, runnable again.
+contentkit::EnemyModel MoverContent(EncounterWorld& w)
+{
+    namespace mv = objects::mover;
+    contentkit::EnemyModel m = contentkit::MoverModel();
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        herotest::HeroWorld::WordObject o{kPlatform + 8 + i, kPlainModel, {}};
+        o.position = {-6.0f + 2.0f * float(i), -8, 0};
+        o.identity = OBJ_C_IdentityFlag_HasInitialPos;
+        w.e.world.wordObjects.push_back(o);
+        const int32_t t = int32_t(i);
+        m.SetKey(mv::mao_Targets, t, o.key);
+        m.Set(mv::mai_MoveType, t, i == 0 ? mv::kSlide : mv::kTurn);
+        m.Set(mv::mai_AxisCode, t, 1);
+        m.Set(mv::maf_Duration, t, i == 0 ? 1.0f : 0.5f);
+        m.Set(i == 0 ? mv::maf_Distance : mv::maf_Angle, t, i == 0 ? 2.0f : 90.0f);
+    }
+    m.Set(mv::mb_Repeatable, 1);
+    return m;
+}
+
+/// A sequence whose entries are two of the world's actors (start 2/206 and
+/// 110, end 2/207 and 111) and an object of one 0.5 s track, waited for.
+contentkit::EnemyModel SequenceContent(EncounterWorld& w, uint32_t first, uint32_t second)
+{
+    namespace es = objects::sequence;
+    contentkit::EnemyModel m = contentkit::EventSequenceModel();
+    const uint32_t entries[2] = {first, second};
+    const int32_t starts[2][2] = {{2, 206}, {110, 0}}, ends[2][2] = {{2, 207}, {111, 0}};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        m.SetKey(es::mao_Entry, i, entries[i]);
+        m.Set(es::mai_EntryKind, i, es::kMessage);
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            m.Set(es::mai_StartMessage, k, i, starts[i][k]);
+            m.Set(es::mai_EndMessage, k, i, ends[i][k]);
+        }
+    }
+    m.SetKey(es::mao_Entry, 2, w.AddTrackObject({4, -8, 0}, {0.5f}));
+    m.Set(es::mai_EntryKind, 2, es::kEventTracks);
+    m.Set(es::mai_WaitFlag, 2, 1);
+    m.SetKey(es::mo_Notified1, first);
+    return m;
+}
+
 void Build(Scene& s)
 {
     EncounterWorld& w = s.w;
@@ -243,6 +295,7 @@ void Build(Scene& s)
         {CycleContent(), contentkit::kEffectCycleModelKey},
         {RiderContent(w), contentkit::kRailRiderModelKey},
         {PlatformContent(w), contentkit::kRisingPlatformModelKey},
+        {MoverContent(w), contentkit::kMoverModelKey},
     };
     std::vector<size_t> placed;
     float x = -6.0f;
@@ -308,6 +361,8 @@ void Build(Scene& s)
     const float sphere[6] = {0, 0, 1, 1.5f, 0, std::bit_cast<float>(OBJ_Cul_BVSphereWord)};
     std::copy(sphere, sphere + 6, w.e.world.plainObjects.back().bv);
     const size_t actors[] = {w.e.AddActor({1, 1, 0}), w.e.AddActor({-2, 0.5f, 0}), w.e.AddActor({2, 0.8f, 0})};
+    placed.push_back(w.AddMechanism(SequenceContent(w, w.e.ActorKey(actors[0]), w.e.ActorKey(actors[1])),
+                                    contentkit::kEventSequenceModelKey, {x, 5, 0}));
     w.Load();
     for (size_t i : others) s.targets.push_back(w.e.others.at(i));
     for (size_t i = 0; i < placed.size(); ++i) s.targets.push_back(w.Mechanism(i));

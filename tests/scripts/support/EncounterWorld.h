@@ -139,6 +139,7 @@ public:
     uint32_t SectorKey(size_t i) const { return e.OtherKey(m_Sectors.at(i)); }
     encounters::sectors::Vars S(size_t i) const;
     OBJ_tdst_GameObject* Group(size_t i) const { return e.others.at(m_Groups.at(i)); }
+    uint32_t GroupKey(size_t i) const { return e.OtherKey(m_Groups.at(i)); }
     OBJ_tdst_GameObject* Bird(size_t i) const { return e.others.at(m_Birds.at(i)); }
     encounters::groups::Vars G(size_t i) const;
     uint32_t BirdKey(size_t i) const { return e.OtherKey(m_Birds.at(i)); }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "MechanismTest.h"
+#include "ai/AIfactory.h"
 #include "ai/functions/AIFfactory.h"
 #include "ai/functions/AIFobjposition.h"
 #include "contentkit/EnemyWriter.h"
@@ -203,5 +204,24 @@ TEST(Door, TheSavedStateIsPackedAndAnOpenDoorComesBackOpen)
     IO_Door_fnv_RestoreState(r.door);
     EXPECT_EQ(r.State(), kOpen);
     EXPECT_NEAR(r.Up(), 2.2f, 1e-4f);
+}
+
+TEST(Door, AStoredStateThatIsNoDoorStateStartsItClosedAndIdle)
+{
+    contentkit::EnemyModel m = contentkit::DoorModel();
+    m.Set(mk_owner, 0x0d00c002);
+    Room r(m);
+    Tell(r.door, 7, 1);
+    r.w.Frame();
+    // A damaged record: state bits 15 beside the hold-mode flag.
+    AI_tdst_FactoryData* record = nullptr;
+    ASSERT_TRUE(AI_Factory_InitKey(0x0d00c002, &record));
+    AI_Factory_SetInteger(record, 0xf | 0x200);
+    IO_Door_fnv_RestoreState(r.door);
+    EXPECT_EQ(r.State(), kClosed);
+    EXPECT_EQ(r.D().Get(mb_HoldMode), 1) << "the flags still restored";
+    r.w.Frame();
+    EXPECT_EQ(r.State(), kClosed);
+    EXPECT_NEAR(r.Up(), 0.0f, 1e-4f);
 }
 }  // namespace doors_test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "MechanismTest.h"
@@ -124,6 +125,59 @@ TEST(PullHandle, PulledToItsLimitItStopsAndTheHerosFilterFallsBack)
     IO_PullHandle_fni_FilterAction(r.handle, &out, 5, 6);
     EXPECT_EQ(out, 6);
     EXPECT_EQ(Ids(r.w.e.actors[r.target]), std::vector<int32_t>{110});
+}
+
+TEST(PullHandle, WaitingAtItsRestPointItTellsTargetsAndSlotsOnceThenGoesIdle)
+{
+    contentkit::EnemyModel m = contentkit::PullHandleModel();
+    m.Set(hd::mb_NoStopAtMax, 1);
+    m.Set(hd::mf_ReturnTime, 0.25f);  // 4 m a second
+    m.Set(hd::mb_WaitAtRest, 1);
+    m.Set(hd::mf_RestDelay, 1.0f);
+    HandleRoom r(m);
+    r.Grab();
+    for (float dx = 0.1f; dx <= 1.0001f; dx += 0.1f) r.DragTo(dx);
+    ASSERT_EQ(Ids(r.w.e.actors[r.target]), std::vector<int32_t>{110});
+    Ids(r.w.e.actors[r.slot]);
+    EncounterWorld::Hang(r.handle, nullptr);
+    RunFor(r.w, 0.6f);
+    Tell(r.handle, 252);
+    // The messages of the targets and the slots, taken every frame (a box holds only a few).
+    std::vector<int32_t> target, slot;
+    const auto run = [&](float seconds) {
+        target.clear(), slot.clear();
+        for (float t = 0.0f; t < seconds; t += herotest::kFrame)
+        {
+            r.w.Frame();
+            for (int32_t id : Ids(r.w.e.actors[r.target])) target.push_back(id);
+            for (int32_t id : Ids(r.w.e.actors[r.slot])) slot.push_back(id);
+        }
+    };
+    run(0.5f);
+    ASSERT_EQ(enemy::PosOf(r.handle).x, HandleRoom::kHandle.x) << "back on its rest point";
+    EXPECT_EQ(r.H().Get(hd::mi_State), hd::kBackAtRest) << "waiting";
+    EXPECT_EQ(target, std::vector<int32_t>{111}) << "once on arrival, not every frame of the wait";
+    EXPECT_EQ(std::count(slot.begin(), slot.end(), 253), 1);
+    run(1.0f);
+    EXPECT_TRUE(target.empty());
+    EXPECT_EQ(std::count(slot.begin(), slot.end(), 253), 0);
+    EXPECT_EQ(r.H().Get(hd::mi_State), hd::kIdle) << "the wait over";
+    EXPECT_EQ(r.H().Get(hd::mb_Triggered), 0);
+}
+
+TEST(PullHandle, WithoutAFullDistanceAnyPullIsAFullPull)
+{
+    contentkit::EnemyModel m = contentkit::PullHandleModel();
+    m.Set(hd::mb_NoStopAtMax, 1);
+    m.Set(hd::mf_MaxDistance, 0.0f);
+    HandleRoom r(m);
+    r.Grab();
+    r.DragTo(0.1f);
+    EXPECT_EQ(r.H().Get(hd::mf_Ratio), 1.0f);
+    EXPECT_EQ(Ids(r.w.e.actors[r.target]), std::vector<int32_t>{110});
+    r.DragTo(0.3f);
+    EXPECT_EQ(r.H().Get(hd::mf_Ratio), 1.0f);
+    EXPECT_TRUE(Ids(r.w.e.actors[r.target]).empty()) << "one full pull";
 }
 
 // ---------------------------------------------------------------- gates

@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "MechanismTest.h"
+#include "ai/AIfactory.h"
 #include "ai/functions/AIFfactory.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
@@ -223,6 +224,31 @@ TEST(HangTrigger, HangingFiresItOnceUntilAResetWhichSwitchesOnlyToggleTargetsOff
     r.w.Frame();
     EncounterWorld::Hang(r.w.Hero(), nullptr);
     EXPECT_EQ(Codes(target(0)), std::vector<int32_t>{206}) << "re-armed by the reset";
+}
+
+TEST(HangTrigger, AStoredStateOutsideItsStatesStartsItIdle)
+{
+    constexpr int32_t kOwner = 0x0d00c101;
+    const struct
+    {
+        int32_t stored, expected;
+    } cases[] = {{6, 6}, {7, 0}, {0xffff, 0}};
+    for (const auto& c : cases)
+    {
+        TriggerRoom r;
+        // The record a checkpoint left (the test worlds free them at their start).
+        AI_tdst_FactoryData* record = nullptr;
+        AI_Factory_InitKey(kOwner, &record);
+        ASSERT_NE(record, nullptr);
+        AI_Factory_SetInteger(record, int32_t(uint32_t(c.stored) << 16) | 2);
+        contentkit::EnemyModel m = contentkit::HangTriggerModel();
+        m.Set(hg::mk_owner, kOwner);
+        r.w.AddMechanism(m, contentkit::kHangTriggerModelKey, TriggerRoom::kTrigger);
+        r.w.Load();
+        const hg::Vars v(AI_InstanceOfObject(r.w.Mechanism(0)));
+        EXPECT_EQ(v.Get(hg::mi_State), c.expected) << c.stored;
+        EXPECT_EQ(v.Get(hg::mb_Done), 1) << c.stored << ": the done bit still restored";
+    }
 }
 
 TEST(HangTrigger, Message119FiresItWithoutAnyoneAndSendsNoNotice)

@@ -109,6 +109,19 @@ TEST(RotatingLever, LimitsClampSendTheirEventOnceAndFollowersReadTheFraction)
     EXPECT_FLOAT_EQ(Received(r.Actor(r.follower)).back().value1, 1.0f) << "the fraction at the lower limit";
 }
 
+TEST(RotatingLever, WithoutLimitsItsFractionFollowersReadZero)
+{
+    Room r(Limited(0.0f, 0.0f));
+    for (const float step : {0.3f, -0.7f})
+    {
+        r.Turn(step);
+        const auto follows = Received(r.Actor(r.follower));
+        ASSERT_EQ(follows.size(), 1u) << step;
+        EXPECT_EQ(follows[0], (Got{213, 1})) << step;
+        EXPECT_EQ(follows[0].value1, 0.0f) << step << ": no range, no fraction";
+    }
+}
+
 TEST(RotatingLever, ANotchedLeverStopsExactlyAtTheQuarterTurnAndTheWatcherEndsTheTurn)
 {
     contentkit::EnemyModel m = contentkit::RotatingLeverModel();

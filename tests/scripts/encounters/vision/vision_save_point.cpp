@@ -11,6 +11,7 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "engine/VIDeo/VIDEO.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/flow/FLWsavepoint.h"
 #include "scripts/pending/SCRpending.h"
@@ -113,9 +114,11 @@ TEST(VeshVision, AScriptedPathsStartGoesToTheMovieAndTheSaveBox)
     struct Case
     {
         int32_t chapter;
-    } cases[] = {{0}, {2}};
+        const char* movie;  ///< null: none requested
+    } cases[] = {{0, nullptr}, {2, "Vis_023.int"}};
     for (const Case& c : cases)
     {
+        VIDEO_gb_Playing = 0;
         Scene s([&](contentkit::EnemyModel& m) {
             m.Set(i_Chapter, c.chapter);
             m.Set(i_VisionIndex, 3);
@@ -130,6 +133,12 @@ TEST(VeshVision, AScriptedPathsStartGoesToTheMovieAndTheSaveBox)
         AI_EvalFunc_MSGSend_C(s.w.Vision(0), &start);
         for (int f = 0; f < 6; ++f) s.w.Frame();
         EXPECT_EQ(s.Vv().Get(b_MoviePlayed), 1) << c.chapter;
+        // The movie is the vision's index plus ten times the chapter; chapter 0 has none.
+        EXPECT_EQ(VIDEO_gb_Playing.load(), c.movie ? 1 : 0) << c.chapter;
+        if (c.movie)
+        {
+            EXPECT_STREQ(VIDEO_GetFileName(), c.movie);
+        }
         // The save box runs on the Menus object with the chapter's value.
         OBJ_tdst_GameObject* menu = s.w.e.world.Other(flow::kMenusKey);
         ASSERT_NE(menu, nullptr);
