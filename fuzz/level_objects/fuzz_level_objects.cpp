@@ -339,10 +339,9 @@ void TurnMoonRodLever(moonrodtest::Hall& h, FuzzReader& in)
 
 void MoonRodInput(FuzzReader& in)
 {
-    // Without receivers: a kit world with the hero's skeleton leaves engine
-    // blocks behind when it goes, which the heap check after each input
-    // would report.
     moonrodtest::HallOptions o;
+    o.receivers = in.Byte() % 2 != 0;
+    if (o.receivers) o.level0 = moonrodtest::kSolvableLevel0;
     o.speaker = in.Byte() % 2 != 0;
     moonrodtest::Hall h(o);
     for (size_t n = 0; n < kMaxSteps && in.More(); ++n)

@@ -1,7 +1,8 @@
 // A kit-built world with the hero loaded through the object reader, started
 // (animation attached, event 5, frames) and removed leaves the engine's heap
 // as it found it: the AI objects run the instances the reader loaded with
-// them, and everything made for them goes with them.
+// them, and everything made for them goes with them, the bones of a
+// skeleton too.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@ TEST(HeroWorldHeap, LoadingRunningAndRemovingTheWorldLeavesTheEngineHeapAsItWas)
     const Case cases[] = {
         {"hero and caster", [](HeroWorld&) {}},
         {"no action kit", [](HeroWorld& w) { w.model.actions.clear(); }},
+        // The template bones come in by the skeleton group's reference only.
+        {"hero with the kit skeleton", [](HeroWorld& w) { w.WithSkeleton(); }},
         {"room with an AI box and another AI object",
          [](HeroWorld& w) {
              HeroWorld::RoomBox floor{{0, 0, 0}, {-5, -5, -0.2f, 5, 5, 0}};

@@ -10,15 +10,21 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "engine/Sound/SNDmusic.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "pc/TIMframe.h"
 #include "scripts/encounters/rewind/VCRManagerVars.h"
 #include "scripts/levels/LVLmodels.h"
+#include "scripts/levels/LevelVars.h"
 #include "scripts/levels/LVLuniverseWords.h"
 #include "scripts/flow/UniverseVars.h"
 #include "scripts/support/LevelWorld.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/support/PulseManager.h"
+#include "scripts/hero/hero_tone_bank.h"
+
+#include <cstddef>
+#include <map>
 
 namespace level_teleporter_test
 {
@@ -27,7 +33,8 @@ using leveltest::LevelWorld;
 using leveltest::ModelKeys;
 using V = MATH_tdst_Vector;
 
-constexpr uint32_t kTeleporterModel = 0x3d720020u, kMapChangeModel = 0x3d720021u, kDrainModel = 0x3d720022u;
+constexpr uint32_t kTeleporterModel = 0x3d720020u, kMapChangeModel = 0x3d720021u, kDrainModel = 0x3d720022u,
+                   kSoundTriggerModel = 0x3d720023u;
 constexpr V kDeparture{4, 0, 0}, kArrival{-4, 2, 0};
 
 /// The engine clock's microsecond counters (delayed messages come due by
@@ -48,7 +55,8 @@ struct Teleport
     LevelWorld w;
     size_t teleporter = 0, notified = 0;
 
-    explicit Teleport(bool withPulseManager = true)
+    /// More words of the teleporter's variables (its sounds).
+    explicit Teleport(bool withPulseManager = true, const std::map<uint32_t, uint32_t>& more = {})
     {
         if (withPulseManager)
         {
@@ -61,9 +69,10 @@ struct Teleport
         keys.main = lvl::kTeleporterMessagesKey;
         keys.start = lvl::kTeleporterStartKey;
         keys.others = {lvl::kTeleporterTransferKey};
-        teleporter = w.AddModel(LevelLayout::Teleporter, kTeleporterModel, keys,
-                                {{0, arrival}, {4, w.c.e.ActorKey(notified)}, {8, 7}, {16, -1}, {48, departure},
-                                 {52, uint32_t(-1)}});
+        std::map<uint32_t, uint32_t> words{{0, arrival},     {4, w.c.e.ActorKey(notified)}, {8, 7}, {16, -1},
+                                           {48, departure}, {52, uint32_t(-1)}};
+        words.insert(more.begin(), more.end());
+        teleporter = w.AddModel(LevelLayout::Teleporter, kTeleporterModel, keys, words);
         w.Load();
     }
     OBJ_tdst_GameObject* Hero() const { return w.Hero(); }
@@ -150,5 +159,68 @@ TEST(LevelSmallModels, TheMapChangeTriggerAsksForTheMainMenuListAndTheDrainEmpti
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(w.Model(drainer)), 3);
     w.Frame();
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(w.Model(drainer)), 0);
+}
+
+/// The teleporter's and the sound trigger's sounds on the game's sound (a
+/// loopback output whose bank's events each play a looping tone).
+class LevelSounds : public herotest::ToneRoad
+{
+protected:
+    static constexpr uint32_t kEffect = 0xf00e0301u, kOther = 0xf00e0302u, kStateEvent = 0xf00e0303u;
+    static constexpr int32_t kState = 3;
+};
+
+TEST_F(LevelSounds, TheTransferPlaysKinds1And2OnTheTeleporterAndHandsKind3ToSoundState3)
+{
+    StartTones({kEffect, kOther, kStateEvent});
+    using lvl::TeleporterVars;
+    const uint32_t sounds = offsetof(TeleporterVars, ak_Sounds), kinds = offsetof(TeleporterVars, ai_SoundKinds);
+    // Sound 1 is none: its kind plays nothing.
+    Teleport t(true, {{sounds, kEffect},
+                      {kinds, 2},
+                      {kinds + 4, 1},
+                      {sounds + 8, kOther},
+                      {kinds + 8, 1},
+                      {sounds + 12, kStateEvent},
+                      {kinds + 12, uint32_t(kState)}});
+    const herotest::Started started;
+    t.Order();
+    EXPECT_EQ(started.Count(), 0u) << "nothing before the transfer";
+    EXPECT_EQ(CMusicManager::GetInstance()->GetSlotEvent(kState), 0u);
+    t.Run(0.15f);
+    ASSERT_FALSE(t.HeroActive()) << "the transfer ran";
+    EXPECT_EQ(started.Count(), 2u) << "the effect and the other sound of kind 1";
+    EXPECT_EQ(CMusicManager::GetInstance()->GetSlotEvent(kState), kStateEvent) << "kind 3 is sound state 3's event";
+    EXPECT_EQ(CMusicManager::GetInstance()->GetSlotEvent(1), 0u) << "kinds 1 and 2 are no states";
+    EXPECT_EQ(CMusicManager::GetInstance()->GetSlotEvent(2), 0u);
+}
+
+TEST_F(LevelSounds, TheSoundTriggerPlaysItsSoundsAtEachRequest206Only)
+{
+    StartTones({kEffect, kOther, kStateEvent});
+    LevelWorld w;
+    ModelKeys keys;
+    keys.main = lvl::kSoundTriggerMessagesKey;
+    keys.start = lvl::kSoundTriggerStartKey;
+    using lvl::SoundTriggerVars;
+    const uint32_t sounds = offsetof(SoundTriggerVars, ak_Sounds), kinds = offsetof(SoundTriggerVars, ai_SoundKinds);
+    const size_t trigger = w.AddModel(LevelLayout::SoundTrigger, kSoundTriggerModel, keys,
+                                      {{sounds, kEffect}, {kinds, 2}, {sounds + 12, kOther}, {kinds + 12, 1}});
+    w.Load();
+    const herotest::Started started;
+    const struct
+    {
+        int32_t id, value;
+        uint32_t plays;
+    } messages[] = {{2, 207, 0}, {110, 206, 0}, {2, 206, 2}, {2, 206, 2}};
+    uint32_t total = 0;
+    for (const auto& m : messages)
+    {
+        AI_EvalFunc_MSGSendId_C(w.Model(trigger), m.id, m.value);
+        w.Frame();
+        total += m.plays;
+        EXPECT_EQ(started.Count(), total) << "after " << m.id << "/" << m.value;
+    }
+    EXPECT_EQ(herotest::Started::LastEffect(), kEffect);
 }
 }  // namespace level_teleporter_test

@@ -162,6 +162,25 @@ HeroWorld::~HeroWorld()
         WOR_gst_AllWorlds.pst_GlobalAI = nullptr;
         WOR_gst_AllWorlds.uc_PendingChange = m_PendingChange;
     }
+    // The world's objects were taken out of it before its close, so the
+    // close cannot tell what hung from them: loaded objects that only a
+    // reference brought in (a skeleton's template bones) are still live.
+    // What the kit loaded goes with it; one removal at a time, as a removal
+    // may take others along.
+    if (m_LoadedBefore)
+    {
+        std::sort(m_LoadedBefore->begin(), m_LoadedBefore->end());
+        const auto left = [this] {
+            for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects())
+                if (!std::binary_search(m_LoadedBefore->begin(), m_LoadedBefore->end(), o)) return o;
+            return static_cast<OBJ_tdst_GameObject*>(nullptr);
+        };
+        for (size_t n = OBJ_LiveLoadedObjects().size(); n > 0; --n)
+            if (OBJ_tdst_GameObject* o = left())
+                OBJ_GameObject_Remove(o, false);
+            else
+                break;
+    }
     m_Open.reset();
     LOA_ClearAddressTables();
     AI_ResetDestroyedObjects();
@@ -173,6 +192,7 @@ HeroWorld::~HeroWorld()
 
 void HeroWorld::Load()
 {
+    m_LoadedBefore = OBJ_LiveLoadedObjects();
     // A new load, as a world list's: compiled scripts resolve their keys again.
     ++WOR_gul_LoadGeneration;
     if (withGlobal && std::none_of(wordObjects.begin(), wordObjects.end(),
