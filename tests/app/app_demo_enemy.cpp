@@ -129,5 +129,41 @@ TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
     EXPECT_GT(std::hypot(last.x - demo::kSoldierStart[0], last.y - demo::kSoldierStart[1]), 0.5f);
     EXPECT_GT(hero.rbegin()->second.z, -0.5f) << "the hero still stands in the room";
 }
-}  // namespace demoenemy
 
+// The hero walks up near S's spot and stands. S's sight and hit rays meet
+// his body: it takes him as its target, walks up to him and attacks (its
+// attack class) within its reach, while he still stands where he stopped.
+TEST(DemoSoldier, SoldierSSeesTheStillHerosBodyWalksUpToHimAndAttacks)
+{
+    constexpr int kAttackClass = 16;
+    constexpr float kReach = 2.5f;
+    apptest::DemoGame game;
+    ASSERT_NO_FATAL_FAILURE(game.Build());
+    kootest::WriteFile(game.Dir() / "input.txt", "60 key 17 1\n130 key 30 1\n200 key 30 0\n200 key 17 0\n");
+    const kootest::ChildResult run = game.Run(
+        600, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"}, {"KOO_ENEMY_TRACE", "10"}});
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
+    const std::map<uint32_t, apptest::TracePoint> hero = apptest::ReadTrace(log);
+    const std::map<uint32_t, EnemyPoint> s = ReadSoldierTrace(log);
+    ASSERT_FALSE(s.empty()) << log;
+    uint32_t targets = 0, attacks = 0;
+    for (const auto& [frame, p] : s)
+    {
+        if (p.target == demo::kHeroKey && !targets) targets = frame;
+        if (p.cls == kAttackClass && !attacks) attacks = frame;
+    }
+    ASSERT_NE(targets, 0u) << "S takes the hero as its target\n" << log;
+    ASSERT_NE(attacks, 0u) << "S attacks\n" << log;
+    EXPECT_GE(attacks, targets);
+    const EnemyPoint& at = s.at(attacks);
+    EXPECT_EQ(at.target, demo::kHeroKey);
+    ASSERT_TRUE(hero.count(attacks));
+    const apptest::TracePoint& h = hero.at(attacks);
+    EXPECT_LE(std::hypot(at.x - h.x, at.y - h.y), kReach) << "frame " << attacks;
+    // He stood where he stopped all the while.
+    ASSERT_TRUE(hero.count(250));
+    EXPECT_NEAR(h.x, hero.at(250).x, 1e-3f);
+    EXPECT_NEAR(h.y, hero.at(250).y, 1e-3f);
+}
+}  // namespace demoenemy
