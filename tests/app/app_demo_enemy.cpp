@@ -67,18 +67,27 @@ std::map<uint32_t, EnemyPoint> ReadSoldierTrace(const std::string& log)
     return out;
 }
 
-// The hero runs north along his lane, then north-west towards S's spot: the
-// spawner starts on the first frame he is within 5 m of it, S comes there
-// with its full life and then leaves its idle and walks.
-TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
+/// The hero runs north along his lane, then north-west towards S's spot and
+/// stops at frame 200; the run of frames frames with the hero and enemy
+/// traces every 10 frames. Its log.
+void WalkTowardsTheSpot(uint32_t frames, std::string* log)
 {
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build());
     kootest::WriteFile(game.Dir() / "input.txt", "60 key 17 1\n130 key 30 1\n200 key 30 0\n200 key 17 0\n");
     const kootest::ChildResult run = game.Run(
-        360, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"}, {"KOO_ENEMY_TRACE", "10"}});
+        frames, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"}, {"KOO_ENEMY_TRACE", "10"}});
     ASSERT_EQ(0, run.exitCode) << run.output;
-    const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
+    *log = kootest::ReadFile(game.Dir() / "KOO.LOG");
+}
+
+// The hero runs north along his lane, then north-west towards S's spot: the
+// spawner starts on the first frame he is within 5 m of it, S comes there
+// with its full life and then leaves its idle and walks.
+TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
+{
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(WalkTowardsTheSpot(360, &log));
     EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
     EXPECT_EQ(log.find("a bone of the soldier is missing"), std::string::npos) << log;
     EXPECT_EQ(log.find("has no action kit"), std::string::npos) << log;
@@ -137,13 +146,8 @@ TEST(DemoSoldier, SoldierSSeesTheStillHerosBodyWalksUpToHimAndAttacks)
 {
     constexpr int kAttackClass = 16;
     constexpr float kReach = 2.5f;
-    apptest::DemoGame game;
-    ASSERT_NO_FATAL_FAILURE(game.Build());
-    kootest::WriteFile(game.Dir() / "input.txt", "60 key 17 1\n130 key 30 1\n200 key 30 0\n200 key 17 0\n");
-    const kootest::ChildResult run = game.Run(
-        600, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"}, {"KOO_ENEMY_TRACE", "10"}});
-    ASSERT_EQ(0, run.exitCode) << run.output;
-    const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(WalkTowardsTheSpot(600, &log));
     const std::map<uint32_t, apptest::TracePoint> hero = apptest::ReadTrace(log);
     const std::map<uint32_t, EnemyPoint> s = ReadSoldierTrace(log);
     ASSERT_FALSE(s.empty()) << log;
