@@ -1,8 +1,8 @@
 // The game camera by the demo room's walls, played by the real game
 // (headless, 60 frames a second): the hero runs north into the north wall
 // and jumps there, runs west along it with a jump into the north-west
-// corner, south down the west wall, east out of it and north again into
-// the corner. On every frame the camera's line to the point it follows (the
+// corner, south down the west wall, back north round the companion and
+// north-west to the north wall. On every frame the camera's line to the point it follows (the
 // line its own sight test casts, from half a metre above that point) stays
 // in the room or passes over the walls' tops: the camera never stands in or
 // behind a wall, where the wall would hide the hero. (Before the camera had
@@ -48,7 +48,10 @@ std::string Walk()
     line(215, kKeyW, 1), line(345, kKeyW, 0);
     line(350, kKeyA, 1), line(385, kKeyA, 0);
     line(385, kKeyW, 1), line(450, kKeyW, 0);
-    line(455, kKeyS, 1), line(545, kKeyS, 0);
+    // Back north: the companion, who follows him, stands by the west wall in
+    // his way; he goes round her on her east side and then north-west.
+    line(455, kKeyS, 1), line(480, kKeyA, 1), line(495, kKeyA, 0), line(575, kKeyS, 0);
+    line(575, kKeyD, 1), line(640, kKeyD, 0);
     return s;
 }
 
@@ -84,7 +87,9 @@ protected:
     static void SetUpTestSuite()
     {
         s_Played = std::make_unique<Played>();
-        s_Played->game.Build();
+        // Without soldier S: the walk passes its spot, where S would engage
+        // the hero and hold him off the north wall.
+        s_Played->game.Build({"--no-soldier"});
         kootest::WriteFile(s_Played->game.Dir() / "input.txt", Walk());
         s_Played->run =
             s_Played->game.Run(kFrames, kFrameUs, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "1"}});
@@ -110,9 +115,9 @@ protected:
 
 // The walk goes where the test means it to: the hero stops at the north
 // wall, turns left and runs along it into the north-west corner, turns left
-// again and runs down the west wall, turns about and runs back, and ends at
-// the north wall in the north-west quarter; he leaves the ground for each
-// jump and lands again.
+// again and runs down the west wall, turns about and runs back round the
+// companion, and ends at the north wall in the north-west quarter; he leaves
+// the ground for each jump and lands again.
 TEST_F(DemoCameraWalls, TheWalkTakesTheHeroAlongTheNorthAndWestWalls)
 {
     const std::map<uint32_t, apptest::TracePoint> trace = apptest::ReadTrace(s_Played->log);
@@ -123,8 +128,8 @@ TEST_F(DemoCameraWalls, TheWalkTakesTheHeroAlongTheNorthAndWestWalls)
     EXPECT_NEAR(trace.at(410).x, -kHeroAtWall, 1e-3f) << "down the west wall";
     EXPECT_LT(trace.at(410).y, 4.5f);
     EXPECT_LT(trace.at(450).y, 2.0f);
-    EXPECT_LT(trace.at(600).x, -3.0f) << "back in the north-west";
-    EXPECT_NEAR(trace.at(600).y, kHeroAtWall, 1e-3f) << "at the north wall";
+    EXPECT_LT(trace.at(700).x, -3.0f) << "back in the north-west";
+    EXPECT_NEAR(trace.at(700).y, kHeroAtWall, 1e-3f) << "at the north wall";
     int jumps = 0;
     for (uint32_t f = 1; f < kFrames; ++f) jumps += trace.at(f - 1).z == 0.0f && trace.at(f).z > 0.0f ? 1 : 0;
     EXPECT_EQ(jumps, 2);

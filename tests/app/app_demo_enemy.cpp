@@ -67,18 +67,27 @@ std::map<uint32_t, EnemyPoint> ReadSoldierTrace(const std::string& log)
     return out;
 }
 
-// The hero runs north along his lane, then north-west towards S's spot: the
-// spawner starts on the first frame he is within 5 m of it, S comes there
-// with its full life and then leaves its idle and walks.
-TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
+/// The hero runs north along his lane, then north-west towards S's spot and
+/// stops at frame 200; the run of frames frames with the hero and enemy
+/// traces every 10 frames. Its log.
+void WalkTowardsTheSpot(uint32_t frames, std::string* log)
 {
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build());
     kootest::WriteFile(game.Dir() / "input.txt", "60 key 17 1\n130 key 30 1\n200 key 30 0\n200 key 17 0\n");
     const kootest::ChildResult run = game.Run(
-        360, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"}, {"KOO_ENEMY_TRACE", "10"}});
+        frames, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"}, {"KOO_ENEMY_TRACE", "10"}});
     ASSERT_EQ(0, run.exitCode) << run.output;
-    const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
+    *log = kootest::ReadFile(game.Dir() / "KOO.LOG");
+}
+
+// The hero runs north along his lane, then north-west towards S's spot: the
+// spawner starts on the first frame he is within 5 m of it, S comes there
+// with its full life and then leaves its idle and walks.
+TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
+{
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(WalkTowardsTheSpot(360, &log));
     EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
     EXPECT_EQ(log.find("a bone of the soldier is missing"), std::string::npos) << log;
     EXPECT_EQ(log.find("has no action kit"), std::string::npos) << log;
@@ -129,5 +138,36 @@ TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
     EXPECT_GT(std::hypot(last.x - demo::kSoldierStart[0], last.y - demo::kSoldierStart[1]), 0.5f);
     EXPECT_GT(hero.rbegin()->second.z, -0.5f) << "the hero still stands in the room";
 }
-}  // namespace demoenemy
 
+// The hero walks up near S's spot and stands. S's sight and hit rays meet
+// his body: it takes him as its target, walks up to him and attacks (its
+// attack class) within its reach, while he still stands where he stopped.
+TEST(DemoSoldier, SoldierSSeesTheStillHerosBodyWalksUpToHimAndAttacks)
+{
+    constexpr int kAttackClass = 16;
+    constexpr float kReach = 2.5f;
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(WalkTowardsTheSpot(600, &log));
+    const std::map<uint32_t, apptest::TracePoint> hero = apptest::ReadTrace(log);
+    const std::map<uint32_t, EnemyPoint> s = ReadSoldierTrace(log);
+    ASSERT_FALSE(s.empty()) << log;
+    uint32_t targets = 0, attacks = 0;
+    for (const auto& [frame, p] : s)
+    {
+        if (p.target == demo::kHeroKey && !targets) targets = frame;
+        if (p.cls == kAttackClass && !attacks) attacks = frame;
+    }
+    ASSERT_NE(targets, 0u) << "S takes the hero as its target\n" << log;
+    ASSERT_NE(attacks, 0u) << "S attacks\n" << log;
+    EXPECT_GE(attacks, targets);
+    const EnemyPoint& at = s.at(attacks);
+    EXPECT_EQ(at.target, demo::kHeroKey);
+    ASSERT_TRUE(hero.count(attacks));
+    const apptest::TracePoint& h = hero.at(attacks);
+    EXPECT_LE(std::hypot(at.x - h.x, at.y - h.y), kReach) << "frame " << attacks;
+    // He stood where he stopped all the while.
+    ASSERT_TRUE(hero.count(250));
+    EXPECT_NEAR(h.x, hero.at(250).x, 1e-3f);
+    EXPECT_NEAR(h.y, hero.at(250).y, 1e-3f);
+}
+}  // namespace demoenemy

@@ -16,9 +16,10 @@
 // menus.
 // With --no-camera-zones the room has no camera zones: the camera runs its
 // no-zone orbit round the hero. With --no-companion-order the companion has
-// no order to use her lever: she goes to the hero from her start.
+// no order to use her lever: she goes to the hero from her start. With
+// --no-soldier the room has no soldier S (nor its spawner and spot).
 //
-// Usage: koo_demo [--interstitial N] [--no-camera-zones] [--no-companion-order] <folder>
+// Usage: koo_demo [--interstitial N] [--no-camera-zones] [--no-companion-order] [--no-soldier] <folder>
 
 #include <algorithm>
 #include <cstdint>
@@ -270,7 +271,7 @@ void RecordInTheTimeRecorder(contentkit::Gao& g)
 /// message-box owner and the in-game menus. Answers the objects of the
 /// room the title set shows: the floor, the lamps, the hero's objects, the
 /// game camera, its manager and the Global.
-std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZones, bool companionOrder,
+std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZones, bool companionOrder, bool soldier,
                                    const std::vector<uint32_t>& menusAndBoxes)
 {
     using namespace contentkit;
@@ -376,7 +377,8 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZo
     for (uint32_t key : demo::AddStartPointAndCheckpoint(c, kListKey)) keys.push_back(key);
     // Soldier S, its spawner and its spot, listed last: the keys before them
     // stay as they were.
-    for (uint32_t key : demo::AddSoldier(c)) keys.push_back(key);
+    if (soldier)
+        for (uint32_t key : demo::AddSoldier(c)) keys.push_back(key);
     keys.push_back(demo::kHeroSwordKey);
     // The save point, its trigger and its checkpoint, listed last in turn.
     for (uint32_t key : demo::AddSavePoint(c, kListKey)) keys.push_back(key);
@@ -439,20 +441,23 @@ bool WriteProfiles(const std::filesystem::path& root)
 }
 
 /// The command line: [--interstitial N] [--no-camera-zones]
-/// [--no-companion-order] <folder>; false when it is not that. A folder
-/// spelt like an option (`--help`) is refused rather than created.
+/// [--no-companion-order] [--no-soldier] <folder>; false when it is not
+/// that. A folder spelt like an option (`--help`) is refused rather than
+/// created.
 bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* cameraZones,
-                   bool* companionOrder)
+                   bool* companionOrder, bool* soldier)
 {
     *interstitial = 0;
     *cameraZones = true;
     *companionOrder = true;
+    *soldier = true;
     int at = 1;
     for (; at < argc - 1; ++at)
     {
         const std::string option = argv[at];
         if (option == "--no-camera-zones" && *cameraZones) *cameraZones = false;
         else if (option == "--no-companion-order" && *companionOrder) *companionOrder = false;
+        else if (option == "--no-soldier" && *soldier) *soldier = false;
         else if (option == "--interstitial" && !*interstitial && at + 2 < argc)
         {
             char* end = nullptr;
@@ -474,10 +479,11 @@ int main(int argc, char** argv)
 {
     std::filesystem::path root;
     uint32_t interstitial = 0;
-    bool cameraZones = true, companionOrder = true;
-    if (!ReadArguments(argc, argv, &root, &interstitial, &cameraZones, &companionOrder))
+    bool cameraZones = true, companionOrder = true, soldier = true;
+    if (!ReadArguments(argc, argv, &root, &interstitial, &cameraZones, &companionOrder, &soldier))
     {
-        std::fprintf(stderr, "usage: koo_demo [--interstitial N] [--no-camera-zones] [--no-companion-order] <folder>   "
+        std::fprintf(stderr, "usage: koo_demo [--interstitial N] [--no-camera-zones] [--no-companion-order] [--no-soldier] "
+                             "<folder>   "
                              "(N from 1 to 99)\n");
         return 2;
     }
@@ -497,7 +503,7 @@ int main(int argc, char** argv)
     demo::AddFlowTexts(container);
     const std::vector<uint32_t> menusAndBoxes = demo::AddMenusAndBoxes(container);
     demo::AddBootList(container, menusAndBoxes);
-    std::vector<uint32_t> titleSet = AddDemoWorld(container, cameraZones, companionOrder, menusAndBoxes);
+    std::vector<uint32_t> titleSet = AddDemoWorld(container, cameraZones, companionOrder, soldier, menusAndBoxes);
     // A lamp over the hero's start lights him on the title.
     titleSet.push_back(kTitleLampKey);
     container.AddFile(kTitleLampKey, contentkit::WriteGao(Light(kLampLightKey, 2.5f, -5.0f, 2.5f), false));

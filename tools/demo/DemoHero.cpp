@@ -34,12 +34,17 @@ constexpr uint32_t kInstanceKey = 0x00D0B000u, kModelKey = 0xcc000230u, kVarsKey
 constexpr uint32_t kSwordZoneKeys = 0x00D0B051u;
 constexpr uint32_t kKitKey = 0x00D0B010u, kFirstActionKey = 0x00D0B100u, kFirstListKey = 0x00D0B200u;
 constexpr uint32_t kZoneDescriptorKey = 0x00D0B030u, kZoneSetKey = 0x00D0B031u;
+/// His body's collision files: its game material, its box and their set.
+constexpr uint32_t kBodyMaterialKey = 0x00D0B060u, kBodyCobKey = 0x00D0B061u, kBodySetKey = 0x00D0B062u;
 constexpr uint32_t kCasterKey = 0x330057fdu, kFirstMarker = 0xbb0000d9u, kLastMarker = 0xbb0000ddu;
-constexpr uint32_t kBase = 0x1000, kExtended = 0x2000;
+constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kCollisionSet = 0x100;
 constexpr uint32_t kBroadPhase = 0x80, kWantsOverlapList = 0x100000, kZoneMover = 0x200, kZoneTarget = 0x400;
+/// His volume stays the content's box: a reset would otherwise take it from
+/// his skeleton's bones, which have no place yet then.
+constexpr uint32_t kVolumeFrozen = 0x02000000;
 /// His custom byte: a fighter, whose actor zone the weapons' sweeps meet.
 constexpr uint8_t kFighter = 0x01;
-constexpr float kHalfWidth = 0.25f, kHalfDepth = 0.18f, kHeight = 1.8f;
+constexpr float kHalfWidth = 0.25f, kHalfDepth = 0.18f, kHeight = 1.8f, kBodyHalfWidth = 0.15f;
 
 /// The figure's files: its mesh, material and texture, the look its skin
 /// bone takes, that bone's group, and the hero's bone map.
@@ -142,6 +147,21 @@ void AddZones(contentkit::ContainerWriter& c)
     c.AddFile(kZoneSetKey, contentkit::WriteZoneSetFile(z, {}));
 }
 
+/// His body: a narrow upright box round his middle, which the enemies'
+/// sight and hit rays meet.
+void AddBody(contentkit::ContainerWriter& c)
+{
+    constexpr uint32_t kFlesh = 1;
+    c.AddFile(kBodyMaterialKey, contentkit::WriteGameMaterialFile({{kFlesh, 0, 0, 0, 0, 0, 0}}, {}));
+    contentkit::CobFile cob;
+    cob.materialKey = kBodyMaterialKey;
+    cob.kind = 1;
+    cob.volumeValue = kFlesh;
+    cob.shape = {-kBodyHalfWidth, -kBodyHalfWidth, 0.0f, kBodyHalfWidth, kBodyHalfWidth, kHeight};
+    c.AddFile(kBodyCobKey, contentkit::WriteCobFile(cob, {}));
+    c.AddFile(kBodySetKey, contentkit::WriteCobSetFile({kBodyCobKey}, 0xFF, {}));
+}
+
 contentkit::HeroModel Model()
 {
     contentkit::HeroModel model;
@@ -174,7 +194,8 @@ void FacingNorth(contentkit::Matrix* m)
 }
 
 /// The hero's object: dynamics, its zones (his actor zone found by the
-/// weapons' sweeps, a fighter's), in the broad phase with an overlap list;
+/// weapons' sweeps, a fighter's), his body's collision box (met by rays and
+/// by other movers' zones), in the broad phase with an overlap list;
 /// animated with the skeleton, whose skin bone shows the figure once the
 /// default bone map is applied (the first action).
 contentkit::Gao HeroObject(const contentkit::HeroModel& model)
@@ -182,12 +203,13 @@ contentkit::Gao HeroObject(const contentkit::HeroModel& model)
     contentkit::Gao g = contentkit::HeroGao(model, kInstanceKey);
     g.animWords[1] = FigureKeys().boneMap;
     g.name = "hero";
-    g.identity |= kBase | kExtended | kZoneMover | kZoneTarget;
+    g.identity |= kBase | kExtended | kZoneMover | kZoneTarget | kCollisionSet;
+    g.collisionSetKey = kBodySetKey;
     g.typeFlags = kFighter;
     FacingNorth(&g.matrix);
     const float box[6] = {-kHalfWidth, -kHalfDepth, 0.0f, kHalfWidth, kHalfDepth, kHeight};
     std::copy(box, box + 6, g.bv);
-    g.controlFlags = kBroadPhase | kWantsOverlapList;
+    g.controlFlags = kBroadPhase | kWantsOverlapList | kVolumeFrozen;
     g.zoneSetKey = kZoneSetKey;
     return g;
 }
@@ -209,6 +231,7 @@ std::vector<uint32_t> AddHero(contentkit::ContainerWriter& c)
     AddActionKit(c);
     AddFigure(c);
     AddZones(c);
+    AddBody(c);
     AddSword(c, kHeroSwordKey, kSwordZoneKeys, Blade::Round);
     c.AddFile(kHeroKey, contentkit::WriteGao(HeroObject(model), false));
     // The figure's look and the skeleton's skin bone are objects of the room.
