@@ -484,8 +484,6 @@ const int8_t kDirections[8][2] = {{0, -1}, {1, 0}, {0, 1}, {-1, 0}, {-1, -1}, {1
 const int8_t kBeside[4][2][2] = {
     {{-1, 0}, {0, -1}}, {{0, -1}, {1, 0}}, {{1, 0}, {0, 1}}, {{0, 1}, {-1, 0}}};
 
-bool IsWall(const GRID_tdst_Grid* g, int32_t x, int32_t y) { return GRID_GetWindowCellByte(g, x, y) & 0x20; }
-
 /// A grid's window as the search reads it, with the bounds of
 /// GRID_GetWindowCellByte and GRID_GetCell worked out once.
 struct WindowView
@@ -584,8 +582,11 @@ int32_t GRID_ComputeShortWay(OBJ_tdst_GameObject* actor, GRID_tdst_Grid* A, GRID
         const float k = maxDistance / dist;
         goal = MATH_tdst_Vector{start->x + ex * k, start->y + ey * k, start->z + ez * k};
     }
+    // The goal's whole-grid cell, clamped into the grid when the goal lies
+    // outside it, then into the window: the search walks window cells.
     int32_t gx, gy;
-    if (GRID_GetCellCoords(A, &goal, &gx, &gy)) GRID_CellToWindow(A, &gx, &gy);
+    GRID_GetCellCoords(A, &goal, &gx, &gy);
+    GRID_CellToWindow(A, &gx, &gy);
     float Dx, Dy;
     Unit(float(gx - sx), float(gy - sy), &Dx, &Dy);
 
@@ -598,16 +599,18 @@ int32_t GRID_ComputeShortWay(OBJ_tdst_GameObject* actor, GRID_tdst_Grid* A, GRID
     }
     else
     {
-        if (IsWall(B, gx, gy))
+        // A wall goal moves to a free neighbour; one outside the window
+        // counts as a wall, as the search never steps there.
+        if (ByteOrWall(B, gx, gy) & 0x20)
         {
             const int32_t ox = gx, oy = gy;
             for (const auto& d : kDirections)
             {
                 gx = ox + d[0];
                 gy = oy + d[1];
-                if (!IsWall(B, gx, gy)) break;
+                if (!(ByteOrWall(B, gx, gy) & 0x20)) break;
             }
-            if (IsWall(B, gx, gy)) return 0;
+            if (ByteOrWall(B, gx, gy) & 0x20) return 0;
         }
         const bool twoGrids = A != B;
         GRID_tdst_Cell* s = GRID_GetCell(A, sx, sy);

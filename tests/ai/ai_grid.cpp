@@ -95,6 +95,11 @@ TEST_F(AIGrid, SnapRectangleAndInside)
     EXPECT_EQ(out.x, 10.5f);
     EXPECT_EQ(out.y, 4.5f);
     EXPECT_EQ(out.z, 2.0f);
+    // The far edges belong to the grid and snap to its last cells.
+    const MATH_tdst_Vector edge{32.0f, 32.0f, 2.0f};
+    EXPECT_EQ(AI_EvalFunc_GRIDSnapToCell_C(nullptr, &edge, &out), 1);
+    EXPECT_EQ(out.x, 31.5f);
+    EXPECT_EQ(out.y, 31.5f);
 
     const struct
     {

@@ -217,3 +217,44 @@ TEST_F(GridPath, CompanionCrossesGridsThroughLinkCells)
     const int32_t m2 = GRID_ComputeShortWay(nullptr, a, b, &start, &dest, other.data(), 0, 0, 1000.0f, 1000, 200);
     for (int32_t i = 0; i < m2; ++i) EXPECT_EQ(other[size_t(i)].z, 0.0f);
 }
+
+TEST_F(GridPath, GoalsAtAndBeyondTheEdgeGiveWindowCells)
+{
+    // One 8 x 8 grid whose window is the whole grid, and a 16 x 16 grid whose
+    // 8 x 8 window sits at cells 4..11.
+    GRID_tdst_Grid* small = Make({1, 1, 1, 1, 8, 10.0f, 20.0f, 0.0f});
+    Cell(small, 7, 0) = 0x20;
+    GRID_tdst_Grid* big = Make({4, 4, 2, 2, 4, 0.0f, 0.0f, 0.0f});
+    GRID_MoveWindow(big, 10, 10);
+    ASSERT_EQ(big->f_WindowOriginX, 4.0f);
+    const struct
+    {
+        GRID_tdst_Grid* g;
+        MATH_tdst_Vector start, dest;
+        float endX, endY;
+        const char* what;
+    } cases[] = {
+        {small, {10.5f, 20.5f, 0}, {16.5f, 20.5f, 0}, 16.5f, 20.5f, "along the edge row"},
+        {small, {10.5f, 20.5f, 0}, {17.5f, 20.5f, 0}, 17.5f, 21.5f, "a wall goal in the corner: its free neighbour inside"},
+        {small, {10.5f, 27.5f, 0}, {18.0f, 20.5f, 0}, 17.5f, 21.5f, "a goal on the far edge"},
+        {big, {10.5f, 10.5f, 0}, {30.0f, 10.5f, 0}, 11.5f, 10.5f, "beyond the grid's far side: the window's last column"},
+        {big, {10.5f, 10.5f, 0}, {-5.0f, 6.5f, 0}, 4.5f, 6.5f, "beyond the grid's near side: the window's first column"},
+    };
+    for (const auto& c : cases)
+    {
+        m_Out.assign(100, MATH_tdst_Vector{-1, -1, -1});
+        const int32_t n = GRID_ComputeShortWay(nullptr, c.g, c.g, &c.start, &c.dest, m_Out.data(), 0, 0, 1000.0f,
+                                               1000, 100);
+        EXPECT_GT(n, 0) << c.what;
+        if (n <= 0) continue;
+        EXPECT_EQ(m_Out[0].x, c.endX) << c.what;
+        EXPECT_EQ(m_Out[0].y, c.endY) << c.what;
+        const int32_t size = c.g->w_WindowW * c.g->c_GroupSize;
+        for (int32_t i = 0; i < n; ++i)
+        {
+            auto [x, y] = CellOf(c.g, m_Out[size_t(i)]);
+            EXPECT_TRUE(Inside(x, y, size)) << c.what << ": point " << i << " in window cell " << x << ", " << y;
+        }
+        EXPECT_TRUE(RecordsClean(c.g)) << c.what;
+    }
+}

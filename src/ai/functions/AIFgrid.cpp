@@ -3,6 +3,7 @@
 
 #include "ai/functions/AIFgrid.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ai/AIhandler.h"
@@ -103,6 +104,10 @@ int32_t AI_EvalFunc_GRIDSnapToCell_C(OBJ_tdst_GameObject*, const MATH_tdst_Vecto
     const GRID_tdst_Grid* g = GridUnder(position);
     int32_t x, y;
     const bool inside = GRID_GetCellCoords(g, position, &x, &y);
+    // A position on the far edge reads as the cell one past the last: the
+    // centre is that of the last cell, never one outside the grid.
+    x = std::min(x, g->w_GroupsX * g->c_GroupSize - 1);
+    y = std::min(y, g->w_GroupsY * g->c_GroupSize - 1);
     *out = MATH_tdst_Vector{float(x) + g->f_OriginX + 0.5f, float(y) + g->f_OriginY + 0.5f, g->f_Height};
     return inside ? 1 : 0;
 }
