@@ -36,6 +36,7 @@ TEST(FightHits, AHitSeriesCountsHitsOnLayoutTargetsOnlyAndEngagesThem)
 {
     EnemyWorld w;
     w.AddActor({4, 0, 0});
+    w.fightUpdate = true;
     w.Load();
     // The actor is the fight's fighter, as a spawner announces its child:
     // without one the update ends every hit series at once.
@@ -92,6 +93,7 @@ TEST(FightHits, OnlyTheHeroMayEverMakeATeleportAttack)
 {
     EnemyWorld w;
     w.AddActor({4, 0, 0});
+    w.fightUpdate = true;
     w.Load();
     w.Frame();
     int32_t listed = 0;
@@ -113,6 +115,7 @@ TEST(FightOrders, OrdersAndThePositionMessageReachTheirReceiverAsBuilt)
     EnemyWorld w;
     w.AddActor({4, 0, 0});
     w.AddActor({-4, 0, 0});
+    w.fightUpdate = true;
     w.Load();
     w.Frame();
     OBJ_tdst_GameObject *fm = w.fightManager, *a = w.actors[0], *b = w.actors[1];
@@ -204,6 +207,7 @@ struct Layout
         for (const V& p : at) w.AddActor(p);
         // The manager starts as a level starts it (the attack limits from
         // the content) and runs its update every frame.
+        w.fightUpdate = true;
         w.Load();
         // One fighter, as a spawner announces its child: the update steps the attack timers.
         Fight_Manager_fnv_AddFighters(w.fightManager, 1);
