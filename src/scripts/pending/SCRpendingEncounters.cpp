@@ -1,5 +1,5 @@
 // The fight manager's questions by actor model as tests still script them
-// for kit actors, and the kit worlds' layout step.
+// for kit actors.
 
 #include "scripts/pending/SCRpendingEncounters.h"
 
@@ -180,73 +180,4 @@ int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager
     return Answer("Fight_Manager_fni_DispatchActionInteraction", manager, actor,
                   {Ref(manager), Ref(attacker), Ref(actor), double(type)},
                   [&](int32_t* out) { Fight_Manager_fni_DispatchActionInteraction(manager, out, attacker, actor, type); });
-}
-
-// ---------------------------------------------------------------- the fight manager's layout, order and network services
-
-namespace
-{
-using enemy::layouts::Manager;
-namespace fm = encounters::fight;
-constexpr int32_t kRunsAI = 0x40000, kCursorPeriod = 16;
-constexpr float kBlockAge = 1.0f, kReservationAge = 5.0f;
-
-bool RunsAI(OBJ_tdst_GameObject* o)
-{
-    return o && (AI_EvalFunc_OBJGetControlFlags_C(o) & kRunsAI);
-}
-
-/// The soldiers holding slots of layout k take their own grid marks off
-/// for the ring's rebuild (a soldier at its marker would block it) and put
-/// them back after, as the manager's update does for its attackers.
-void SoldierMarks(Manager& m, int32_t k, bool on)
-{
-    static auto keys = enemy::Keys(enemy::KeyRef{'*', enemy::kVeshManModelKey});
-    for (int32_t i = 0; i < fm::kSlots; ++i)
-    {
-        const uint32_t o = m.Occupant(k, i);
-        OBJ_tdst_GameObject* soldier = m.IsBlocked(o) ? nullptr : AI2C_RefToObject(o);
-        if (!soldier || !enemy::HasModel(soldier, keys.Model(0))) continue;
-        if (on)
-            VeshMan_fnv_RemarkGridCell(soldier);
-        else
-            VeshMan_fnv_RestoreGridCell(soldier);
-    }
-}
-
-/// One frame of layout k: the cell under its target, the ring turned and
-/// rebuilt, and (one frame in five) the expiry.
-void UpdateLayout(Manager& m, int32_t k)
-{
-    OBJ_tdst_GameObject* target = m.TargetOf(k);
-    if (!RunsAI(target)) return;
-    const MATH_tdst_Vector at = enemy::PosOf(target);
-    m.V().Set(fm::ai_TargetCellValue, k, enemy::OnGrid(m.Obj(), at) ? enemy::CellValue(m.Obj(), at) : enemy::cell::kWall);
-    const float angle = enemy::layouts::Wrap(m.V().Get(fm::af_LayoutSpin, 0, k) * enemy::layouts::kTwoPi *
-                                                 enemy::layouts::FrameTime() +
-                                             m.V().Get(fm::af_LayoutAngle, 0, k));
-    m.V().Set(fm::af_LayoutAngle, 0, k, angle);
-    SoldierMarks(m, k, false);
-    Fight_Manager_fnv_LayoutBuildRing(m.Obj(), k, 0, m.V().Get(fm::i_LayoutCapacity),
-                                      m.V().Get(fm::af_LayoutParamB, 0), m.V().Get(fm::af_LayoutParamA, 0), angle);
-    SoldierMarks(m, k, true);
-    if (!AI_EvalFunc_AIOneFrameIn5_C(m.Obj())) return;
-    const float now = enemy::layouts::Now();
-    for (int32_t i = 0; i < m.SlotCount(k); ++i)
-    {
-        const uint32_t o = m.Occupant(k, i);
-        const float age = now - m.V().Get(fm::af_SlotTime, i, 0, k);
-        if (o != 0 && age >= (m.IsBlocked(o) ? kBlockAge : kReservationAge))
-            m.V().Set(fm::ao_SlotOccupant, i, 0, k, 0u);
-    }
-}
-}  // namespace
-
-void Fight_Manager_fnv_UpdateLayouts(OBJ_tdst_GameObject* manager)
-{
-    Manager m(manager, "Fight_Manager_fnv_UpdateLayouts");
-    if (!m) return;
-    for (int32_t k = 0; k < fm::kLayouts; ++k) UpdateLayout(m, k);
-    const int32_t cursor = m.V().Get(fm::i_FrameCount16);
-    m.V().Set(fm::i_FrameCount16, ((cursor % kCursorPeriod + kCursorPeriod) % kCursorPeriod + 1) % kCursorPeriod);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The fight manager's questions by actor model that tests still script for
-// kit actors, and the kit worlds' layout step (see SCRpending.h).
+// kit actors (see SCRpending.h).
 
 #include <cstdint>
 
@@ -48,12 +48,3 @@ int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ
 int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// The actor's whole life (the dispatch's life).
 int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-
-// ---------------------------------------------------------------- the test worlds' layout step
-
-/// The manager's per-frame layout step: for each layout target that runs
-/// AI, the grid cell under it (32 off the grids), the ring turned and
-/// rebuilt (the soldiers holding its slots with their own grid marks off),
-/// and one frame in five the expiry of blocks 1 s old and of reservations
-/// 5 s old; then the ray cursor moves on (modulo 16).
-void Fight_Manager_fnv_UpdateLayouts(OBJ_tdst_GameObject* manager);

@@ -80,7 +80,6 @@ struct TutorialWorld
     /// The game state's counters (all kStartCount unless given) and switches on.
     void SetUpWorld(std::map<int32_t, int32_t> counters = {}, std::map<uint32_t, uint32_t> words = {})
     {
-        w.c.e.fightUpdate = true;
         w.GameState()[lvl::tutorialstate::kCounterCount] = lvl::kCountedTutorials;
         for (int32_t i = 0; i < lvl::kCountedTutorials; ++i)
         {

@@ -228,7 +228,6 @@ struct Yard
     {
         w.objectManagers = true;
         w.e.otherBodies = true;
-        w.e.fightUpdate = true;
         w.e.world.room.push_back({{8, 0, -2}, {-3, -5, -0.2f, 3, 5, 0}});
         for (const auto& wall : walls) w.e.world.room.push_back(wall);
         if (grid) w.e.Grid({"........", "........", "........", "........"}, 0, -2);

@@ -19,7 +19,6 @@
 #include "pc/TIMframe.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "support/TestSupport.h"
 
@@ -420,18 +419,15 @@ void EnemyWorld::Start()
 void EnemyWorld::Frame(float seconds)
 {
     // As the engine's world call: the animation, the AI pass (the fight
-    // manager's update among them, on its track, or its layout step first,
-    // as the update runs at AI order 32), the collisions.
+    // manager's update among them, on its track; without it the token's
+    // frame end first, as the update runs at AI order 32), the collisions.
     TIM_gf_FrameTime = seconds;
     world.Animate();
     TIM_gf_Time += seconds;
     world.pad.Update();
-    if (fightManager && !fightUpdate)
-    {
-        Fight_Manager_fnv_UpdateLayouts(fightManager);
-        // The update's last step: the next frame of the decision token's eight.
-        Fight_Manager_fnv_EndUpdateFrame(fightManager);
-    }
+    if (fightManager && !fightUpdate) Fight_Manager_fnv_EndUpdateFrame(fightManager);
+    // The update, first in the AI pass, would free a token taken here.
+    if (tokenHeld && fightUpdate) ADD_FAILURE() << "a held token needs a world without the fight update";
     if (fightManager && tokenHeld) Fight_Manager_fnv_TakeToken(fightManager);
     AI_RunWorld(&world.world);
     world.Collide();

@@ -11,9 +11,8 @@
 // of node objects and their links, all written with the content kit and
 // read back through the object and link readers. Start() runs the soldiers'
 // first frame (their start) and then their registration, as content starts
-// it. Frames run the fight manager's layout step (its stand-in, as its
-// update runs first in the AI pass) or, in a world that sets fightUpdate,
-// the fight manager as a level runs it; then the world's AI pass at a
+// it. Frames run the fight manager as a level runs it (or, in a world that
+// clears fightUpdate, only its decision token's cycle); the world's AI pass at a
 // fixed frame time and the collision steps. The hero (0xcc000431) stands
 // active on a floor at the origin, main actor 0, listed by the actor
 // manager as the player's.
@@ -141,6 +140,8 @@ public:
     bool soldierBodies = true;
     /// While set, another enemy takes the fight manager's decision token at
     /// the start of every frame (none of the soldiers asks for a path then).
+    /// The fight update frees the token at its frame end, before the others'
+    /// turns: a world that holds it runs without the update (fightUpdate).
     bool tokenHeld = false;
     /// Other objects added while set have the soldiers' zones and body (and
     /// stand on the floor) instead of the actor zone and the hit sphere.
@@ -159,8 +160,9 @@ public:
     bool otherBlades = false;
     /// While set (before Load), the fight manager runs as a level runs it:
     /// its start-up on events 5 and 4 with the other managers, and its
-    /// update on its track in the AI pass instead of the layout stand-in.
-    bool fightUpdate = false;
+    /// update on its track in the AI pass. Cleared, it is not started and
+    /// only its decision token's eight-frame cycle turns, before the AI pass.
+    bool fightUpdate = true;
     /// Neighbours left out of the world (the managers, the Global, the game state).
     std::set<uint32_t> leaveOut;
     /// Word objects (by key) that Load starts with the managers, before the

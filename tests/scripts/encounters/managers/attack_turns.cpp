@@ -36,7 +36,6 @@ struct Ring
             const float a = (float(i) + 0.5f) * 1.5707963f;
             w.AddActor({3.0f * std::cos(a), 3.0f * std::sin(a), 0.0f});
         }
-        w.fightUpdate = true;
         w.Load();
         // The actors are the fight's fighters, as a spawner announces its children.
         Fight_Manager_fnv_AddFighters(w.fightManager, int32_t(actors));

@@ -36,7 +36,6 @@ TEST(FightHits, AHitSeriesCountsHitsOnLayoutTargetsOnlyAndEngagesThem)
 {
     EnemyWorld w;
     w.AddActor({4, 0, 0});
-    w.fightUpdate = true;
     w.Load();
     // The actor is the fight's fighter, as a spawner announces its child:
     // without one the update ends every hit series at once.
@@ -93,7 +92,6 @@ TEST(FightHits, OnlyTheHeroMayEverMakeATeleportAttack)
 {
     EnemyWorld w;
     w.AddActor({4, 0, 0});
-    w.fightUpdate = true;
     w.Load();
     w.Frame();
     int32_t listed = 0;
@@ -115,7 +113,6 @@ TEST(FightOrders, OrdersAndThePositionMessageReachTheirReceiverAsBuilt)
     EnemyWorld w;
     w.AddActor({4, 0, 0});
     w.AddActor({-4, 0, 0});
-    w.fightUpdate = true;
     w.Load();
     w.Frame();
     OBJ_tdst_GameObject *fm = w.fightManager, *a = w.actors[0], *b = w.actors[1];
@@ -207,7 +204,6 @@ struct Layout
         for (const V& p : at) w.AddActor(p);
         // The manager starts as a level starts it (the attack limits from
         // the content) and runs its update every frame.
-        w.fightUpdate = true;
         w.Load();
         // One fighter, as a spawner announces its child: the update steps the attack timers.
         Fight_Manager_fnv_AddFighters(w.fightManager, 1);

@@ -74,7 +74,6 @@ TEST(FightManagerLayout, AMovedVariableIsRefusedByNameAtStartUp)
     enemytest::EnemyWorld w;
     w.fightManagerModel.moved["b_FightOn"] = 4;
     // The manager starts as a level starts it: its start-up reads the layout.
-    w.fightUpdate = true;
     try
     {
         w.Load();

@@ -41,7 +41,6 @@ struct Fight
 {
     explicit Fight(size_t soldiers = 1, const std::function<void(EnemyWorld&)>& dress = {})
     {
-        w.fightUpdate = true;
         w.soldierModel.OnEvent(kEngageEvent, kEngage, {contentkit::Assign(enemy::soldier::b_Engaged, 1)});
         for (size_t i = 0; i < soldiers; ++i) w.AddSoldier(contentkit::SoldierModel(), {1.0f + float(i), 1.0f, 0});
         if (dress) dress(w);

@@ -44,7 +44,6 @@ struct MoverRoom
                        bool keepPlace = false)
     {
         w.e.Grid(std::vector<std::string>(12, "............"), -6.0f, -6.0f);
-        w.e.fightUpdate = true;
         contentkit::EnemyModel m = contentkit::MoverModel();
         for (size_t i = 0; i < targets.size(); ++i)
         {

@@ -106,7 +106,6 @@ struct KomodoScene
     KomodoScene(const std::vector<Line>& lines, float nodeZ, bool network = false) : lines(lines)
     {
         w.otherHitBodies = true;
-        w.fightUpdate = true;
         std::vector<V> at;
         std::vector<EnemyWorld::Link> links;
         for (size_t i = 0; i < lines.size(); ++i)

@@ -47,7 +47,6 @@ struct Layout
     {
         w.Grid(grid, -6, -6);
         for (const V& p : at) w.AddActor(p);
-        w.fightUpdate = true;
         if (dress) dress(w);
         w.Load();
         // The actors are the fight's fighters, as a spawner announces its children.
@@ -170,12 +169,14 @@ TEST(AttackLayouts, ATargetThatCannotBeSurroundedHasEverySlotBlockedWithinASecon
     // cell at x = -4.
     for (const std::string& row : {std::string("..x........."), std::string("..o.........")})
     {
-        // The fight update turns and expires the main actors' layouts only:
-        // a kit actor's (index 1) is kept by the kit's layout step.
-        Layout l({InSlot(0), {0.5f, 0.5f, 0.0f}}, Room(6, row), [](EnemyWorld& w) { w.fightUpdate = false; });
+        // The fight update turns and expires the first target indexes only
+        // (the hero's from his start): the hero leaves the layouts and the
+        // kit actor takes his index.
+        Layout l({InSlot(0), {0.5f, 0.5f, 0.0f}}, Room(6, row));
         l.target = l.w.actors[1];
-        const int32_t k = l.Add(l.target);  // the hero registered at his start holds index 0
-        ASSERT_EQ(k, 1);
+        MatrixLayout_fnv_DetachTarget(l.fm, l.w.world.hero);
+        const int32_t k = l.Add(l.target);
+        ASSERT_EQ(k, 0);
         l.Settle();
         ASSERT_EQ(l.Reserve(0).first, 0);
         l.Move(l.target, {-3.5f, 0.5f, 0.0f});

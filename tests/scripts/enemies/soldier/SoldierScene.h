@@ -18,6 +18,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/EnemyWriter.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
@@ -153,6 +154,9 @@ struct Fight
         w.Start();
         if (layout)
         {
+            // The soldier is the fight's fighter, as its spawner announces
+            // it: the manager's update places a ring's slots only in a fight.
+            Fight_Manager_fnv_AddFighters(w.fightManager, 1);
             int32_t k = 0;
             Fight_Manager_fni_LayoutAddTarget(w.fightManager, &k, w.world.hero);
             w.Run(1.5f);

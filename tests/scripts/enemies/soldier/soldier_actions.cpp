@@ -32,10 +32,13 @@ constexpr int32_t kEngageEvent = 10;
 /// One started soldier of the content.
 struct Soldier
 {
-    /// fightOn: a fight is on when it registers (it starts the stance 16).
+    /// fightOn: a fight is on when it registers (it starts the stance 16);
+    /// fightUpdate: see EnemyWorld.
     explicit Soldier(const contentkit::EnemyModel& content = contentkit::SoldierModel(), bool fightOn = false,
-                     const std::vector<contentkit::EnemyAction>& actions = enemytest::SoldierActions())
+                     const std::vector<contentkit::EnemyAction>& actions = enemytest::SoldierActions(),
+                     bool fightUpdate = true)
     {
+        w.fightUpdate = fightUpdate;
         w.soldierModel.OnEvent(kEngageEvent, kEngage, {contentkit::Assign(b_Engaged, 1)});
         w.AddSoldier(content, {0, 0, 0}, actions);
         w.Load();
@@ -271,7 +274,10 @@ TEST(VeshManRequests, WithABusyFightManagerAnEngageTrackOnlyPlaysTheIdleChoice)
         if (a.number == 23) a = contentkit::EnemyAction(23, false, 30);
     for (bool busy : {true, false})
     {
-        Soldier s(contentkit::SoldierModel(), false, actions);
+        // The token is held from before the soldier's turn; the fight update,
+        // first in the AI pass, would free it at its frame end: the world
+        // turns only the token's cycle.
+        Soldier s(contentkit::SoldierModel(), false, actions, false);
         soldiertest::PastWakeOffGround(s.w, 0);
         VeshMan_fnv_StartRegisteredAction(s.O(), 23, 0, 1);
         s.w.Frame();

@@ -542,8 +542,15 @@ TEST(VeshManBestAction, AGuardChoiceOfTheStanceWithoutItInTheIdleSlotsFindsNoEnt
         w.Start();
         OBJ_tdst_GameObject* s = w.Soldier(0);
         OBJ_tdst_GameObject* actor = w.Soldier(1);
-        int32_t k = 0;
+        // The soldier is the fight's fighter, as its spawner announces it:
+        // the manager's update places a ring's slots only in a fight, and
+        // only round the first target indexes (the hero's at his start):
+        // the hero leaves the layouts and the rival takes his index.
+        Fight_Manager_fnv_AddFighters(w.fightManager, 1);
+        MatrixLayout_fnv_DetachTarget(w.fightManager, w.world.hero);
+        int32_t k = -1;
         Fight_Manager_fni_LayoutAddTarget(w.fightManager, &k, actor);
+        ASSERT_EQ(k, 0);
         w.Run(1.5f);
         AI_TriggerEvent(s, kSetEvent);
         Spawn(w, 0, w.others.at(spawner), w.Node(net, 0));
@@ -641,6 +648,8 @@ TEST(VeshManDecisions, ADeadTargetIsReplacedByALayoutTargetAtOnce)
             m.Set(f_ZoneCeiling, 2.0f);
         },
         {1, 0, 0}, {}, 1.0f, true);
+    // The soldier is the fight's fighter, as its spawner announces it.
+    Fight_Manager_fnv_AddFighters(a.w.fightManager, 1);
     // The manager's ring round the hero starts with its slots blocked until
     // each slot's probes have been cast (one slot a frame of sixteen) and the
     // blocks have aged a second: till then his layout has no room for an

@@ -64,33 +64,35 @@ TEST(VeshManCells, TheSoldiersOwnMarkNeverBlocksItsOwnTests)
     EXPECT_EQ(AI_EvalFunc_GRIDGetCellValue_C(nullptr, &now), 32);
 }
 
-/// A soldier fighting a kit actor at the origin (its layout settled) from
-/// (-1.5, 1.5): its node at the origin (height band -1 to 1), walls in front
-/// (-y) and as given; the line-of-fire test's answer scripted.
+/// A soldier fighting the hero at the origin (his layout settled) from
+/// (-1.8, 1.2): its node under him (height band -1 to 1), walls in front
+/// (-y) and as given, the grid's cells 0.3 m off the metre lines.
 struct Edge
 {
-    /// The target a kit actor ahead; with a blocker, a box between the two
-    /// takes the soldier out of its line of fire.
+    /// With a blocker, a box between the two takes the soldier out of its
+    /// line of fire.
     Edge(const std::vector<std::string>& grid, float height, bool blocker)
     {
         contentkit::EnemyModel content = contentkit::SoldierModel();
         content.Set(f_ZoneFloor, -1.0f);
         content.Set(f_ZoneCeiling, 1.0f);
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure, {contentkit::Assign(b_Engaged, 1)});
-        w.Grid(grid, -6, -6);
-        w.tokenHeld = true;  // the escapes asked for here are no path requests
-        w.AddSoldier(content, {-1.5f, 1.5f, height});
-        w.AddActor({0.3f, 0.3f, 0});
-        if (blocker) w.AddActor({-0.6f, 0.9f, 0}, 0);
+        // The hero's body: a box as wide as his body zone, which rays meet.
+        w.world.heroBody = {-0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 1.8f};
+        w.Grid(grid, -6.3f, -6.3f);
+        w.AddSoldier(content, {-1.8f, 1.2f, height});
+        if (blocker) w.AddActor({-0.9f, 0.6f, 0}, 0);
         const size_t net = w.Network({{0, 0, 0}}, {});
         w.Load();
         w.Start();
-        int32_t k = 0;
-        Fight_Manager_fni_LayoutAddTarget(w.fightManager, &k, w.actors[0]);
+        // The soldier is the fight's fighter, as its spawner announces it:
+        // the manager's update places the slots of the hero's ring (the
+        // layout he takes at his start) only in a fight.
+        Fight_Manager_fnv_AddFighters(w.fightManager, 1);
         w.Run(1.5f);
         Spawn(w, 0, w.world.caster, w.Node(net, 0));
         AI_TriggerEvent(w.Soldier(0), kSetEvent);
-        VeshMan_fnv_SetTarget(w.Soldier(0), w.actors[0]);
+        VeshMan_fnv_SetTarget(w.Soldier(0), w.world.hero);
         pending::Clear();
     }
     EnemyWorld w;
@@ -98,7 +100,7 @@ struct Edge
 
 TEST(VeshManCells, WithTheLeftCellAWallTheStrafeGoesRight)
 {
-    // Row 6: the wall ahead at x = -1.5; row 7: the wall at its left (+x).
+    // Row 6: the wall ahead, under the soldier's x; row 7: the wall at its left (+x).
     enemytest::LogCapture log;
     {
         Edge e(Room({{6, "....#......."}, {7, ".....#......"}}), 0.0f, true);
@@ -110,8 +112,8 @@ TEST(VeshManCells, WithTheLeftCellAWallTheStrafeGoesRight)
         ASSERT_EQ(v.Get(b_ContactSuspended), 1) << "after " << frames << " frames";
         EXPECT_EQ(v.Get(i_LookAtMode), 1) << "its own go-to-position message";
         const AI_tdst_Message* m = v.Message(msg_TwoPositions);
-        EXPECT_NEAR(m->af_Vector1[0], -2.5f, 1e-4f) << "one metre to its right";
-        EXPECT_NEAR(m->af_Vector1[1], 1.5f, 1e-4f);
+        EXPECT_NEAR(m->af_Vector1[0], -2.8f, 1e-4f) << "one metre to its right";
+        EXPECT_NEAR(m->af_Vector1[1], 1.2f, 1e-4f);
         // A strafe asks no path: the suspension ends the next frame.
         e.w.Frame();
         EXPECT_EQ(v.Get(i_PathIndex), -1);

@@ -398,6 +398,9 @@ TEST(VeshManHurt, ResumingTheFightUnfreezesTheSoldiersHoldingALayoutSlotOnly)
     Soldier s({contentkit::Assign(b_FreezeEffect, 1)}, Link::Closed,
               [](EnemyWorld& w) { w.Grid(std::vector<std::string>(12, std::string(12, '.')), -6, -6); });
     OBJ_tdst_GameObject* fm = s.w.fightManager;
+    // Both soldiers are the fight's fighters, as their spawner announces
+    // them: the manager's update places a ring's slots only in a fight.
+    Fight_Manager_fnv_AddFighters(fm, 2);
     int32_t layout = -9;
     Fight_Manager_fni_LayoutAddTarget(fm, &layout, s.w.world.hero);
     ASSERT_EQ(layout, 0);
