@@ -7,6 +7,8 @@
 
 #include <cmath>
 
+#include "ai/AIstack.h"
+#include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFgrid.h"
 #include "ai/functions/AIFmessage.h"
 #include "scripts/pending/SCRpending.h"
@@ -64,6 +66,24 @@ TEST(VeshManCells, TheSoldiersOwnMarkNeverBlocksItsOwnTests)
     EXPECT_EQ(AI_EvalFunc_GRIDGetCellValue_C(nullptr, &now), 32);
 }
 
+/// Passes from now to the soldier's next chance to ask the fight manager for
+/// a path: its one frame in five (on the pass counter, which each pass
+/// counts first and which runs on across a process's worlds) meeting the
+/// manager's first frame of eight (counted by its update, which runs first
+/// in the pass). The counter is only read ahead and put back.
+int PassesToPathChance(EnemyWorld& w)
+{
+    const int32_t count8 = w.Fight().Get(encounters::fight::i_FrameCount8);
+    for (int k = 1; k <= 40; ++k)
+    {
+        AI_guc_PassCounter = uint8_t(AI_guc_PassCounter + k);
+        const bool in5 = AI_EvalFunc_AIOneFrameIn5_C(w.Soldier(0)) != 0;
+        AI_guc_PassCounter = uint8_t(AI_guc_PassCounter - k);
+        if (in5 && ((count8 + k) & 7) == 0) return k;
+    }
+    return 0;
+}
+
 /// A soldier fighting the hero at the origin (his layout settled) from
 /// (-1.8, 1.2): its node under him (height band -1 to 1), walls in front
 /// (-y) and as given, the grid's cells 0.3 m off the metre lines.
@@ -90,6 +110,16 @@ struct Edge
         // layout he takes at his start) only in a fight.
         Fight_Manager_fnv_AddFighters(w.fightManager, 1);
         w.Run(1.5f);
+        // Its first chance to ask a path comes a quarter of a second after
+        // its spawn, once its line of fire and its look behind are settled:
+        // an earlier one finds it still out of its line of fire and asks a
+        // path whatever the edge.
+        for (int frames = 0; PassesToPathChance(w) < 15 || PassesToPathChance(w) > 28; ++frames)
+        {
+            if (frames == 40) ADD_FAILURE() << "no pass with the chance 15 to 28 passes on";
+            if (frames == 40) break;
+            w.Frame();
+        }
         Spawn(w, 0, w.world.caster, w.Node(net, 0));
         AI_TriggerEvent(w.Soldier(0), kSetEvent);
         VeshMan_fnv_SetTarget(w.Soldier(0), w.world.hero);
