@@ -15,6 +15,7 @@
 #include "app/support/DemoGame.h"
 #include "demo/DemoEncounters.h"
 #include "demo/DemoEnemies.h"
+#include "demo/DemoHero.h"
 #include "support/TestSupport.h"
 
 // A named namespace: the unity build may compile this file with the other
