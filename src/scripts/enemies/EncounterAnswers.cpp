@@ -5,13 +5,9 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/birds/VeshBirdVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/pending/SCRpendingEncounters.h"
-
-namespace
-{
-constexpr uint32_t kSoldierGroup = 404;
-}  // namespace
 
 void VeshMan_fnb_IsEngaged(OBJ_tdst_GameObject* soldier, int32_t* out)
 {
@@ -24,6 +20,8 @@ void VeshMan_fnb_IsEngaged(OBJ_tdst_GameObject* soldier, int32_t* out)
 
 OBJ_tdst_GameObject* Soldier_fno_GetEngagement(OBJ_tdst_GameObject* soldier)
 {
-    OBJ_tdst_GameObject* group = AI2C_RefToObject(uint32_t(enemy::WordOf(soldier, kSoldierGroup)));
+    // The encounter soldier is the flying creature: its group is its sector.
+    const enemy::bird::Vars v(AI_InstanceOfObject(soldier));
+    OBJ_tdst_GameObject* group = v.Valid() ? v.Object(enemy::bird::o_Sector) : nullptr;
     return group && Actor_Group_fnb_IsHeroInZone(group) ? group : nullptr;
 }

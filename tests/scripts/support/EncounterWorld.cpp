@@ -105,9 +105,14 @@ size_t EncounterWorld::AddGroup(const contentkit::EnemyModel& content, V at)
 
 size_t EncounterWorld::AddBird(V at)
 {
+    return AddBird(at, contentkit::BirdModel());
+}
+
+size_t EncounterWorld::AddBird(V at, const contentkit::EnemyModel& content)
+{
     std::vector<contentkit::EnemyAction> actions;
     for (uint16_t a = 0; a <= 37; ++a) actions.emplace_back(a, a == 0, 30);
-    m_Birds.push_back(e.AddOther(contentkit::BirdModel(), contentkit::kBirdModelKey, at, 0.5f, actions));
+    m_Birds.push_back(e.AddOther(content, contentkit::kBirdModelKey, at, 0.5f, actions));
     return m_Birds.size() - 1;
 }
 

@@ -54,6 +54,8 @@ public:
     /// A flying creature (the kit's bird content) at the position, the kind
     /// of member a group takes; answers its index.
     size_t AddBird(V at);
+    /// A flying creature of the content (the kit's bird content changed).
+    size_t AddBird(V at, const contentkit::EnemyModel& content);
     /// A swing pole (model SwingPole, its kit content) at the position;
     /// answers its index in e.others.
     size_t AddPole(V at);

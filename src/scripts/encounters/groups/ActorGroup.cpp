@@ -8,8 +8,6 @@
 
 #include "scripts/encounters/groups/ActorGroupProcs.h"
 
-#include <cstring>
-
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
@@ -31,7 +29,7 @@ namespace
 constexpr uint32_t kEngagedKey = 0x6c000171u, kIdleKey = 0x6c000172u, kRemoveKey = 0x03089b38u;
 constexpr int32_t kTrackSlot = 2, kRemovalEvent = 6, kDead = 4, kGone = 6, kQuiet = 3;
 constexpr int32_t kNotice = 526, kLeaving = 525, kOrder = 550;
-constexpr float kRecruited = 1.0f, kNotRecruited = 3.0f, kMemberDistance = 10.0f;
+constexpr float kRecruited = 1.0f, kNotRecruited = 3.0f, kMemberLife = 10.0f;
 
 auto g_Keys = enemy::Keys(enemy::KeyRef{'\'', kEngagedKey}, enemy::KeyRef{'\'', kIdleKey},
                           enemy::KeyRef{'\'', kRemoveKey}, enemy::KeyRef{'*', enemy::kVeshBirdModelKey},
@@ -224,29 +222,25 @@ void Actor_Group_fnb_HandleNotice(OBJ_tdst_GameObject* group, int32_t* out, cons
     if (actor && IsSoldier(actor))
     {
         const int32_t n = v.Get(i_MemberCount);
-        if (n >= 0 && n < Capacity(v))
+        enemy::bird::Vars m(AI_InstanceOfObject(actor));
+        if (n >= 0 && n < Capacity(v) && m.Valid())
         {
+            // The member value has no field in the member's block: it stays
+            // the group's (ai_MemberValues).
             v.Set(ao_Members, n, enemy::RefOf(actor));
-            enemy::SetWordOf(actor, member::kMode, v.Get(b_GroupMode));
-            enemy::SetWordOf(actor, member::kGroup, int32_t(enemy::RefOf(group)));
-            enemy::SetWordOf(actor, member::kValue, v.Get(ai_MemberValues, n));
+            m.Set(member::b_DissolveOnDeath, v.Get(b_GroupMode));
+            m.Set(member::o_Sector, enemy::RefOf(group));
             if (v.Get(b_GroupMode))
             {
-                const float d = kMemberDistance;
-                int32_t bits;
-                std::memcpy(&bits, &d, sizeof bits);
-                enemy::SetWordOf(actor, member::kDistanceB, bits);
-                enemy::SetWordOf(actor, member::kDistanceA, bits);
+                m.Set(member::f_LifeMax, kMemberLife);
+                m.Set(member::f_Life, kMemberLife);
             }
             v.Set(i_MemberCount, n + 1);
         }
         else
-        {
-            // A full group refuses the soldier: its references to the group go.
-            const int32_t mine = int32_t(enemy::RefOf(group));
-            if (enemy::WordOf(actor, member::kGroupA) == mine) enemy::SetWordOf(actor, member::kGroupA, 0);
-            if (enemy::WordOf(actor, member::kGroup) == mine) enemy::SetWordOf(actor, member::kGroup, 0);
-        }
+            // A full group refuses the soldier: its owner and sector go when
+            // they are the group.
+            Soldier_fnv_ForgetGroup(actor, group);
     }
     if (!AI_EvalFunc_AITrackGet_C(kTrackSlot)) ToSlot(kIdle);
 }
@@ -263,7 +257,8 @@ void Actor_Group_fni_Recruit(OBJ_tdst_GameObject* group, int32_t* out)
     {
         v.Set(ao_Recruited, i, 0u);
         OBJ_tdst_GameObject* member = Obj(v.Get(ao_Members, i));
-        const int32_t state = member ? enemy::WordOf(member, member::kState) : kDead;
+        const enemy::bird::Vars m(member ? AI_InstanceOfObject(member) : nullptr);
+        const int32_t state = m.Valid() ? m.Get(member::i_State) : kDead;
         if (!member || state == kDead || state == kGone) continue;
         if (state != kQuiet) Order(group, member, mode);
         if (mode == kRecruited)

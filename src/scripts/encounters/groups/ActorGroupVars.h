@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "scripts/enemies/EnemyVars.h"
+#include "scripts/enemies/birds/VeshBirdVars.h"
 
 namespace encounters::groups
 {
@@ -53,13 +54,19 @@ static_assert(enemy::RowEnd(kVarTable[2]) == i_RecruitedCount.offset &&
               enemy::RowEnd(kVarTable[5]) == i_Capacity.offset && enemy::RowEnd(kVarTable[11]) == o_Hero.offset &&
               enemy::RowEnd(kVarTable[13]) == kBufferSize);
 
-/// The member words the group writes and reads (byte offsets of the
-/// member's variables): its state (4 dead, 3 and 6 read), its value, its
-/// group mode, its two distances, its group references.
+/// The member's variables the group writes and reads, named as the member's
+/// own block (the flying creature's) names them: the group's numbered words
+/// 52, 72, 76, 388, 392 and 404 are o_Owner, i_State, f_Life,
+/// b_DissolveOnDeath, f_LifeMax and o_Sector in the member's order (its
+/// block lists only the fields its functions use, so its packed positions
+/// differ from those numbers).
 namespace member
 {
-constexpr uint32_t kGroupA = 52, kState = 72, kDistanceA = 76, kValue = 236, kMode = 388, kDistanceB = 392,
-                   kGroup = 404;
+using enemy::bird::b_DissolveOnDeath;
+using enemy::bird::f_Life;
+using enemy::bird::f_LifeMax;
+using enemy::bird::i_State;
+using enemy::bird::o_Sector;
 }  // namespace member
 
 class Vars : public enemy::VarBlock

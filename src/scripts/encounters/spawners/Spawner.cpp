@@ -24,6 +24,7 @@
 #include "scripts/encounters/vision/VeshVisionProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
+#include "scripts/enemies/birds/VeshBirdVars.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/flow/FLWprocs.h"
@@ -37,7 +38,8 @@ KeyTable& Keys()
         enemy::KeyRef{'(', enemy::kGlobalKey}, enemy::KeyRef{'(', enemy::kCameraKey},
         enemy::KeyRef{'\'', kRemoveKey}, enemy::KeyRef{'\'', kMessagesKey}, enemy::KeyRef{'\'', kGenerateKey},
         enemy::KeyRef{'*', enemy::kVeshBirdModelKey}, enemy::KeyRef{'*', enemy::kVeshManModelKey},
-        enemy::KeyRef{'*', kHeavyModelKey}, enemy::KeyRef{'*', kCinematicModelKey});
+        enemy::KeyRef{'*', kHeavyModelKey}, enemy::KeyRef{'*', kCinematicModelKey},
+        enemy::KeyRef{'*', enemy::kSectorModelKey});
     return keys;
 }
 
@@ -486,9 +488,12 @@ void Spawner_fnv_ReleaseChild(OBJ_tdst_GameObject* spawner, OBJ_tdst_GameObject*
         VeshMan_fnv_Release(child);
     else if (IsOfModel(child, kSoldierModel))
     {
-        // The child's group (its word 52) forgets the spawner, then the child dies.
-        if (OBJ_tdst_GameObject* group = Obj(uint32_t(enemy::WordOf(child, kChildGroupWord))))
-            Actor_Group_fnv_ForgetSpawner(group);
+        // The child's group (its owner, the sender of its spawn command)
+        // forgets the spawner, then the child dies. A child made without a
+        // group has the spawner itself as its owner.
+        const enemy::bird::Vars c(AI_InstanceOfObject(child));
+        OBJ_tdst_GameObject* group = c.Valid() ? c.Object(enemy::bird::o_Owner) : nullptr;
+        if (IsOfModel(group, kGroupModel)) Actor_Group_fnv_ForgetSpawner(group);
         Soldier_fnv_Die(child, 1);
     }
 }

@@ -14,8 +14,6 @@ namespace encounters::spawners
 constexpr uint32_t kIoManagerKey = 0xb60024a9u, kRemoveKey = 0x01000034u, kMessagesKey = 0x32000853u,
                    kGenerateKey = 0x32000859u, kHeavyModelKey = 0x33000a8du, kCinematicModelKey = 0x3200026eu;
 constexpr int32_t kPumpSlot = 0, kGenerateSlot = 2;
-/// The word of a soldier-model child that names its group.
-constexpr uint32_t kChildGroupWord = 52;
 
 enum KeyIndex : size_t
 {
@@ -30,8 +28,9 @@ enum KeyIndex : size_t
     kVeshManModel,
     kHeavyModel,
     kCinematicModel,
+    kGroupModel,
 };
-using KeyTable = enemy::KeyCache<11>;
+using KeyTable = enemy::KeyCache<12>;
 KeyTable& Keys();
 
 OBJ_tdst_GameObject* Obj(uint32_t ref);

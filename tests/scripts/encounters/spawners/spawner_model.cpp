@@ -431,6 +431,47 @@ TEST(Spawner, ARestoredSpawnerGoesOnAfterTheLastDeadIndex)
     }
 }
 
+TEST(Spawner, ReleasingItsChildrenKillsThemAndMakesTheirGroupForgetTheSpawner)
+{
+    // The children's owner is the sender of their creation command: their
+    // group, or the spawner itself when they have none.
+    for (const bool grouped : {true, false})
+    {
+        SCOPED_TRACE(grouped);
+        Scene s(2, 2, kFarSpots, [grouped](Scene& sc, contentkit::EnemyModel& m) {
+            m.Set(i_SpawnKind, 1);
+            m.Set(af_IndexDelay, 20, 9.0f);
+            if (!grouped) return;
+            contentkit::EnemyModel g = contentkit::ActorGroupModel();
+            g.Set(encounters::groups::i_Capacity, 6);
+            g.Set(encounters::groups::b_GroupMode, 1);
+            sc.w.AddGroup(g, {0, 6, 0});
+            for (int i = 0; i < 2; ++i) m.SetKey(ao_ChildGroup, i, sc.w.GroupKey(0));
+        });
+        s.w.Frame();
+        OBJ_tdst_GameObject* owner = grouped ? s.w.Group(0) : s.S();
+        std::vector<OBJ_tdst_GameObject*> children{s.Child(0), s.Child(1)};
+        for (OBJ_tdst_GameObject* c : children)
+            ASSERT_EQ(enemy::bird::Vars(AI_InstanceOfObject(c)).Get(enemy::bird::o_Owner), enemy::RefOf(owner));
+        if (grouped)
+        {
+            ASSERT_EQ(s.w.G(0).Get(encounters::groups::o_Spawner), enemy::RefOf(s.S()));
+        }
+
+        Spawner_fnv_ReleaseAllChildren(s.S());
+        s.w.Frame();
+        EXPECT_EQ(s.Children(), 0);
+        if (grouped)
+        {
+            EXPECT_EQ(s.w.G(0).Get(encounters::groups::o_Spawner), 0u);
+            for (OBJ_tdst_GameObject* c : children)
+                EXPECT_EQ(enemy::bird::Vars(AI_InstanceOfObject(c)).Get(enemy::bird::i_State), enemy::bird::kHurt)
+                    << "a member of a group in group mode dies";
+        }
+        EXPECT_EQ(s.Sv().Get(af_IndexDelay, 20), 9.0f) << "the spawner's own words untouched";
+    }
+}
+
 TEST(Spawner, ItsChildrensQuestionsAnswerThroughItAndNothingForAnObjectThatIsNoSpawner)
 {
     // Two templates, one made and alive: two remain; no cinematic: the link
