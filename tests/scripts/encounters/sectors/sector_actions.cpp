@@ -97,6 +97,43 @@ TEST(SectorActions, TargetCodesBecomeTheirMessagesAndDelaysHoldThem)
     EXPECT_TRUE(Ids(w.e.actors[targets[4]]).empty()) << "a delayed target is not told at once";
 }
 
+TEST(SectorActions, ASectorFindingItsOwnActivatorConsidersFiveOfTheObjectsInIt)
+{
+    // Kit actors whose actor zones carry tag 8 (never an activator) stand in
+    // a sector that finds its own activator, and after them actor T (tag
+    // 0), the manager's tracked actor in the hero's place: its report of T
+    // makes the sector look.
+    struct Row
+    {
+        int others;
+        size_t traces;
+        bool found;
+    };
+    for (const Row& r : {Row{4, 0, true}, Row{5, 1, false}})
+    {
+        SCOPED_TRACE(r.others);
+        enemytest::LogCapture log;
+        EncounterWorld w;
+        const size_t target = w.e.AddActor({-3, -3, 0});
+        w.e.actorZoneTag = 8;
+        for (int i = 0; i < r.others; ++i) w.e.AddActor({2.8f + 0.1f * float(i), 0, 0});
+        w.e.actorZoneTag = 0;
+        const size_t t = w.e.AddActor({3.3f, 0, 0});
+        contentkit::EnemyModel m = Armed(10);
+        m.Set(b_OwnDetection, 1);
+        m.SetKey(ao_Targets, 0, w.e.ActorKey(target));
+        w.AddSector(m, kSector);
+        w.Load();
+        Sector_Manager_fnv_RemoveIO(w.manager, w.Hero());
+        Sector_Manager_fnv_AddIO(w.manager, w.e.actors[t]);
+        Frames(w, 3);
+        ASSERT_EQ(w.M().Get(sm::ab_Inside, 0), 1) << "T is reported inside";
+        EXPECT_EQ(log.Count("Array out of bound"), r.traces);
+        EXPECT_EQ(AI2C_RefToObject(w.S(0).Get(o_Activator)), r.found ? w.e.actors[t] : nullptr)
+            << "T is the sixth object in the sector";
+    }
+}
+
 TEST(SectorActions, KindsOnEntryAndExit)
 {
     struct Case
