@@ -119,6 +119,7 @@ size_t EncounterWorld::AddBird(V at, const contentkit::EnemyModel& content)
 size_t EncounterWorld::AddMechanism(const contentkit::EnemyModel& content, uint32_t modelKey, V at)
 {
     m_Mechanisms.push_back(e.AddOther(content, modelKey, at));
+    if (initialPlacement) e.world.plainObjects.back().identity |= OBJ_C_IdentityFlag_HasInitialPos;
     return m_Mechanisms.size() - 1;
 }
 

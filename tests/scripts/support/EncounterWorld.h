@@ -89,6 +89,10 @@ public:
     /// A mechanism of the model at the position, its variables the content;
     /// answers its index.
     size_t AddMechanism(const contentkit::EnemyModel& content, uint32_t modelKey, V at);
+    /// Mechanisms added while set keep their initial matrix (identity
+    /// 0x10000, as content gives objects that move): a checkpoint restart
+    /// (Reload) puts them back where they were loaded.
+    bool initialPlacement = false;
     /// A spawner (model Spawner) at the position, its variables the content;
     /// answers its index.
     size_t AddSpawner(const contentkit::EnemyModel& content, V at);

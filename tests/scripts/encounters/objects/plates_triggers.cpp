@@ -44,9 +44,11 @@ struct PlateRoom
     OBJ_tdst_GameObject* plate = nullptr;
     static constexpr V kPlate{2, 0, 0}, kAway{-2, -3, 0};
 
-    explicit PlateRoom(contentkit::EnemyModel m = contentkit::PressurePlateModel(), int targetCount = 2)
+    explicit PlateRoom(contentkit::EnemyModel m = contentkit::PressurePlateModel(), int targetCount = 2,
+                       bool initialPlacement = false)
     {
         w.registry = true;
+        w.initialPlacement = initialPlacement;
         walker = w.e.AddActor(kAway);
         for (int i = 0; i < targetCount; ++i)
         {
@@ -162,6 +164,37 @@ TEST(PressurePlate, TheSavedIntegerPacksItsCountersBitForBit)
     const pl::Vars v = r.P();
     EXPECT_EQ(v.Get(pl::mi_Waiting), 2);
     EXPECT_EQ(AI_EvalFunc_FACTGetInteger_C(), 2 + 16 * v.Get(pl::mi_OnCount) + 512);
+}
+
+TEST(PressurePlate, ACheckpointRestartWithSomeoneOnItBringsItBackDown)
+{
+    // Saved (7/1) with the walker on it or with nobody, kept by the
+    // checkpoint, then the plate restarts from its stored state; the walker
+    // is off by then.
+    for (const bool occupied : {true, false})
+    {
+        SCOPED_TRACE(occupied);
+        contentkit::EnemyModel m = contentkit::PressurePlateModel();
+        m.Set(pl::mk_owner, 0x0d00c012);
+        PlateRoom r(m, 2, true);
+        const float rest = enemy::PosOf(r.plate).z;
+        r.Step(occupied);
+        RunFor(r.w, 1.0f);
+        ASSERT_EQ(r.P().Get(pl::mi_State), occupied ? pl::kDown : pl::kIdle);
+        Tell(r.plate, 7, 1);
+        r.w.Frame();
+        AI_Factory_BackupAll();
+        r.Step(false);
+        r.w.Reload(r.plate);
+        for (size_t i = 0; i < 2; ++i) EncounterWorld::Take(r.Target(i));
+        EXPECT_EQ(r.P().Get(pl::mi_State), occupied ? pl::kDown : pl::kIdle);
+        EXPECT_NEAR(rest - enemy::PosOf(r.plate).z, occupied ? 0.15f : 0.0f, 1e-3f);
+        // The restored plate goes on from there: left, it tells its targets.
+        RunFor(r.w, 0.2f);
+        EXPECT_EQ(r.P().Get(pl::mi_State), occupied ? pl::kReleased : pl::kIdle);
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(Codes(r.Target(i)), occupied ? std::vector<int32_t>{250} : std::vector<int32_t>{}) << i;
+    }
 }
 
 // ---------------------------------------------------------------- hang triggers
