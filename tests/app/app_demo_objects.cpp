@@ -48,6 +48,7 @@ struct IoLine
     double before = 0, after = 0;
     bool sends = false;
     uint32_t id = 0, value3 = 0;
+    int32_t value4 = 0;
 };
 
 /// The io lines of a log in order, each with the frame it ran in (the
@@ -69,9 +70,11 @@ std::vector<IoLine> ReadIoTrace(const std::string& log)
         }
         char model[64] = {}, word[64] = {};
         unsigned key = 0, id = 0, value = 0, to = 0;
+        int value4 = 0;
         double before = 0, after = 0;
-        if (std::sscanf(line.c_str(), "io %x %63s sends %u/%u to %x", &key, model, &id, &value, &to) == 5)
-            pending.push_back({0, model, "", 0, 0, true, id, value});
+        if (std::sscanf(line.c_str(), "io %x %63s sends %u/%u to %x value4 %d", &key, model, &id, &value, &to,
+                        &value4) == 6)
+            pending.push_back({0, model, "", 0, 0, true, id, value, value4});
         else if (std::sscanf(line.c_str(), "io %x %63s %63s %lf -> %lf", &key, model, word, &before, &after) == 5)
             pending.push_back({0, model, word, before, after});
     }
@@ -168,7 +171,7 @@ TEST_P(DemoObjects, TheTracesShowTheScenarioFrameByFrame)
     const std::vector<IoLine> io = ReadIoTrace(log);
     const std::vector<IoLine> angle = Of(io, "IO_RotatingLever", "mf_Angle"),
                               flags = Of(io, "IO_RotatingLever", "mi_Flags"),
-                              door = Of(io, "IO_Door", "mi_State");
+                              door = Of(io, "IO_Door", "mi_State"), doorHeight = Of(io, "IO_Door", "z");
 
     // 0-59, standing: the lever at rest at its lower limit (set up there),
     // unturned; the door closed and idle. (The companion's own lever and the
@@ -183,6 +186,7 @@ TEST_P(DemoObjects, TheTracesShowTheScenarioFrameByFrame)
     {
         EXPECT_TRUE(angle.empty()) << "the lever is not turned";
         EXPECT_TRUE(door.empty()) << "the door stays closed";
+        EXPECT_TRUE(doorHeight.empty()) << "the door does not move";
         EXPECT_TRUE(Sent(io, "IO_Door").empty());
         for (const auto& [f, p] : hero) EXPECT_LT(p.y, 5.75f) << "frame " << f << ": the hero stays in the room";
         return;
@@ -225,7 +229,8 @@ TEST_P(DemoObjects, TheTracesShowTheScenarioFrameByFrame)
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].id, 2u);
     EXPECT_EQ(sent[0].value3, 206u);
-    // The door: closed, opening starts, opening, open; then its notice (352) to the registry.
+    // The door: closed, opening starts, opening, open; then its notice (352,
+    // its key 200) to the registry.
     ASSERT_EQ(door.size(), 3u);
     const double states[3][2] = {{0, 4}, {4, 5}, {5, 6}};
     for (size_t i = 0; i < 3; ++i)
@@ -237,6 +242,14 @@ TEST_P(DemoObjects, TheTracesShowTheScenarioFrameByFrame)
     const std::vector<IoLine> notices = Sent(io, "IO_Door");
     ASSERT_EQ(notices.size(), 1u);
     EXPECT_EQ(notices[0].value3, 352u);
+    EXPECT_EQ(notices[0].value4, 200) << "the notice key the levels' controller 200 waits for";
+    // It rises only after the lever's event, up to 2.2 m above where it
+    // stood, and is there when it tells the registry.
+    ASSERT_FALSE(doorHeight.empty());
+    EXPECT_GE(doorHeight.front().frame, sent[0].frame);
+    for (size_t i = 1; i < doorHeight.size(); ++i) EXPECT_GE(doorHeight[i].after, doorHeight[i - 1].after) << i;
+    EXPECT_NEAR(doorHeight.back().after - doorHeight.front().before, 2.2, 0.01);
+    EXPECT_LE(doorHeight.back().frame, notices[0].frame);
     // Opening takes its second (60 frames, give or take the frame it starts in).
     EXPECT_NEAR(double(door[2].frame) - double(door[1].frame), 60.0, 2.0);
 

@@ -36,7 +36,7 @@ void IO_TraceSend(OBJ_tdst_GameObject* object, const char* model, const AI_tdst_
                   OBJ_tdst_GameObject* receiver)
 {
     if (!g_On) return;
-    ERR_LogPrintf("io %08x %s sends %u/%u to %08x\n", KeyOf(object), model, uint32_t(message.l_Id),
-                  uint32_t(message.l_Int1), KeyOf(receiver));
+    ERR_LogPrintf("io %08x %s sends %u/%u to %08x value4 %d\n", KeyOf(object), model, uint32_t(message.l_Id),
+                  uint32_t(message.l_Int1), KeyOf(receiver), int(message.l_Int2));
 }
 }  // namespace objects

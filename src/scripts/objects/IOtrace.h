@@ -3,7 +3,8 @@
 // executable), each interactive model logs the changes of its state words
 // and the messages it sends, one line each:
 //   io <object> <model> <word> <before> -> <after>
-//   io <object> <model> sends <id>/<value 3> to <receiver>
+//   io <object> <model> sends <id>/<value 3> to <receiver> value4 <value 4>
+// A translating door also logs its height as the word z.
 // Objects are written as the scripts' references (0 for none).
 
 #include <cstdint>

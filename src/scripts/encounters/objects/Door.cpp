@@ -86,7 +86,9 @@ void Place(OBJ_tdst_GameObject* o, const Vars& v, float t)
     else
     {
         const V at = AI_EvalFunc_MATHBlendVector_C(&closed, &open, t);
-        if (Finite(at)) AI_EvalFunc_OBJSetPos_C(o, &at);
+        if (!Finite(at)) return;
+        TraceWord(o, kModel, "z", enemy::PosOf(o).z, at.z);
+        AI_EvalFunc_OBJSetPos_C(o, &at);
     }
 }
 
