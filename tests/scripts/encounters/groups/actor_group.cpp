@@ -255,4 +255,29 @@ TEST(ActorGroup, AFullGroupRefusesTheNextMemberWhichForgetsTheGroupOnlyWhereItNa
         EXPECT_EQ(s.Bv(5).Get(enemy::bird::o_Sector), enemy::RefOf(s.G())) << "the sixth joined";
     }
 }
+TEST(ActorGroup, TheGroupLooksAtTheHeroOnOneFrameInEleven)
+{
+    Scene s(1);
+    s.Tell(107);
+    s.Announce(0);
+    s.w.Frame();
+    // The AI's 8-bit pass counter breaks the rhythm where it wraps (256 is
+    // no multiple of 11): the window below (at most 24 frames) starts where
+    // it does not wrap. The counter runs on across a process's worlds.
+    while (AI_guc_PassCounter > 200) s.w.Frame();
+    s.w.PutHero(kHeroAtZone);
+    int frames = 0;
+    while (s.Recruited().empty() && frames < 11) s.w.Frame(), ++frames;
+    ASSERT_EQ(s.Recruited(), std::vector<OBJ_tdst_GameObject*>{s.B(0)}) << "within eleven frames";
+    // He leaves at once: the group sees it eleven frames after it recruited.
+    s.w.PutHero(kAway);
+    for (int f = 1; f <= 10; ++f)
+    {
+        s.w.Frame();
+        ASSERT_EQ(s.Recruited().size(), 1u) << "frame " << f << " after the recruitment";
+    }
+    s.w.Frame();
+    EXPECT_TRUE(s.Recruited().empty());
+    EXPECT_EQ(EncounterWorld::SlotKey(s.G(), 2), kIdle);
+}
 }  // namespace actor_group_test
