@@ -155,12 +155,6 @@ int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ
                   [&](int32_t* out) { Fight_Manager_fni_GetActorAttackStatus(manager, out, actor); });
 }
 
-int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    return Answer("Fight_Manager_fni_GetActorTotalLife", manager, actor, {Ref(manager), Ref(actor)},
-                  [&](int32_t* out) { Fight_Manager_fni_GetActorLife(manager, out, actor); });
-}
-
 int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
                                      const AI_tdst_Message& m)
 {

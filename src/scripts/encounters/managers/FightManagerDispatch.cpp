@@ -154,6 +154,13 @@ int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_Ga
     return out;
 }
 
+int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    int32_t out = 0;
+    if (manager && actor) Fight_Manager_fni_GetActorLife(manager, &out, actor);
+    return out;
+}
+
 void Fight_Manager_fnv_GetActorAimPoint(OBJ_tdst_GameObject*, MATH_tdst_Vector* out, OBJ_tdst_GameObject* actor)
 {
     *out = {0, 0, 0};

@@ -229,6 +229,10 @@ void Fight_Manager_fni_GetActorHealth(OBJ_tdst_GameObject* manager, int32_t* out
 /// The same as other scripts ask it: 0 without the manager or the actor;
 /// an actor of a model the dispatch does not know is reported and answers 0.
 int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+/// The actor's whole life as other scripts ask it (the life the dispatch
+/// answers, a soldier's extra life included): 0 without the manager or the
+/// actor; a model the dispatch does not know is reported and answers 0.
+int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 void Fight_Manager_fnv_GetActorAimPoint(OBJ_tdst_GameObject* manager, MATH_tdst_Vector* out,
                                         OBJ_tdst_GameObject* actor);
 void Fight_Manager_fni_GetActorCombatMove(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
