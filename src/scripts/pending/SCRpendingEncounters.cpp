@@ -130,18 +130,6 @@ int32_t Answer(const char* name, OBJ_tdst_GameObject* manager, OBJ_tdst_GameObje
 }
 }  // namespace
 
-int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    return Answer("Fight_Manager_fni_GetActorKind", manager, actor, {Ref(manager), Ref(actor)},
-                  [&](int32_t* out) { Fight_Manager_fni_GetActorCategory(manager, out, actor); });
-}
-
-int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor)
-{
-    return Answer("Fight_Manager_fnb_ClassDiffers", manager, actor, {Ref(manager), double(cls), Ref(actor)},
-                  [&](int32_t* out) { Fight_Manager_fnb_ActorStatusDiffers(manager, out, cls, actor); });
-}
-
 int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
     return Answer("Fight_Manager_fni_GetActorCombatStatus", manager, actor, {Ref(manager), Ref(actor)},

@@ -150,7 +150,10 @@ struct Arena
         }
         w->markers.push_back({0xbb0000ddu});
         if (dress) dress(*w);
-        if (real) soldier = std::make_unique<enemytest::HeroWorldSoldier>(*w, real->at, real->content);
+        // Its body of the fighters' material, as theirs.
+        if (real)
+            soldier = std::make_unique<enemytest::HeroWorldSoldier>(*w, real->at, real->content,
+                                                                    enemytest::SoldierBody{54, 0x20});
         w->Load();
         for (size_t i = 0; i < at.size(); ++i) enemies.push_back(w->Other(kEnemyKeys[i]));
         enemytest::StartActorManager(w->Other(kActorManager));
@@ -211,11 +214,13 @@ struct Arena
     }
     OBJ_tdst_GameObject* Opponent() const { return V().Object(mo_NearEnemy); }
     /// The enemies the actor manager lists from now on, in this order (its
-    /// searches then find them where they look).
+    /// searches then find them where they look); the real soldier, which its
+    /// registration listed, only when named.
     void List(std::initializer_list<OBJ_tdst_GameObject*> listed) const
     {
         OBJ_tdst_GameObject* manager = w->Other(kActorManager);
         for (OBJ_tdst_GameObject* e : enemies) Actor_Manager_fnv_RemoveActor(manager, 1, e);
+        if (soldier) Actor_Manager_fnv_RemoveActor(manager, 1, Soldier());
         for (OBJ_tdst_GameObject* e : listed)
             if (e) Actor_Manager_fnv_AddActor(manager, 1, e);
     }

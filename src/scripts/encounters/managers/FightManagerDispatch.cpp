@@ -321,6 +321,13 @@ void Fight_Manager_fni_GetActorCategory(OBJ_tdst_GameObject*, int32_t* out, OBJ_
     *out = model == Model::VeshMan ? Ask(VeshMan_fni_GetSoldierClass, actor) : model == Model::Soldier ? 3 : 0;
 }
 
+int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    int32_t out = 0;
+    if (manager && actor) Fight_Manager_fni_GetActorCategory(manager, &out, actor);
+    return out;
+}
+
 void Fight_Manager_fno_GetSoldierTarget(OBJ_tdst_GameObject*, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* actor)
 {
     *out = nullptr;
