@@ -1,9 +1,11 @@
 // Random fights in the fight tests' arena: the kit hero on a floor with the
-// fight's actions, the managers and three kit fighters (each with its target
-// zone) at places the input picks. The managers answer as the input scripts
-// them (each fighter's combat status, kind, interaction and the hit's
-// answer), re-scripted now and then, and the actor manager lists the
-// fighters the input picks for its nearest and best actor. Each
+// fight's actions, the managers, three kit fighters (each with its target
+// zone) and a real soldier of the class the input picks, at places the
+// input picks. The managers answer for the soldier through its own
+// procedures, for the kit fighters as the input scripts them (each one's
+// combat status, interaction and the hit's answer), re-scripted now and
+// then, and the actor manager lists the fighters the input picks for its
+// nearest and best actor. Each
 // frame the input holds or lets go of inputs 1 to 5, moves the stick, and
 // now and then opens or closes a hit window or carries the sword somewhere
 // near the hero; at most 600 frames. After every frame the hero's position
@@ -25,6 +27,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "hero/hero_fight_arena.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/MATHs/MATHinit.h"
@@ -70,8 +73,8 @@ void Check(const Arena& a)
 
 OBJ_tdst_GameObject* AnyFighter(FuzzReader& in, const Arena& a)
 {
-    const uint8_t pick = in.Byte() % 4;
-    return pick < a.enemies.size() ? a.enemies[pick] : nullptr;
+    const uint8_t pick = in.Byte() % 5;
+    return pick < a.enemies.size() ? a.enemies[pick] : pick == 4 ? a.Soldier() : nullptr;
 }
 
 /// Every fighter's answers, and the fighters the actor manager lists.
@@ -80,7 +83,6 @@ void ScriptManagers(FuzzReader& in, const Arena& a)
     for (OBJ_tdst_GameObject* e : a.enemies)
     {
         scr::pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", e, kStatuses[in.Byte() % 8]);
-        scr::pending::ScriptForActor("Fight_Manager_fni_GetActorKind", e, in.Byte() % 4);
         scr::pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", e, in.Byte() % 2);
         scr::pending::ScriptForActor("Fight_Manager_fni_DeliverHit", e, in.Byte() % 5);
     }
@@ -155,7 +157,11 @@ int OneInput(const uint8_t* data, size_t size)
     {
         std::vector<MATH_tdst_Vector> at;
         for (int k = 0; k < 3; ++k) at.push_back({Near(in), Near(in), 0.0f});
-        Arena a(at, {}, nullptr, Actions());
+        const int32_t soldierClass = in.Byte() % 4;
+        const Arena::RealSoldier soldier{{Near(in), Near(in), 0.0f}, [soldierClass](contentkit::EnemyModel& m) {
+                                             m.Set(enemy::soldier::i_SoldierClass, soldierClass);
+                                         }};
+        Arena a(at, {}, nullptr, Actions(), {}, {}, soldier);
         Check(a);
         Fight(in, a);
     }

@@ -1080,14 +1080,15 @@ std::vector<std::pair<uint32_t, std::string>> ActorZoneFiles(uint32_t descriptor
 }
 
 std::vector<std::pair<uint32_t, std::string>> BoxCollisionFiles(uint32_t materialKey, uint32_t cobKey,
-                                                                uint32_t setKey, const float box[6])
+                                                                uint32_t setKey, const float box[6],
+                                                                uint32_t materialId, uint32_t materialFlags)
 {
     CobFile cob;
     cob.materialKey = materialKey;
     cob.kind = 1;
-    cob.volumeValue = 1;
+    cob.volumeValue = materialId;
     cob.shape.assign(box, box + 6);
-    return {{materialKey, WriteGameMaterialFile({{1, 0, 0, 0, 0, 0, 0}}, {})},
+    return {{materialKey, WriteGameMaterialFile({{materialId, materialFlags, 0, 0, 0, 0, 0}}, {})},
             {cobKey, WriteCobFile(cob, {})},
             {setKey, WriteCobSetFile({cobKey}, 0xFF, {})}};
 }

@@ -418,9 +418,11 @@ std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKe
 std::vector<std::pair<uint32_t, std::string>> ActorZoneFiles(uint32_t descriptorKey, uint32_t setKey,
                                                              bool body = false, uint8_t tag = 0);
 /// A collision set of one box (minimum then maximum, relative to the
-/// object) of material id 1: {material, collision object, set} files.
+/// object) of the game material of the id and flags (1 and none by
+/// default): {material, collision object, set} files.
 std::vector<std::pair<uint32_t, std::string>> BoxCollisionFiles(uint32_t materialKey, uint32_t cobKey,
-                                                                uint32_t setKey, const float box[6]);
+                                                                uint32_t setKey, const float box[6],
+                                                                uint32_t materialId = 1, uint32_t materialFlags = 0);
 /// An actor's object at the position: AI of the instance key, dynamics,
 /// messages, the zones of the set key, the collision set, animated with the
 /// kit when kitKey is not 0xFFFFFFFF, the custom byte. With a body the

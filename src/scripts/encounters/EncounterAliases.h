@@ -154,6 +154,10 @@ inline int32_t Fight_Manager_fnb_IsEnemy(OBJ_tdst_GameObject* manager, int32_t t
     return out;
 }
 
+/// 1 when the actor (identity flag 32) is of another class (team) than the
+/// given one: the same question as Fight_Manager_fnb_IsEnemy.
+inline constexpr auto& Fight_Manager_fnb_ClassDiffers = Fight_Manager_fnb_IsEnemy;
+
 /// A hurt message handed to the victim's model: its result code, 1 for a
 /// plain delivery, 0 for a victim that runs no AI.
 inline int32_t Fight_Manager_fni_DispatchHurt(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* victim,

@@ -130,18 +130,6 @@ int32_t Answer(const char* name, OBJ_tdst_GameObject* manager, OBJ_tdst_GameObje
 }
 }  // namespace
 
-int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    return Answer("Fight_Manager_fni_GetActorKind", manager, actor, {Ref(manager), Ref(actor)},
-                  [&](int32_t* out) { Fight_Manager_fni_GetActorCategory(manager, out, actor); });
-}
-
-int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor)
-{
-    return Answer("Fight_Manager_fnb_ClassDiffers", manager, actor, {Ref(manager), double(cls), Ref(actor)},
-                  [&](int32_t* out) { Fight_Manager_fnb_ActorStatusDiffers(manager, out, cls, actor); });
-}
-
 int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
 {
     return Answer("Fight_Manager_fni_GetActorCombatStatus", manager, actor, {Ref(manager), Ref(actor)},
@@ -153,12 +141,6 @@ int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ
     if (manager && !actor) enemy::Report("Fight_Manager_fni_GetActorAttackStatus", "Invalid Actor");
     return Answer("Fight_Manager_fni_GetActorAttackStatus", manager, actor, {Ref(manager), Ref(actor)},
                   [&](int32_t* out) { Fight_Manager_fni_GetActorAttackStatus(manager, out, actor); });
-}
-
-int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    return Answer("Fight_Manager_fni_GetActorTotalLife", manager, actor, {Ref(manager), Ref(actor)},
-                  [&](int32_t* out) { Fight_Manager_fni_GetActorLife(manager, out, actor); });
 }
 
 int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,

@@ -31,10 +31,6 @@ namespace scr::pending
 void ScriptForActor(const char* name, OBJ_tdst_GameObject* actor, double value);
 }  // namespace scr::pending
 
-/// The actor's kind (the dispatch's category).
-int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// 1 when the actor's class differs from the given one.
-int32_t Fight_Manager_fnb_ClassDiffers(OBJ_tdst_GameObject* manager, int32_t cls, OBJ_tdst_GameObject* actor);
 /// Asks the actor to take part in an interaction of the type; not 0 when it does.
 int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* attacker,
                                                     OBJ_tdst_GameObject* actor, int32_t type);
@@ -46,5 +42,3 @@ int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_Game
 int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// The actor's fight state; "Invalid Actor" for none.
 int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
-/// The actor's whole life (the dispatch's life).
-int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);

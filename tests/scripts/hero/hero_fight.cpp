@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ai/AIcompiled.h"
@@ -127,23 +128,43 @@ TEST(HeroCombat, AWallOfAnotherMaterialHidesTheOpponentAndTheBestOtherIsTaken)
 {
     struct Case
     {
-        uint32_t material;
-        int32_t classDiffers;
-        int32_t opponent;  ///< 0 the best other, 1 the one kept, 2 the wall
+        const char* name;
+        uint32_t material;  ///< the wall's (0: no wall, a real soldier in the way)
+        int32_t plays;      ///< what the soldier plays (-1: as it starts)
+        int32_t opponent;   ///< 0 the best other, 1 the one kept, 2 the soldier in the way
     };
-    // Material 54 hides nothing; the object of that material in the way
-    // becomes the opponent when it is a fighter of another class.
-    for (const Case c : {Case{1, 0, 0}, Case{54, 0, 1}, Case{54, 1, 2}})
+    // Material 54 hides nothing; a fighter of that material in the way
+    // becomes the opponent when it is of another side than the hero's (a
+    // soldier always is) and neither weak nor out of the fight.
+    const Case cases[] = {
+        {"a wall of material 1", 1, -1, 0},
+        {"a wall of material 54", 54, -1, 1},
+        {"a soldier in the fight", 0, -1, 2},
+        {"a soldier lying, weak", 0, 88, 1},
+    };
+    for (const Case& c : cases)
     {
-        HeroWorld::RoomBox wall{{0, -1.5f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
-        wall.materialId = c.material;
-        Arena a({{0, 3.0f, 0}, Ahead(3.0f)}, {wall});
-        // The one ahead listed first: the nearest of two at 3 m.
+        std::vector<HeroWorld::RoomBox> walls;
+        std::optional<Arena::RealSoldier> soldier;
+        if (c.material)
+        {
+            HeroWorld::RoomBox wall{{0, -1.5f, 0}, {-3, -0.1f, 0, 3, 0.1f, 3}};
+            wall.materialId = c.material;
+            walls.push_back(wall);
+        }
+        else
+            soldier = Arena::RealSoldier{Ahead(1.5f), {}};
+        Arena a({{0, 3.0f, 0}, Ahead(3.0f)}, walls, nullptr, {}, {}, {}, soldier);
+        if (c.plays >= 0)
+        {
+            ASSERT_EQ(a.soldier->Plays(c.plays), 2) << c.name;
+        }
+        // The one ahead listed first: the nearest of two at 3 m; the soldier
+        // is not listed, only the sight ray meets it.
         a.List({a.enemies[1], a.enemies[0]});
-        pending::Script("Fight_Manager_fnb_ClassDiffers", c.classDiffers);
         a.EnterCombat(a.enemies[1]);
-        OBJ_tdst_GameObject* expected[3] = {a.enemies[0], a.enemies[1], a.w->room[1].object};
-        EXPECT_EQ(a.Opponent(), expected[c.opponent]) << c.material << " " << c.classDiffers;
+        OBJ_tdst_GameObject* expected[3] = {a.enemies[0], a.enemies[1], a.Soldier()};
+        EXPECT_EQ(a.Opponent(), expected[c.opponent]) << c.name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "ai/AIcompiled.h"
@@ -22,6 +23,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/EnemyWorld.h"
 #include "scripts/support/HeroWorld.h"
+#include "scripts/support/HeroWorldSoldier.h"
 
 namespace fighttest
 {
@@ -76,6 +78,14 @@ struct Arena
 {
     std::unique_ptr<HeroWorld> w = std::make_unique<HeroWorld>();
     std::vector<OBJ_tdst_GameObject*> enemies;
+    /// A real soldier (model VeshMan) of its own content, when the arena has
+    /// one: its own procedures answer what the fight manager asks of it.
+    struct RealSoldier
+    {
+        MATH_tdst_Vector at;
+        std::function<void(contentkit::EnemyModel&)> content;
+    };
+    std::unique_ptr<enemytest::HeroWorldSoldier> soldier;
 
     /// savedGauges: the gauges of a saved state the hero loads (charges and
     /// their maximum, units and their maximum); none: the setup's. actions:
@@ -84,7 +94,8 @@ struct Arena
     /// arena's own). dress: more content of the world, before it loads.
     explicit Arena(std::vector<MATH_tdst_Vector> at, std::vector<HeroWorld::RoomBox> walls = {},
                    const int32_t* savedGauges = nullptr, const std::vector<contentkit::HeroAction>& actions = {},
-                   const std::vector<uint32_t>& models = {}, const std::function<void(HeroWorld&)>& dress = {})
+                   const std::vector<uint32_t>& models = {}, const std::function<void(HeroWorld&)>& dress = {},
+                   const std::optional<RealSoldier>& real = std::nullopt)
     {
         // The three weapon objects the setup finds by key.
         for (uint32_t key : {0x057cc7ffu, 0x057cc800u, 0x33000a12u}) w->markers.push_back({key, nullptr, {BladeZone()}});
@@ -139,12 +150,19 @@ struct Arena
         }
         w->markers.push_back({0xbb0000ddu});
         if (dress) dress(*w);
+        // Its body of the fighters' material, as theirs.
+        if (real)
+            soldier = std::make_unique<enemytest::HeroWorldSoldier>(*w, real->at, real->content,
+                                                                    enemytest::SoldierBody{54, 0x20});
         w->Load();
         for (size_t i = 0; i < at.size(); ++i) enemies.push_back(w->Other(kEnemyKeys[i]));
         enemytest::StartActorManager(w->Other(kActorManager));
         if (savedGauges) LoadGauges(savedGauges);
         w->Frame(kFrame);
+        // Its start-up, registration, arming and link to its spawner.
+        if (soldier) soldier->Start([this] { w->Frame(kFrame); });
     }
+    OBJ_tdst_GameObject* Soldier() const { return soldier ? soldier->Soldier() : nullptr; }
 
     /// The timed power's button is also the input track's time power, which
     /// slows time: the scale goes back for the tests after.
@@ -196,11 +214,13 @@ struct Arena
     }
     OBJ_tdst_GameObject* Opponent() const { return V().Object(mo_NearEnemy); }
     /// The enemies the actor manager lists from now on, in this order (its
-    /// searches then find them where they look).
+    /// searches then find them where they look); the real soldier, which its
+    /// registration listed, only when named.
     void List(std::initializer_list<OBJ_tdst_GameObject*> listed) const
     {
         OBJ_tdst_GameObject* manager = w->Other(kActorManager);
         for (OBJ_tdst_GameObject* e : enemies) Actor_Manager_fnv_RemoveActor(manager, 1, e);
+        if (soldier) Actor_Manager_fnv_RemoveActor(manager, 1, Soldier());
         for (OBJ_tdst_GameObject* e : listed)
             if (e) Actor_Manager_fnv_AddActor(manager, 1, e);
     }

@@ -1,5 +1,6 @@
 // Enemy weapons striking the hero: melee hit messages (hurt type 4, weapon
-// sub-type 1) sent by kit enemies to a hero in the fight arena, through its
+// sub-type 1) sent by kit enemies (and a real soldier, whose own procedures
+// answer the fight manager) to a hero in the fight arena, through its
 // message hub: the hurt action by strength and side, the damage's land
 // fraction, the guard's blocks by block type, the counters, the deaths, and
 // the purge of queued weapon-window events.
@@ -18,6 +19,8 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
+#include "ai/AIstruct.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
@@ -225,8 +228,15 @@ TEST(HeroMelee, TheOpponentsStrikeInACounterWindowIsCountered)
     };
     for (const Case& c : cases)
     {
-        Arena a({Ahead(2.0f), AtAngle(5.0f)}, {}, nullptr, windows);
-        a.EnterCombat(a.enemies[0]);
+        // The opponent a real soldier of the attacker's kind (its class),
+        // another fighter beside it.
+        Arena a({AtAngle(5.0f)}, {}, nullptr, windows, {}, {},
+                Arena::RealSoldier{Ahead(2.0f), [&](contentkit::EnemyModel& m) {
+                                       m.Set(enemy::soldier::i_SoldierClass, c.kind);
+                                   }});
+        OBJ_tdst_GameObject* soldier = a.Soldier();
+        a.EnterCombat(soldier);
+        ASSERT_EQ(a.Opponent(), soldier) << c.name;
         if (c.stance)
         {
             a.w->pad.Button(5, true);
@@ -236,9 +246,9 @@ TEST(HeroMelee, TheOpponentsStrikeInACounterWindowIsCountered)
             ASSERT_EQ(a.Action(), 580) << c.name;
         }
         else a.Press(2);
-        pending::Clear();
-        OBJ_tdst_GameObject* attacker = c.byOpponent ? a.enemies[0] : a.enemies[1];
-        pending::ScriptForActor("Fight_Manager_fni_GetActorKind", attacker, c.kind);
+        OBJ_tdst_GameObject* attacker = c.byOpponent ? soldier : a.enemies[0];
+        const enemy::soldier::Vars sv(AI_InstanceOfObject(soldier));
+        const int32_t before = sv.Get(enemy::soldier::i_BehaviorId);
         Strike(a, attacker, {0, c.direction, 0});
         Vars v = a.V();
         EXPECT_EQ(a.Leading(), c.action) << c.name;
@@ -246,12 +256,11 @@ TEST(HeroMelee, TheOpponentsStrikeInACounterWindowIsCountered)
         EXPECT_EQ(a.TrackKey(2), c.track) << c.name;
         const bool countered = c.action == 591 || c.action == 587;
         EXPECT_EQ(v.Get(mi_Life), countered ? 100 : 90) << c.name;
+        // The counter's interaction 1 reaches the soldier: with no counter
+        // of its own in its content it is knocked back (its registered 150).
+        EXPECT_EQ(sv.Get(enemy::soldier::i_BehaviorId), countered ? 150 : before) << c.name;
         if (!countered) continue;
         EXPECT_EQ(v.Get(mi_ComboState), 0) << c.name;
-        const pending::Call* told = pending::LastOf("Fight_Manager_fni_DispatchActionInteraction");
-        ASSERT_NE(told, nullptr) << c.name;
-        EXPECT_EQ(told->args.back(), 1.0) << c.name << ": interaction 1";
-        EXPECT_EQ(told->args[2], pending::Ref(attacker)) << c.name;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "ai/AIhandles.h"
@@ -226,19 +227,23 @@ TEST(HeroWallVault, AnActorsBodyWhoseFilterHasBit0x20IsNoWallAndTheJumpLeapsOver
 /// switches its gravity off.
 struct VaultArena : Arena
 {
-    explicit VaultArena(MATH_tdst_Vector enemy, bool withoutEvent = false)
-        : Arena({enemy}, {LowWallAhead()}, nullptr, VaultActions(withoutEvent))
+    /// real: the enemy a real soldier, else a kit fighter.
+    explicit VaultArena(MATH_tdst_Vector enemy, bool withoutEvent = false, bool real = false)
+        : Arena(real ? std::vector<MATH_tdst_Vector>{} : std::vector<MATH_tdst_Vector>{enemy}, {LowWallAhead()},
+                nullptr, VaultActions(withoutEvent), {}, {},
+                real ? std::optional<RealSoldier>(RealSoldier{enemy, {}}) : std::nullopt)
     {
-        EnterCombat(enemies[0]);
+        EnterCombat(Enemy());
         DirectedJump(*this, 0, 1);
         w->pad.Stick(0, 0);
         VaultPlay(*this, 1);  // the jump let go
-        Best(enemies[0]);
+        Best(Enemy());
         PlayPress(*this, 0);
         for (int i = 0; i < 60 && V().Get(mi_BhvSubState) != 2202; ++i) VaultPlay(*this, 1);
         EXPECT_EQ(V().Get(mi_BhvSubState), 2202) << "the wall is reached";
     }
     bool GravityOff() const { return (AI_EvalFunc_DYNGetFlags_C(w->hero) & 0x40000) != 0; }
+    OBJ_tdst_GameObject* Enemy() const { return soldier ? Soldier() : enemies[0]; }
 };
 
 TEST(HeroWallVault, TheWallActionsEventTrackSwitchesTheHerosGravityOffOnTheWall)
@@ -357,18 +362,24 @@ TEST(HeroVaultOverActor, TheLeapMeetsTheActorCarriesTheHeroAlongItsCurveAndLands
 
 TEST(HeroVaultOverActor, APowerPressAtTheLandingJumpsAtTheActorByItsStatus)
 {
-    for (const int32_t status : {0, 2})
+    // The enemy a real soldier: what it plays when the power is pressed
+    // gives the status the fight manager reads of it.
+    const struct
+    {
+        const char* name;
+        int32_t plays, status;
+    } cases[] = {{"attacking", 140, 16}, {"lying, weak", 88, 2}};
+    for (const auto& c : cases)
     {
         // The power press while the landing plays the vault continuation
         // 522 of the wall vault; the vault made the enemy the actor.
-        VaultArena a({0, -3.0f, 0.7f});
-        ASSERT_TRUE(FramesUntil(a, 1603)) << status;
-        ASSERT_EQ(a.V().Object(gao_InteractActor), a.enemies[0]);
-        // The status the enemy shows when the power is pressed.
-        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[0], status);
+        VaultArena a({0, -3.0f, 0.7f}, false, true);
+        ASSERT_TRUE(FramesUntil(a, 1603)) << c.name;
+        ASSERT_EQ(a.V().Object(gao_InteractActor), a.Soldier());
+        ASSERT_EQ(a.soldier->Plays(c.plays), c.status) << c.name;
         PlayPress(a, 3);
-        EXPECT_EQ(a.V().Get(i_State), 4) << status;
-        EXPECT_EQ(a.Action(), status == 2 ? 508 : 507) << status;
+        EXPECT_EQ(a.V().Get(i_State), 4) << c.name;
+        EXPECT_EQ(a.Action(), c.status == 2 ? 508 : 507) << c.name;
     }
 }
 }  // namespace

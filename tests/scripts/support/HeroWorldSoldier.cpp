@@ -23,7 +23,7 @@ constexpr uint32_t kSetProcedure = 0x3d30f101u;
 /// An object of the model at the position: instance and variables over the
 /// model's, the actor zone, a 1.8 m box; with a kit it is animated.
 size_t AddObject(herotest::HeroWorld& w, uint32_t& next, const contentkit::EnemyModel& content, uint32_t modelKey,
-                 uint32_t kitKey, MATH_tdst_Vector at)
+                 uint32_t kitKey, MATH_tdst_Vector at, SoldierBody body = {})
 {
     contentkit::AiWriter ai;
     const uint32_t modelVars = next++, instanceKey = next++, varsKey = next++;
@@ -37,20 +37,25 @@ size_t AddObject(herotest::HeroWorld& w, uint32_t& next, const contentkit::Enemy
     const uint32_t descriptor = next++, zoneSet = next++, material = next++, cob = next++, set = next++;
     for (auto& f : contentkit::ActorZoneFiles(descriptor, zoneSet, false, 0)) w.extraFiles.push_back(f);
     const float box[6] = {-0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 1.8f};
-    for (auto& f : contentkit::BoxCollisionFiles(material, cob, set, box)) w.extraFiles.push_back(f);
+    for (auto& f : contentkit::BoxCollisionFiles(material, cob, set, box, body.material, body.materialFlags))
+        w.extraFiles.push_back(f);
     w.plainObjects.push_back(contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, 0, false));
     return w.plainObjects.size() - 1;
 }
 }  // namespace
 
-HeroWorldSoldier::HeroWorldSoldier(herotest::HeroWorld& world, MATH_tdst_Vector at) : m_World(world)
+HeroWorldSoldier::HeroWorldSoldier(herotest::HeroWorld& world, MATH_tdst_Vector at,
+                                   const std::function<void(contentkit::EnemyModel&)>& content, SoldierBody body)
+    : m_World(world)
 {
     uint32_t next = kFirstKey;
+    const uint32_t kit = kKitKey;
     contentkit::EnemyModel soldier = contentkit::SoldierModel();
     soldier.OnEvent(kSetEvent, kSetProcedure,
                     {contentkit::Assign(enemy::soldier::b_Engaged, 1), contentkit::Assign(enemy::soldier::b_WeaponsOut, 1)});
-    for (auto& f : contentkit::EnemyActionKitFiles(kKitKey, SoldierActions())) world.extraFiles.push_back(f);
-    m_SoldierIndex = AddObject(world, next, soldier, contentkit::kVeshManModelKey, kKitKey, at);
+    if (content) content(soldier);
+    for (auto& f : contentkit::EnemyActionKitFiles(kit, SoldierActions())) world.extraFiles.push_back(f);
+    m_SoldierIndex = AddObject(world, next, soldier, contentkit::kVeshManModelKey, kit, at, body);
     m_SpawnerIndex = AddObject(world, next, contentkit::SpawnerModel(), kSpawnerModelKey, 0xFFFFFFFFu, {0, 0, -20});
 }
 

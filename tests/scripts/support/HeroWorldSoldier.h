@@ -14,11 +14,19 @@
 
 namespace enemytest
 {
+/// The game material of a soldier's body box (1 and no flags: a plain body).
+struct SoldierBody
+{
+    uint32_t material = 1, materialFlags = 0;
+};
+
 class HeroWorldSoldier
 {
 public:
-    /// Adds the files and objects to the world (before its Load).
-    HeroWorldSoldier(herotest::HeroWorld& world, MATH_tdst_Vector at);
+    /// Adds the files and objects to the world (before its Load); content:
+    /// changes to the soldier's content. One per world (its keys are fixed).
+    HeroWorldSoldier(herotest::HeroWorld& world, MATH_tdst_Vector at,
+                     const std::function<void(contentkit::EnemyModel&)>& content = {}, SoldierBody body = {});
     /// After the world's Load: the start-up events 5 and 4, the first frame
     /// (run by frame), the registration, then armed, engaged and linked to
     /// its spawner (taken on a second frame).

@@ -154,6 +154,13 @@ int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_Ga
     return out;
 }
 
+int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    int32_t out = 0;
+    if (manager && actor) Fight_Manager_fni_GetActorLife(manager, &out, actor);
+    return out;
+}
+
 void Fight_Manager_fnv_GetActorAimPoint(OBJ_tdst_GameObject*, MATH_tdst_Vector* out, OBJ_tdst_GameObject* actor)
 {
     *out = {0, 0, 0};
@@ -312,6 +319,13 @@ void Fight_Manager_fni_GetActorCategory(OBJ_tdst_GameObject*, int32_t* out, OBJ_
 {
     const Model model = ModelOf(actor);
     *out = model == Model::VeshMan ? Ask(VeshMan_fni_GetSoldierClass, actor) : model == Model::Soldier ? 3 : 0;
+}
+
+int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    int32_t out = 0;
+    if (manager && actor) Fight_Manager_fni_GetActorCategory(manager, &out, actor);
+    return out;
 }
 
 void Fight_Manager_fno_GetSoldierTarget(OBJ_tdst_GameObject*, OBJ_tdst_GameObject** out, OBJ_tdst_GameObject* actor)

@@ -229,6 +229,10 @@ void Fight_Manager_fni_GetActorHealth(OBJ_tdst_GameObject* manager, int32_t* out
 /// The same as other scripts ask it: 0 without the manager or the actor;
 /// an actor of a model the dispatch does not know is reported and answers 0.
 int32_t Fight_Manager_fni_GetActorLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+/// The actor's whole life as other scripts ask it (the life the dispatch
+/// answers, a soldier's extra life included): 0 without the manager or the
+/// actor; a model the dispatch does not know is reported and answers 0.
+int32_t Fight_Manager_fni_GetActorTotalLife(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 void Fight_Manager_fnv_GetActorAimPoint(OBJ_tdst_GameObject* manager, MATH_tdst_Vector* out,
                                         OBJ_tdst_GameObject* actor);
 void Fight_Manager_fni_GetActorCombatMove(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
@@ -245,6 +249,10 @@ void Fight_Manager_fni_GetSoldierWord1320(OBJ_tdst_GameObject* manager, int32_t*
 /// out := the manager's word 1800.
 void Fight_Manager_fni_GetWord1800(OBJ_tdst_GameObject* manager, int32_t* out);
 void Fight_Manager_fni_GetActorCategory(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// The actor's kind as other scripts ask it: its category (a VeshMan's
+/// soldier class, 3 for the Soldier model, else 0); 0 without the manager or
+/// the actor.
+int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// The actor's fight state: the hero's and the companion's attack status, a
 /// VeshMan's combat status; any other model traces, 0; none traces "Invalid Actor".
 void Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);

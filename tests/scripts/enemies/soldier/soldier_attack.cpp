@@ -2,8 +2,7 @@
 // list and the clash, and the best-action selection, on kit soldiers with
 // the hero their target. The actors hit or aimed at are rival soldiers
 // whose statuses and lives are their own; the hero's counter-stance status
-// and the lives of the kit actors the blade sweeps are scripted through the
-// fight manager's bridge. Draws are seeded.
+// is scripted through the fight manager's bridge. Draws are seeded.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +25,7 @@
 #include "scripts/pending/SCRpending.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "SoldierScene.h"
+#include "../climbers/KomodoScene.h"
 #include "../../hero/hero_tone_bank.h"
 
 namespace soldier_attack_test
@@ -257,7 +257,9 @@ struct Sweep
 {
     /// rival: soldier 1 (RivalModel) beside the blade's line, armed and
     /// linked to a spawner, as Attacker has it.
-    Sweep(const std::vector<float>& ys, uint16_t nextKey, uint8_t tag = 0, bool rival = false)
+    /// dress: more objects of the world, before it loads.
+    Sweep(const std::vector<float>& ys, uint16_t nextKey, uint8_t tag = 0, bool rival = false,
+          const std::function<void(EnemyWorld&)>& dress = {})
     {
         std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
         for (contentkit::EnemyAction& a : actions)
@@ -273,6 +275,7 @@ struct Sweep
         w.otherBlades = true;
         w.AddOther(contentkit::EnemyModel{}, 0x3d2a0011u, {-1, -4, 0});
         if (rival) w.AddSoldier(RivalModel(), {1, 3, 0}, actions);
+        if (dress) dress(w);
         const size_t spawner = rival ? AddSpawner(w) : 0;
         w.Load();
         w.Start();
@@ -361,14 +364,29 @@ TEST(VeshManWeaponHits, TheSweepGivesBreakablesTheirOwnHurtAndPassesOverTags4And
 TEST(VeshManWeaponHits, TheSweepSparesAFriendOfTenLifeAndHandlesASixthActorPastAFullList)
 {
     {
-        // A non-enemy is spared with a life total of 10, not with 9.
-        Sweep s({0.0f, -0.5f}, 0);
-        for (OBJ_tdst_GameObject* a : s.w.actors) Empty(a);
-        pending::ScriptForActor("Fight_Manager_fni_GetActorTotalLife", s.w.actors[0], 10);
-        pending::ScriptForActor("Fight_Manager_fni_GetActorTotalLife", s.w.actors[1], 9);
-        s.Swing(-3.0f, 3.0f);
-        EXPECT_EQ(Hurts(s.w.actors[0]), 0u);
-        EXPECT_EQ(Hurts(s.w.actors[1]), 1u);
+        // A non-enemy is spared with a life total of 10, not with 9: two
+        // climbing creatures on the blade's line, of no team the soldier
+        // fights, their lives their own (content), which the fight manager
+        // reads through its dispatch.
+        std::vector<size_t> creatures;
+        Sweep s({}, 0, 0, false, [&](EnemyWorld& w) {
+            for (float life : {10.0f, 9.0f})
+            {
+                contentkit::EnemyModel m = contentkit::KomodoModel();
+                m.Set(enemy::komodo::f_Life, life);
+                creatures.push_back(w.AddOther(m, contentkit::kKomodoModelKey, {-1, (life - 10.0f) * 0.5f, 0}, 0.5f,
+                                               komodo_test::KomodoActions()));
+            }
+        });
+        OBJ_tdst_GameObject* ten = s.w.others.at(creatures[0]);
+        OBJ_tdst_GameObject* nine = s.w.others.at(creatures[1]);
+        ASSERT_EQ(Fight_Manager_fni_GetActorTotalLife(s.w.fightManager, ten), 10);
+        ASSERT_EQ(Fight_Manager_fni_GetActorTotalLife(s.w.fightManager, nine), 9);
+        Empty(ten);
+        Empty(nine);
+        EXPECT_EQ(s.Swing(-3.0f, 3.0f), 1);
+        EXPECT_EQ(Hurts(ten), 0u);
+        EXPECT_EQ(Hurts(nine), 1u);
     }
     // Six actors met in one sweep: the list of five is full for the sixth,
     // which is reported and still hurt.
