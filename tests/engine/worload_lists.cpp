@@ -8,10 +8,14 @@
 #include <set>
 #include <tuple>
 
+#include "contentkit/HeroWriter.h"
+#include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJload.h"
+#include "engine/OBJects/OBJsubrecords.h"
+#include "anim/ANIplayer.h"
 #include "engine/WORld/WORportal.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "engine/WORld/WORlist.h"
@@ -256,6 +260,87 @@ TEST(WorldListChange, AnObjectBroughtInOnlyAsAFatherGoesWithTheWorldThatBroughtI
     WOR_LoadWorldList(0, LH, 0);
     EXPECT_EQ(live(), (std::set<uint32_t>{BIG_FindPositionOfKey(H), BIG_FindPositionOfKey(O), BIG_FindPositionOfKey(X)}));
     chainHolds();
+}
+
+/// A world lists an animated owner A whose animation names the kit skeleton:
+/// the skeleton's group brings its template bones in, listed in no world.
+/// Another list without that world: the template bones go with the world
+/// whether the root bone hangs from A (written with A's key) or from nothing,
+/// when only the group ties them to A. The first list again builds A's
+/// skeleton anew from freshly loaded template bones.
+TEST(WorldListChange, ASkeletonsTemplateBonesGoWithTheWorldOfTheirOwner)
+{
+    constexpr uint32_t WA = 0x00010016u, WO = 0x00010017u, LAo = 0x0002002au, LO = 0x0002002bu;
+    constexpr uint32_t A = 0x0003003au, Other = 0x0003003bu;
+    constexpr uint32_t kAnimated = 0x2, kBoneMatrices = 0x200000;
+    for (const uint32_t rootFather : {0xFFFFFFFFu, A})
+    {
+        SCOPED_TRACE(rootFather == A ? "the root bone hangs from its owner" : "the root bone has no father");
+        contentkit::Gao owner = contentkit::PlacedGao(kAnimated | kBoneMatrices);
+        owner.animWords[2] = contentkit::kHeroSkeletonKey;
+        owner.addMatrices.assign(size_t(contentkit::herobone::Count), contentkit::Matrix{});
+        contentkit::ContainerWriter w;
+        w.AddFile(A, contentkit::WriteGao(owner, false));
+        w.AddFile(Other, contentkit::WriteGao(SimpleObject(9), false));
+        for (const auto& [key, bytes] : contentkit::HeroSkeletonFiles(nullptr, rootFather)) w.AddFile(key, bytes);
+        for (const auto& [world, list, key] :
+             {std::tuple{WA, 0x00040046u, A}, std::tuple{WO, 0x00040047u, Other}})
+        {
+            contentkit::Wow wow;
+            wow.objectListKey = list;
+            wow.capacity = 1;
+            w.AddFile(world, contentkit::WriteWow(wow, false));
+            w.AddFile(list, contentkit::WriteObjectList({key}, false));
+        }
+        w.AddFile(LAo, contentkit::WriteWol({{WA, false}}));
+        w.AddFile(LO, contentkit::WriteWol({{WO, false}}));
+        OpenWorlds open(w.Build(), false);
+        ENG_gb_DynamicLoading = 1;  // objects of closed worlds are removed
+
+        // Loaded objects an earlier test left live are not this test's.
+        const std::vector<OBJ_tdst_GameObject*> earlier = OBJ_LiveLoadedObjects();
+        const auto live = [&] {
+            std::set<uint32_t> positions;
+            for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects())
+                if (std::find(earlier.begin(), earlier.end(), o) == earlier.end()) positions.insert(LOA_FindPosOfAddress(o));
+            return positions;
+        };
+        // A's skeleton, copied from template bones that are live loaded objects.
+        const auto ownerHasItsSkeleton = [&] {
+            auto* a = static_cast<OBJ_tdst_GameObject*>(LOA_FindAddressOfPos(BIG_FindPositionOfKey(A)));
+            ASSERT_NE(a, nullptr);
+            const ANI_tdst_Anim* anim = ANI_GetAnim(a);
+            ASSERT_NE(anim, nullptr);
+            ASSERT_NE(anim->pst_Skeleton, nullptr);
+            ASSERT_NE(anim->pst_TemplateSkeleton, nullptr);
+            EXPECT_EQ(anim->pst_Skeleton->l_Count, contentkit::herobone::Count);
+            const std::vector<OBJ_tdst_GameObject*> loaded = OBJ_LiveLoadedObjects();
+            int templateBones = 0;
+            for (int32_t i = 0; i < anim->pst_TemplateSkeleton->l_Count; ++i)
+                if (OBJ_tdst_GameObject* bone = anim->pst_TemplateSkeleton->ppst_Objects[i])
+                {
+                    ++templateBones;
+                    EXPECT_NE(std::find(loaded.begin(), loaded.end(), bone), loaded.end()) << "template bone " << i;
+                }
+            EXPECT_GT(templateBones, 1);
+        };
+        WOR_LoadWorldList(0, LAo, 0);
+        // The post-load pass attaches the skeleton: A holds its template.
+        ENG_NotifyWorldsLoaded();
+        ENG_gb_PostLoad = 0;
+        ASSERT_GT(live().size(), size_t(2)) << "A and its template bones";
+        ownerHasItsSkeleton();
+
+        WOR_LoadWorldList(0, LO, 0);
+        ENG_NotifyWorldsLoaded();
+        ENG_gb_PostLoad = 0;
+        EXPECT_EQ(live(), (std::set<uint32_t>{BIG_FindPositionOfKey(Other)})) << "the bones went with A's world";
+
+        WOR_LoadWorldList(0, LAo, 0);
+        ENG_NotifyWorldsLoaded();
+        ENG_gb_PostLoad = 0;
+        ownerHasItsSkeleton();
+    }
 }
 
 /// A game frame's portal step with the services as they start and dynamic
