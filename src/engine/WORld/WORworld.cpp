@@ -149,16 +149,23 @@ void RemoveObjects(WOR_tdst_World* w)
     if (ENG_gb_DynamicLoading)
         for (ARR_tdst_PtrValueEntry* e = t->p_Base; e < t->p_End; ++e)
             if (!ARR_IsFreeEntry(e->p)) AddTemplateBones(static_cast<OBJ_tdst_GameObject*>(e->p), templateBones);
-    for (ARR_tdst_PtrValueEntry* e = t->p_Base; e < t->p_End; ++e)
-    {
-        if (ARR_IsFreeEntry(e->p)) continue;
-        auto* o = static_cast<OBJ_tdst_GameObject*>(e->p);
-        uint32_t pos = LOA_FindPosOfAddress(o);
-        cLoader::Yield("WOR_World_Close", 2, previous);
-        previous = pos;
-        e->p = ARR_p_FreeMark();
-        if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Bone) && ENG_gb_DynamicLoading) OBJ_GameObject_Remove(o, false);
-    }
+    // The copies made during play go first, while the loaded objects they
+    // were made by and report to (a spawner, the managers) still stand: a
+    // copy's removal event tells them it has gone. Then all the rest. By
+    // index: a removal's event may add to the table and move its entries.
+    for (const bool copiesOnly : {true, false})
+        for (size_t i = 0; t->p_Base && i < size_t(t->p_End - t->p_Base); ++i)
+        {
+            ARR_tdst_PtrValueEntry* e = t->p_Base + i;
+            if (ARR_IsFreeEntry(e->p)) continue;
+            auto* o = static_cast<OBJ_tdst_GameObject*>(e->p);
+            if (copiesOnly && !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Generated)) continue;
+            uint32_t pos = LOA_FindPosOfAddress(o);
+            cLoader::Yield("WOR_World_Close", 2, previous);
+            previous = pos;
+            e->p = ARR_p_FreeMark();
+            if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Bone) && ENG_gb_DynamicLoading) OBJ_GameObject_Remove(o, false);
+        }
     std::unordered_set<const OBJ_tdst_GameObject*> removed;
     for (OBJ_tdst_GameObject* o : before)
         if (!OBJ_IsLoadedObject(o)) removed.insert(o);
