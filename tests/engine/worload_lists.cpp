@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <set>
-#include <tuple>
+#include <vector>
 
 #include "contentkit/HeroWriter.h"
 #include "engine/ENGine/ENGmain.h"
@@ -199,6 +199,37 @@ TEST(WorldListBytes, HandWrittenListFile)
     EXPECT_EQ(WOR_ExpandWorldList(0x00020027u, &set, 0), W2);
     EXPECT_EQ(set, (std::vector<uint32_t>{W1, W2}));
 }
+namespace
+{
+/// A world as a file alone (no stream: a world's stream holds only what it
+/// lists) and its object list.
+void AddWorldFile(contentkit::ContainerWriter& w, uint32_t world, uint32_t objectList, const std::vector<uint32_t>& keys)
+{
+    contentkit::Wow wow;
+    wow.objectListKey = objectList;
+    wow.capacity = uint32_t(keys.size());
+    w.AddFile(world, contentkit::WriteWow(wow, false));
+    w.AddFile(objectList, contentkit::WriteObjectList(keys, false));
+}
+
+/// The positions of the live loaded objects made since it was made (other
+/// tests of the process may have left objects of their own).
+class NewLoadedObjects
+{
+public:
+    std::set<uint32_t> Positions() const
+    {
+        std::set<uint32_t> positions;
+        for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects())
+            if (std::find(m_Before.begin(), m_Before.end(), o) == m_Before.end()) positions.insert(LOA_FindPosOfAddress(o));
+        return positions;
+    }
+
+private:
+    std::vector<OBJ_tdst_GameObject*> m_Before = OBJ_LiveLoadedObjects();
+};
+}  // namespace
+
 /// A world lists an owner H and an object X hanging from O, which hangs from
 /// H but is listed nowhere: X's father reference alone brings O in. Another
 /// list without that world, then the first again: O goes with the world that
@@ -218,30 +249,16 @@ TEST(WorldListChange, AnObjectBroughtInOnlyAsAFatherGoesWithTheWorldThatBroughtI
         {H, SimpleObject(1)}, {O, hanging}, {X, child}, {Other, SimpleObject(9)}};
     contentkit::ContainerWriter w;
     for (const auto& [k, g] : objects) w.AddFile(k, contentkit::WriteGao(g, false));
-    // The worlds as files alone (no stream: a world's stream holds only what it lists).
-    for (const auto& [world, list, keys] : {std::tuple{WH, 0x00040044u, std::vector<uint32_t>{H, X}},
-                                           std::tuple{WO, 0x00040045u, std::vector<uint32_t>{Other}}})
-    {
-        contentkit::Wow wow;
-        wow.objectListKey = list;
-        wow.capacity = uint32_t(keys.size());
-        w.AddFile(world, contentkit::WriteWow(wow, false));
-        w.AddFile(list, contentkit::WriteObjectList(keys, false));
-    }
+    AddWorldFile(w, WH, 0x00040044u, {H, X});
+    AddWorldFile(w, WO, 0x00040045u, {Other});
     w.AddFile(LH, contentkit::WriteWol({{WH, false}}));
     w.AddFile(LO, contentkit::WriteWol({{WO, false}}));
     OpenWorlds open(w.Build(), false);
     ENG_gb_DynamicLoading = 1;  // objects of closed worlds are removed
 
-    // The positions of the live objects this test's loads made (other tests
-    // of the process may have left objects of their own).
-    const std::vector<OBJ_tdst_GameObject*> before = OBJ_LiveLoadedObjects();
-    const auto live = [&] {
-        std::set<uint32_t> positions;
-        for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects())
-            if (std::find(before.begin(), before.end(), o) == before.end()) positions.insert(LOA_FindPosOfAddress(o));
-        return positions;
-    };
+    // The positions of the live objects this test's loads made.
+    const NewLoadedObjects made;
+    const auto live = [&] { return made.Positions(); };
     const auto at = [](uint32_t key) { return LOA_FindAddressOfPos(BIG_FindPositionOfKey(key)); };
     const auto chainHolds = [&] {
         auto* x = static_cast<OBJ_tdst_GameObject*>(at(X));
@@ -283,28 +300,15 @@ TEST(WorldListChange, ASkeletonsTemplateBonesGoWithTheWorldOfTheirOwner)
         w.AddFile(A, contentkit::WriteGao(owner, false));
         w.AddFile(Other, contentkit::WriteGao(SimpleObject(9), false));
         for (const auto& [key, bytes] : contentkit::HeroSkeletonFiles(nullptr, rootFather)) w.AddFile(key, bytes);
-        for (const auto& [world, list, key] :
-             {std::tuple{WA, 0x00040046u, A}, std::tuple{WO, 0x00040047u, Other}})
-        {
-            contentkit::Wow wow;
-            wow.objectListKey = list;
-            wow.capacity = 1;
-            w.AddFile(world, contentkit::WriteWow(wow, false));
-            w.AddFile(list, contentkit::WriteObjectList({key}, false));
-        }
+        AddWorldFile(w, WA, 0x00040046u, {A});
+        AddWorldFile(w, WO, 0x00040047u, {Other});
         w.AddFile(LAo, contentkit::WriteWol({{WA, false}}));
         w.AddFile(LO, contentkit::WriteWol({{WO, false}}));
         OpenWorlds open(w.Build(), false);
         ENG_gb_DynamicLoading = 1;  // objects of closed worlds are removed
 
-        // Loaded objects an earlier test left live are not this test's.
-        const std::vector<OBJ_tdst_GameObject*> earlier = OBJ_LiveLoadedObjects();
-        const auto live = [&] {
-            std::set<uint32_t> positions;
-            for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects())
-                if (std::find(earlier.begin(), earlier.end(), o) == earlier.end()) positions.insert(LOA_FindPosOfAddress(o));
-            return positions;
-        };
+        const NewLoadedObjects made;
+        const auto live = [&] { return made.Positions(); };
         // A's skeleton, copied from template bones that are live loaded objects.
         const auto ownerHasItsSkeleton = [&] {
             auto* a = static_cast<OBJ_tdst_GameObject*>(LOA_FindAddressOfPos(BIG_FindPositionOfKey(A)));
