@@ -6,12 +6,16 @@
 
 #include <algorithm>
 #include <set>
-#include <tuple>
+#include <vector>
 
+#include "contentkit/HeroWriter.h"
+#include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJload.h"
+#include "engine/OBJects/OBJsubrecords.h"
+#include "anim/ANIplayer.h"
 #include "engine/WORld/WORportal.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "engine/WORld/WORlist.h"
@@ -195,6 +199,37 @@ TEST(WorldListBytes, HandWrittenListFile)
     EXPECT_EQ(WOR_ExpandWorldList(0x00020027u, &set, 0), W2);
     EXPECT_EQ(set, (std::vector<uint32_t>{W1, W2}));
 }
+namespace
+{
+/// A world as a file alone (no stream: a world's stream holds only what it
+/// lists) and its object list.
+void AddWorldFile(contentkit::ContainerWriter& w, uint32_t world, uint32_t objectList, const std::vector<uint32_t>& keys)
+{
+    contentkit::Wow wow;
+    wow.objectListKey = objectList;
+    wow.capacity = uint32_t(keys.size());
+    w.AddFile(world, contentkit::WriteWow(wow, false));
+    w.AddFile(objectList, contentkit::WriteObjectList(keys, false));
+}
+
+/// The positions of the live loaded objects made since it was made (other
+/// tests of the process may have left objects of their own).
+class NewLoadedObjects
+{
+public:
+    std::set<uint32_t> Positions() const
+    {
+        std::set<uint32_t> positions;
+        for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects())
+            if (std::find(m_Before.begin(), m_Before.end(), o) == m_Before.end()) positions.insert(LOA_FindPosOfAddress(o));
+        return positions;
+    }
+
+private:
+    std::vector<OBJ_tdst_GameObject*> m_Before = OBJ_LiveLoadedObjects();
+};
+}  // namespace
+
 /// A world lists an owner H and an object X hanging from O, which hangs from
 /// H but is listed nowhere: X's father reference alone brings O in. Another
 /// list without that world, then the first again: O goes with the world that
@@ -214,30 +249,16 @@ TEST(WorldListChange, AnObjectBroughtInOnlyAsAFatherGoesWithTheWorldThatBroughtI
         {H, SimpleObject(1)}, {O, hanging}, {X, child}, {Other, SimpleObject(9)}};
     contentkit::ContainerWriter w;
     for (const auto& [k, g] : objects) w.AddFile(k, contentkit::WriteGao(g, false));
-    // The worlds as files alone (no stream: a world's stream holds only what it lists).
-    for (const auto& [world, list, keys] : {std::tuple{WH, 0x00040044u, std::vector<uint32_t>{H, X}},
-                                           std::tuple{WO, 0x00040045u, std::vector<uint32_t>{Other}}})
-    {
-        contentkit::Wow wow;
-        wow.objectListKey = list;
-        wow.capacity = uint32_t(keys.size());
-        w.AddFile(world, contentkit::WriteWow(wow, false));
-        w.AddFile(list, contentkit::WriteObjectList(keys, false));
-    }
+    AddWorldFile(w, WH, 0x00040044u, {H, X});
+    AddWorldFile(w, WO, 0x00040045u, {Other});
     w.AddFile(LH, contentkit::WriteWol({{WH, false}}));
     w.AddFile(LO, contentkit::WriteWol({{WO, false}}));
     OpenWorlds open(w.Build(), false);
     ENG_gb_DynamicLoading = 1;  // objects of closed worlds are removed
 
-    // The positions of the live objects this test's loads made (other tests
-    // of the process may have left objects of their own).
-    const std::vector<OBJ_tdst_GameObject*> before = OBJ_LiveLoadedObjects();
-    const auto live = [&] {
-        std::set<uint32_t> positions;
-        for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects())
-            if (std::find(before.begin(), before.end(), o) == before.end()) positions.insert(LOA_FindPosOfAddress(o));
-        return positions;
-    };
+    // The positions of the live objects this test's loads made.
+    const NewLoadedObjects made;
+    const auto live = [&] { return made.Positions(); };
     const auto at = [](uint32_t key) { return LOA_FindAddressOfPos(BIG_FindPositionOfKey(key)); };
     const auto chainHolds = [&] {
         auto* x = static_cast<OBJ_tdst_GameObject*>(at(X));
@@ -256,6 +277,74 @@ TEST(WorldListChange, AnObjectBroughtInOnlyAsAFatherGoesWithTheWorldThatBroughtI
     WOR_LoadWorldList(0, LH, 0);
     EXPECT_EQ(live(), (std::set<uint32_t>{BIG_FindPositionOfKey(H), BIG_FindPositionOfKey(O), BIG_FindPositionOfKey(X)}));
     chainHolds();
+}
+
+/// A world lists an animated owner A whose animation names the kit skeleton:
+/// the skeleton's group brings its template bones in, listed in no world.
+/// Another list without that world: the template bones go with the world
+/// whether the root bone hangs from A (written with A's key) or from nothing,
+/// when only the group ties them to A. The first list again builds A's
+/// skeleton anew from freshly loaded template bones.
+TEST(WorldListChange, ASkeletonsTemplateBonesGoWithTheWorldOfTheirOwner)
+{
+    constexpr uint32_t WA = 0x00010016u, WO = 0x00010017u, LAo = 0x0002002au, LO = 0x0002002bu;
+    constexpr uint32_t A = 0x0003003au, Other = 0x0003003bu;
+    constexpr uint32_t kAnimated = 0x2, kBoneMatrices = 0x200000;
+    for (const uint32_t rootFather : {0xFFFFFFFFu, A})
+    {
+        SCOPED_TRACE(rootFather == A ? "the root bone hangs from its owner" : "the root bone has no father");
+        contentkit::Gao owner = contentkit::PlacedGao(kAnimated | kBoneMatrices);
+        owner.animWords[2] = contentkit::kHeroSkeletonKey;
+        owner.addMatrices.assign(size_t(contentkit::herobone::Count), contentkit::Matrix{});
+        contentkit::ContainerWriter w;
+        w.AddFile(A, contentkit::WriteGao(owner, false));
+        w.AddFile(Other, contentkit::WriteGao(SimpleObject(9), false));
+        for (const auto& [key, bytes] : contentkit::HeroSkeletonFiles(nullptr, rootFather)) w.AddFile(key, bytes);
+        AddWorldFile(w, WA, 0x00040046u, {A});
+        AddWorldFile(w, WO, 0x00040047u, {Other});
+        w.AddFile(LAo, contentkit::WriteWol({{WA, false}}));
+        w.AddFile(LO, contentkit::WriteWol({{WO, false}}));
+        OpenWorlds open(w.Build(), false);
+        ENG_gb_DynamicLoading = 1;  // objects of closed worlds are removed
+
+        const NewLoadedObjects made;
+        const auto live = [&] { return made.Positions(); };
+        // A's skeleton, copied from template bones that are live loaded objects.
+        const auto ownerHasItsSkeleton = [&] {
+            auto* a = static_cast<OBJ_tdst_GameObject*>(LOA_FindAddressOfPos(BIG_FindPositionOfKey(A)));
+            ASSERT_NE(a, nullptr);
+            const ANI_tdst_Anim* anim = ANI_GetAnim(a);
+            ASSERT_NE(anim, nullptr);
+            ASSERT_NE(anim->pst_Skeleton, nullptr);
+            ASSERT_NE(anim->pst_TemplateSkeleton, nullptr);
+            EXPECT_EQ(anim->pst_Skeleton->l_Count, contentkit::herobone::Count);
+            const std::vector<OBJ_tdst_GameObject*> loaded = OBJ_LiveLoadedObjects();
+            int templateBones = 0;
+            for (int32_t i = 0; i < anim->pst_TemplateSkeleton->l_Count; ++i)
+                if (OBJ_tdst_GameObject* bone = anim->pst_TemplateSkeleton->ppst_Objects[i])
+                {
+                    ++templateBones;
+                    EXPECT_NE(std::find(loaded.begin(), loaded.end(), bone), loaded.end()) << "template bone " << i;
+                }
+            EXPECT_GT(templateBones, 1);
+        };
+        WOR_LoadWorldList(0, LAo, 0);
+        // The post-load pass attaches the skeleton: A holds its template.
+        ENG_NotifyWorldsLoaded();
+        ENG_gb_PostLoad = 0;
+        ASSERT_GT(live().size(), size_t(2)) << "A and its template bones";
+        ownerHasItsSkeleton();
+
+        WOR_LoadWorldList(0, LO, 0);
+        ENG_NotifyWorldsLoaded();
+        ENG_gb_PostLoad = 0;
+        EXPECT_EQ(live(), (std::set<uint32_t>{BIG_FindPositionOfKey(Other)})) << "the bones went with A's world";
+
+        WOR_LoadWorldList(0, LAo, 0);
+        ENG_NotifyWorldsLoaded();
+        ENG_gb_PostLoad = 0;
+        ownerHasItsSkeleton();
+    }
 }
 
 /// A game frame's portal step with the services as they start and dynamic

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <unordered_set>
 
+#include "anim/ANIplayer.h"
 #include "base/core/Exception.h"
 #include "collision/COLsap.h"
 #include "collision/GRIload.h"
@@ -21,6 +22,7 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/OBJects/OBJmemory.h"
+#include "engine/OBJects/OBJsubrecords.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORdisplay.h"
 #include "engine/WORld/WORportal.h"
@@ -81,6 +83,59 @@ void RemoveOrphans(WOR_tdst_World* w, std::unordered_set<const OBJ_tdst_GameObje
     }
 }
 
+const ANI_tdst_Anim* AnimOf(OBJ_tdst_GameObject* o)
+{
+    return (o->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) ? ANI_GetAnim(o) : nullptr;
+}
+
+void AddGroupObjects(const GRP_tdst_Group* g, std::unordered_set<const OBJ_tdst_GameObject*>& out)
+{
+    for (int32_t i = 0; g && g->ppst_Objects && i < g->l_Count; ++i)
+        if (g->ppst_Objects[i]) out.insert(g->ppst_Objects[i]);
+}
+
+void AddTemplateBones(OBJ_tdst_GameObject* o, std::unordered_set<const OBJ_tdst_GameObject*>& out)
+{
+    if (const ANI_tdst_Anim* anim = AnimOf(o)) AddGroupObjects(anim->pst_TemplateSkeleton, out);
+}
+
+/// The bones of both the object's skeleton and its template.
+void AddSkeletonObjects(OBJ_tdst_GameObject* o, std::unordered_set<const OBJ_tdst_GameObject*>& out)
+{
+    if (const ANI_tdst_Anim* anim = AnimOf(o))
+    {
+        AddGroupObjects(anim->pst_Skeleton, out);
+        AddGroupObjects(anim->pst_TemplateSkeleton, out);
+    }
+}
+
+/// A template skeleton's bones come in by its group's reference only, and
+/// its root bone need not hang from the owner (content written without an
+/// owner key): the father links do not tie them to it. Those of the
+/// templates the removed objects held go, unless a live object still holds
+/// their template or another world lists them.
+void RemoveUnheldTemplateBones(WOR_tdst_World* w, const std::unordered_set<const OBJ_tdst_GameObject*>& bones,
+                               std::unordered_set<const OBJ_tdst_GameObject*>& removed)
+{
+    std::unordered_set<const OBJ_tdst_GameObject*> held;
+    for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects()) AddSkeletonObjects(o, held);
+    ARR_tdst_PtrValueTable& worlds = WOR_gst_AllWorlds.st_Worlds;
+    for (ARR_tdst_PtrValueEntry* e = worlds.p_Base; e && e < worlds.p_End; ++e)
+    {
+        auto* other = static_cast<WOR_tdst_World*>(e->p);
+        if (ARR_IsFreeEntry(other) || other == w) continue;
+        WOR_ForEachObject(&other->st_AllWorldObjects,
+                          [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) { AddSkeletonObjects(o, held); });
+    }
+    for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects())
+    {
+        // A removal may take others along: each is read only while still live.
+        if (!bones.count(o) || held.count(o) || !OBJ_IsLoadedObject(o) || (o->pst_World && o->pst_World != w)) continue;
+        removed.insert(o);
+        OBJ_GameObject_Remove(o, false);
+    }
+}
+
 void RemoveObjects(WOR_tdst_World* w)
 {
     uint32_t previous = 0;
@@ -90,19 +145,31 @@ void RemoveObjects(WOR_tdst_World* w)
     // before and is not after.
     const std::vector<OBJ_tdst_GameObject*> before = ENG_gb_DynamicLoading ? OBJ_LiveLoadedObjects()
                                                                           : std::vector<OBJ_tdst_GameObject*>{};
-    for (ARR_tdst_PtrValueEntry* e = t->p_Base; e < t->p_End; ++e)
-    {
-        if (ARR_IsFreeEntry(e->p)) continue;
-        auto* o = static_cast<OBJ_tdst_GameObject*>(e->p);
-        uint32_t pos = LOA_FindPosOfAddress(o);
-        cLoader::Yield("WOR_World_Close", 2, previous);
-        previous = pos;
-        e->p = ARR_p_FreeMark();
-        if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Bone) && ENG_gb_DynamicLoading) OBJ_GameObject_Remove(o, false);
-    }
+    std::unordered_set<const OBJ_tdst_GameObject*> templateBones;
+    if (ENG_gb_DynamicLoading)
+        for (ARR_tdst_PtrValueEntry* e = t->p_Base; e < t->p_End; ++e)
+            if (!ARR_IsFreeEntry(e->p)) AddTemplateBones(static_cast<OBJ_tdst_GameObject*>(e->p), templateBones);
+    // The copies made during play go first, while the loaded objects they
+    // were made by and report to (a spawner, the managers) still stand: a
+    // copy's removal event tells them it has gone. Then all the rest. By
+    // index: a removal's event may add to the table and move its entries.
+    for (const bool copiesOnly : {true, false})
+        for (size_t i = 0; t->p_Base && i < size_t(t->p_End - t->p_Base); ++i)
+        {
+            ARR_tdst_PtrValueEntry* e = t->p_Base + i;
+            if (ARR_IsFreeEntry(e->p)) continue;
+            auto* o = static_cast<OBJ_tdst_GameObject*>(e->p);
+            if (copiesOnly && !(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Generated)) continue;
+            uint32_t pos = LOA_FindPosOfAddress(o);
+            cLoader::Yield("WOR_World_Close", 2, previous);
+            previous = pos;
+            e->p = ARR_p_FreeMark();
+            if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Bone) && ENG_gb_DynamicLoading) OBJ_GameObject_Remove(o, false);
+        }
     std::unordered_set<const OBJ_tdst_GameObject*> removed;
     for (OBJ_tdst_GameObject* o : before)
         if (!OBJ_IsLoadedObject(o)) removed.insert(o);
+    if (!templateBones.empty()) RemoveUnheldTemplateBones(w, templateBones, removed);
     if (!removed.empty()) RemoveOrphans(w, removed);
 }
 

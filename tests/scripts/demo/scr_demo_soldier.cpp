@@ -293,3 +293,31 @@ TEST_F(ScriptDemoSoldier, TheHeroIsAimedAtAtBodyHeightAndABladeSweptAcrossHimFin
 }
 
 }  // namespace
+
+// S's life in the demo logs no fault of its own: its first frame runs its
+// per-frame track before its start has taken its head bone, its first order
+// holds it before it has a behaviour, and when the world closes, S (a copy
+// made during play) leaves while its spawner and the fight manager it
+// reports to still stand.
+TEST(ScriptDemoSoldierLog, TheSpawnTheFirstOrderAndTheWorldsCloseLogNoFault)
+{
+    auto demo = std::make_unique<scrdemotest::DemoScriptWorld>();
+    ASSERT_NO_FATAL_FAILURE(demo->Load());
+    enemytest::LogCapture log;
+    OBJ_tdst_GameObject* hero = demo->Object(demo::kHeroKey);
+    OBJ_tdst_GameObject* spawner = demo->Object(demo::kSoldierSpawnerKey);
+    ASSERT_TRUE(hero && spawner);
+    Started();
+    Frames(demo->World(), 150);
+    HeroComesNear(demo->World(), hero);
+    OBJ_tdst_GameObject* s = Child(spawner);
+    ASSERT_NE(s, nullptr);
+    // Past its hold's wake time (at most a second): it walks its first order.
+    Frames(demo->World(), 90);
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s), 1) << "walking";
+    demo.reset();
+    EXPECT_EQ(log.Count("AI demo: soldier copy registered"), 1u) << log.Text();
+    for (const char* fault : {"Graphic object (Pelvis) is invalid", "a decision track waits without a behaviour track",
+                              "no object of key 0x08002717"})
+        EXPECT_EQ(log.Count(fault), 0u) << fault << "\n" << log.Text();
+}

@@ -205,11 +205,14 @@ void Handle(OBJ_tdst_GameObject* self, Vars& v, const AI_tdst_Message& m, Kept& 
 }
 
 /// A decision waits (slot 2 holds a track other than the body removal)
-/// while slot 3 has no behaviour and the behaviour is not done.
+/// while slot 3 has no behaviour and the behaviour is not done. The hold
+/// track waits for its wake time, not for a behaviour: a new soldier's first
+/// order puts it there before the soldier has any behaviour.
 void CheckTracks(const Vars& v)
 {
     const AI_tdst_Function* decision = AI_EvalFunc_AITrackGet_C(2);
-    if (v.Get(b_TrackDone) == 0 && decision && decision->ul_Key != kBodyRemovalKey && !AI_EvalFunc_AITrackGet_C(3))
+    if (v.Get(b_TrackDone) == 0 && decision && decision->ul_Key != kBodyRemovalKey &&
+        decision->ul_Key != kHoldTrackKey && !AI_EvalFunc_AITrackGet_C(3))
         Report(kTrack, "AI Error: a decision track waits without a behaviour track");
 }
 }  // namespace

@@ -53,7 +53,9 @@ void ForGlowSlots(OBJ_tdst_GameObject* soldier, const char* caller, Step step)
     if (!t) return;
     Vars& v = t.V();
     OBJ_tdst_GameObject* head = v.Object(o_HeadBone);
-    if (!head) Report(caller, "Graphic object (Pelvis) is invalid");
+    // The start (slot 1) takes the head bone; the per-frame track (slot 0)
+    // runs before it on a new soldier's first frame, when no bone is missing yet.
+    if (!head && v.Get(o_Self) != 0) Report(caller, "Graphic object (Pelvis) is invalid");
     if (!v.Get(b_HasGlowSlots)) return;
     for (int32_t k = 0; k < 6; ++k) step(v, head, k, v.Get(a_GlowSlotStates, k));
 }
