@@ -1,20 +1,27 @@
 #include "LevelWorld.h"
 
 #include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "ai/AIfactory.h"
 #include "ai/AIpass.h"
+#include "ai/AIsavebuffer.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFsave.h"
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/ReservoirWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
+#include "pc/PCProfile.h"
+#include "pc/PCShellHooks.h"
 #include "pc/TIMframe.h"
 #include "scripts/encounters/sectors/SectorModelVars.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
@@ -22,6 +29,7 @@
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/support/KitGaits.h"
 #include "scripts/support/ObjectsWorld.h"
+#include "support/TestSupport.h"
 
 namespace leveltest
 {
@@ -373,11 +381,47 @@ void LevelWorld::SaveBroadcast(size_t model)
     AI_EvalFunc_MSGSendId_C(Model(model), 7, 1);
 }
 
+namespace
+{
+std::string g_ProfileRoot;
+
+/// The game saved (the checkpoint backup, the AI save buffer written into a
+/// file of a temporary profile), the working records gone as when the game
+/// ends, then the file loaded and the buffer read back.
+bool SaveAndLoadTheGame()
+{
+    kootest::TempDir dir;
+    g_ProfileRoot = dir.Path();
+    const PC_tdst_ShellHooks hooks = PC_gst_ShellHooks;
+    PC_gst_ShellHooks = PC_tdst_ShellHooks{};
+    PC_gst_ShellHooks.pfn_GetCurrentDir = [] { return g_ProfileRoot.c_str(); };
+    PCHD_LoadProfileList();
+    bool done = PCHD_CreateNewProfile(u"Tester") == 0u && PCHD_SetCurrentProfile(u"Tester");
+    PCHD_ClearSaveStatus();
+    AI_Factory_BackupAll();
+    AI_EvalFunc_SAVWriteBuffer_C();
+    AI_EvalFunc_SAVSaveGame_C(-1, 112, 0);
+    done = done && AI_EvalFunc_SAVGetStatus_C(0) == 1;
+    AI_Factory_FreeAll(true);
+    AI_ClearSaveBuffer();
+    PCHD_LoadSaveList();
+    AI_EvalFunc_SAVLoadGame_C(0);
+    done = done && AI_EvalFunc_SAVGetStatus_C(3) == 1 && AI_EvalFunc_SAVReadBuffer_C();
+    PCHD_FreeSaveList();
+    PCHD_DeleteProfile(u"Tester");
+    PCHD_FreeProfileList();
+    PC_gst_ShellHooks = hooks;
+    return done;
+}
+}  // namespace
+
 void LevelWorld::Reload(float away)
 {
     for (size_t i = 0; i < m_Models.size(); ++i) SaveBroadcast(i);
     Frame();
-    AI_Factory_BackupAll();
+    ASSERT_TRUE(SaveAndLoadTheGame()) << "the game saved into a temporary profile and read back";
+    // The list loaded again: a new load generation, the models made anew.
+    ++WOR_gul_LoadGeneration;
     for (size_t i = 0; i < m_Models.size(); ++i) OBJ_Reinit(Model(i), 15);
     if (away > 0.0f) Run(away, 0.25f);
     StartModels();

@@ -161,9 +161,10 @@ public:
     /// A save broadcast (message 7, value 3 = 1) to the model's object.
     void SaveBroadcast(size_t model);
     /// The game's save and reload of the world's models: the save broadcast
-    /// to every model, a frame, every record backed up, then each model's
-    /// object reinitialised as a world's reload does, the world run for away
-    /// seconds (AI time passing before the saved game is loaded again), then
+    /// to every model, a frame, the game saved through the AI save functions
+    /// into a temporary profile and loaded back, then the list loaded again
+    /// (a new load generation, each model's object reinitialised), the world
+    /// run for away seconds (AI time passing before the models start), then
     /// the models started again (events 5 and 4).
     void Reload(float away = 0.0f);
     /// The model's Exit (event 6).
