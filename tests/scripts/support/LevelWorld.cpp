@@ -189,8 +189,8 @@ size_t LevelWorld::AddModel(contentkit::LevelLayout layout, uint32_t modelKey, c
     return AddModelAt(m_NextKey++, layout, modelKey, keys, std::move(words));
 }
 
-size_t LevelWorld::AddModelAt(uint32_t objectKey, contentkit::LevelLayout layout, uint32_t modelKey,
-                              const ModelKeys& keys, std::map<uint32_t, uint32_t> words, V at)
+herotest::HeroWorld::WordObject LevelModelObject(uint32_t objectKey, contentkit::LevelLayout layout, uint32_t modelKey,
+                                                 const ModelKeys& keys, std::map<uint32_t, uint32_t> words, V at)
 {
     contentkit::LevelModel m;
     m.layout = layout;
@@ -205,8 +205,19 @@ size_t LevelWorld::AddModelAt(uint32_t objectKey, contentkit::LevelLayout layout
         if (k) o.functionKeys.push_back(k);
     o.functionKeys.insert(o.functionKeys.end(), keys.others.begin(), keys.others.end());
     o.identity = OBJ_C_IdentityFlag_Msg;
-    c.e.world.wordObjects.push_back(o);
-    m_Models.push_back(o.key);
+    return o;
+}
+
+void StartModel(OBJ_tdst_GameObject* object)
+{
+    for (int event : {5, 4}) AI_TriggerEvent(object, event);
+}
+
+size_t LevelWorld::AddModelAt(uint32_t objectKey, contentkit::LevelLayout layout, uint32_t modelKey,
+                              const ModelKeys& keys, std::map<uint32_t, uint32_t> words, V at)
+{
+    c.e.world.wordObjects.push_back(LevelModelObject(objectKey, layout, modelKey, keys, std::move(words), at));
+    m_Models.push_back(objectKey);
     return m_Models.size() - 1;
 }
 
@@ -302,8 +313,7 @@ V LevelWorld::HeroSpeed() const
 
 void LevelWorld::StartModels()
 {
-    for (size_t i = 0; i < m_Models.size(); ++i)
-        for (int event : {5, 4}) AI_TriggerEvent(Model(i), event);
+    for (size_t i = 0; i < m_Models.size(); ++i) StartModel(Model(i));
 }
 
 void LevelWorld::WalkTo(V at)

@@ -62,6 +62,16 @@ ModelKeys Keys1400();
 ModelKeys KeysTutorialManager();
 ModelKeys KeysTutorialZone(uint32_t ruleKey);
 
+/// A level model's object for any kit world (before its Load): the object
+/// key, the model key, the layout's variables with the words, the model's
+/// functions by role (its Init on event 5, its Start on event 4, its Exit on
+/// event 6, its Main on track slot 0 and its Update on slot 1), at the place.
+herotest::HeroWorld::WordObject LevelModelObject(uint32_t objectKey, contentkit::LevelLayout layout, uint32_t modelKey,
+                                                 const ModelKeys& keys, std::map<uint32_t, uint32_t> words = {},
+                                                 V at = {0, 0, 0});
+/// Its start as a loaded world's: events 5, then 4.
+void StartModel(OBJ_tdst_GameObject* object);
+
 /// The lines queued through the voice manager while a log lives.
 class VoiceLog
 {
