@@ -16,6 +16,8 @@
 
 #include "ai/AIsavebuffer.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFsave.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/SaveWriter.h"
@@ -29,7 +31,9 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLtutorial.h"
 #include "scripts/levels/LVLtutorialVars.h"
+#include "scripts/support/HeroPole.h"
 #include "scripts/support/LevelWorld.h"
+#include "scripts/support/MoonRodHall.h"
 
 namespace tutorials_test
 {
@@ -747,5 +751,52 @@ TEST(Tutorials, TwentySixIsAskedWhileTheHerosSlowMotionLasts)
     Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, 26);
     t.w.Run(std::max(0.0f, minimum - 2.0f) + 0.2f);
     EXPECT_EQ(t.Selected(), -1) << "not asked once it ended";
+}
+/// Rules 0 and 6 by the hero's own moves: 0 while he hangs from an edge
+/// (state 7, lowered into it with the sheathe button held at the drop), 6
+/// while he hangs on a pole (state 9, detail 1091); neither while he stands.
+TEST(Tutorials, TheHangingRulesAskWhileTheHeroHangsByHisOwnMoves)
+{
+    {
+        SCOPED_TRACE("edge");
+        TutorialWorld t;
+        t.SetUpRules({0, 6});
+        herotest::HeroWorld& hw = t.w.c.e.world;
+        moonrodtest::EdgeRoom(hw);
+        t.w.Load();
+        OBJ_tdst_GameObject* hero = t.w.Hero();
+        Kaelor_fnv_EnableControls(hero, 1);
+        const auto putAt = [&](float y) {
+            const leveltest::V at{0, y, 0}, over{0, -1, 0};
+            AI_EvalFunc_OBJSetPos_C(hero, &at);
+            AI_EvalFunc_OBJSetSight_C(hero, &over);
+            for (int i = 0; i < 15; ++i) t.w.Frame();
+        };
+        putAt(moonrodtest::kEdgeY + 0.1f);
+        ASSERT_EQ(hw.Vars().Get(hero::mi_Action), 20) << "stopped at the drop";
+        EXPECT_EQ(t.Selected(), -1) << "standing at the drop";
+        putAt(moonrodtest::kEdgeY + 3.0f);
+        hw.pad.Button(moonrodtest::kSheathe, true);
+        putAt(moonrodtest::kEdgeY + 0.1f);
+        for (int i = 0; i < 200 && herotest::Slot2(hw) != moonrodtest::kHangKey; ++i) t.w.Frame();
+        hw.pad.Button(moonrodtest::kSheathe, false);
+        ASSERT_EQ(hw.Vars().Get(hero::mi_BhvState), 7) << "hanging";
+        t.w.Frame();
+        EXPECT_EQ(t.Selected(), 0);
+    }
+    {
+        SCOPED_TRACE("pole");
+        TutorialWorld t;
+        t.SetUpRules({0, 6});
+        herotest::AddPole(t.w.c.e.world, {0.8f, 0, 0});
+        t.w.Load();
+        t.w.Run(1.0f);
+        EXPECT_EQ(t.Selected(), -1) << "standing beside the pole";
+        ASSERT_TRUE(herotest::GrabPole(t.w.c.e.world, {0, 0, 1.0f}, {1, 0, 0}));
+        ASSERT_EQ(t.w.c.e.world.Vars().Get(hero::mi_BhvState), 9);
+        ASSERT_EQ(t.w.c.e.world.Vars().Get(hero::mi_BhvSubState), 1091);
+        t.w.Frame();
+        EXPECT_EQ(t.Selected(), 6);
+    }
 }
 }  // namespace tutorials_test
