@@ -17,8 +17,13 @@
 #include "ai/functions/AIFobjflags.h"
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFobjcreate.h"
+#include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFobjhierarchy.h"
+#include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
+#include "contentkit/ActionWriter.h"
+#include "contentkit/HeroWriter.h"
+#include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "scripts/levels/LVLprops.h"
@@ -314,6 +319,59 @@ TEST(LevelBoneHolder, AHolderWithoutTheBoneLeavesItsObjectsLoose)
     V p{0, 0, 0};
     AI_EvalFunc_OBJGetPos_C(w.Mark(a), &p);
     EXPECT_EQ(p.x, 1.0f) << "left where it stands";
+}
+
+/// A holder on a skeleton of three bones: held object a on bone 2, turned
+/// by its axes (side +y, sight -x, up +z) in the bone's axes; object b
+/// names bone 7, which the skeleton lacks.
+TEST(LevelBoneHolder, ItHangsAnObjectOnItsBoneTurnedByItsAxesAndSkipsABoneItsSkeletonLacks)
+{
+    constexpr uint32_t kSkeletonKey = 0x3d7e0700u, kBoneKeys = 0x3d7e0710u, kHolderKey = 0x3d7e0720u;
+    LevelWorld w;
+    std::vector<uint32_t> bones;
+    for (uint32_t n = 0; n < 3; ++n)
+    {
+        bones.push_back(kBoneKeys + n);
+        w.c.e.world.extraFiles.push_back({bones.back(), contentkit::WriteGao(contentkit::PlacedGao(0), false)});
+    }
+    w.c.e.world.extraFiles.push_back({kSkeletonKey, contentkit::ActionWriter::Group(bones)});
+    const uint32_t a = w.AddMark({1, 0, 0}), b = w.AddMark({2, 0, 0});
+    ModelKeys keys;
+    keys.main = lvl::kBoneHolderMainKey;
+    w.AddModelAt(kHolderKey, LevelLayout::BoneHolder, kHolderModel, keys,
+                 {{4, a}, {8, b},
+                  // side, sight and up of a, then b's (the identity's)
+                  {16, Bits(0)}, {20, Bits(1)}, {24, Bits(0)}, {28, Bits(1)},
+                  {44, Bits(-1)}, {48, Bits(0)}, {52, Bits(0)}, {60, Bits(-1)},
+                  {72, Bits(0)}, {76, Bits(0)}, {80, Bits(1)}, {92, Bits(1)},
+                  {100, 2}, {104, 7}},
+                 {3, 4, 0});
+    w.c.e.world.wordObjects.back().skeletonKey = kSkeletonKey;
+    w.Load();
+    // The engine's animation step attaches the skeleton before the AI pass.
+    w.c.e.world.Animate();
+    w.Frame();
+    OBJ_tdst_GameObject* holder = w.Mark(kHolderKey);
+    OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(holder, 2);
+    ASSERT_NE(bone, nullptr);
+    ASSERT_EQ(AI_EvalFunc_ANIGetBoneObject_C(holder, 7), nullptr);
+    EXPECT_EQ(OBJ_GetFather(w.Mark(a)), bone) << "a hangs on bone 2";
+    const auto get = [](void (*f)(OBJ_tdst_GameObject*, V*), OBJ_tdst_GameObject* o) {
+        V out{0, 0, 0};
+        f(o, &out);
+        return out;
+    };
+    ExpectNear(get(&AI_EvalFunc_OBJGetPos_C, w.Mark(a)), get(&AI_EvalFunc_OBJGetPos_C, bone), "a at its bone");
+    // a's axes in the bone's: its side is the bone's y axis (against the
+    // bone's sight), its sight -x (against the bone's side), its up the
+    // bone's.
+    const V boneSide = get(&AI_EvalFunc_OBJGetSide_C, bone), boneSight = get(&AI_EvalFunc_OBJGetSight_C, bone);
+    const V aSide = get(&AI_EvalFunc_OBJGetSide_C, w.Mark(a)), aSight = get(&AI_EvalFunc_OBJGetSight_C, w.Mark(a));
+    ExpectNear(aSide, {-boneSight.x, -boneSight.y, -boneSight.z}, "a's side against the bone's sight");
+    ExpectNear(aSight, {-boneSide.x, -boneSide.y, -boneSide.z}, "a's sight against the bone's side");
+    ExpectNear(get(&AI_EvalFunc_OBJGetUp_C, w.Mark(a)), {0, 0, 1}, "a's up");
+    EXPECT_EQ(OBJ_GetFather(w.Mark(b)), nullptr) << "no bone 7: b left loose";
+    ExpectNear(get(&AI_EvalFunc_OBJGetPos_C, w.Mark(b)), {2, 0, 0}, "b where it stands");
 }
 
 // ---------------------------------------------------------------- Particle_Pins
