@@ -9,11 +9,14 @@
 #include <bit>
 #include <cmath>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFmodifier.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFobjcreate.h"
@@ -26,6 +29,9 @@
 #include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "contentkit/ModifierWriter.h"
+#include "modifier/MDFspread.h"
+#include "scripts/support/ModifierTypes.h"
 #include "scripts/levels/LVLprops.h"
 #include "scripts/support/LevelWorld.h"
 #include "sdk/MATHs/MATHmatrix.h"
@@ -426,6 +432,63 @@ TEST(LevelSparkBone, WithoutItsBoneItSaysSoOnceYetListensAndMarksItsDesignFlag)
     AI_EvalFunc_MSGSendId_C(o, 8, 100);
     w.Frame();
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(o), 0) << "its request taken, with no bone to pass it to";
+}
+
+/// A spark holder on a skeleton of three bones, bone 2 carrying a spark
+/// modifier (a type-28 spread, its timings 0): its start sets the
+/// modifier's timings and turns it on; each request 8/100 asks the
+/// modifier for its palette run.
+TEST(LevelSparkBone, ItsStartSetsTheSparkModifierOfItsBoneAndEachRequestStartsItsPaletteRun)
+{
+    const herotest::ModifierTypes types;
+    constexpr uint32_t kSkeletonKey = 0x3d7e0800u, kBoneKeys = 0x3d7e0810u;
+    LevelWorld w;
+    // Version 1, instance key 0, sub-kind 0, options, duration, two effects.
+    const uint32_t block[] = {1, 0, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    std::vector<uint32_t> bones;
+    for (uint32_t n = 0; n < 3; ++n)
+    {
+        contentkit::Gao g = contentkit::PlacedGao(n == 2 ? 0x1000 | 0x2000 : 0);
+        if (n == 2)
+            g.ext.modifierList = contentkit::ModifierList(
+                {{28, 0, std::string(reinterpret_cast<const char*>(block), sizeof block)}}, {});
+        bones.push_back(kBoneKeys + n);
+        w.c.e.world.extraFiles.push_back({bones.back(), contentkit::WriteGao(g, false)});
+    }
+    w.c.e.world.extraFiles.push_back({kSkeletonKey, contentkit::ActionWriter::Group(bones)});
+    ModelKeys keys;
+    keys.init = lvl::kSparkBoneInitKey;
+    keys.others = {lvl::kSparkBoneMainKey};
+    const size_t spark = w.AddModel(LevelLayout::SparkBone, 0x3d730016u, keys, {{24, 2}});
+    w.c.e.world.wordObjects.back().skeletonKey = kSkeletonKey;
+    w.Load();
+    OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(w.Model(spark), 2);
+    ASSERT_NE(bone, nullptr);
+    EXPECT_EQ(AI_ValueToObject(w.Word(spark, 0)), bone) << "its spark bone kept";
+    MDF_tdst_Modifier* m = MDF_Type28_Find(bone, 0);
+    ASSERT_NE(m, nullptr) << "the bone's spark modifier";
+    const auto* d = static_cast<const MDF_tdst_Spread*>(m->p_Data);
+    const struct
+    {
+        int32_t n;
+        float value;
+    } params[] = {{0, 0.5f}, {1, 10.0f}, {2, 1.5f}, {3, 7.7f}, {4, 1.0f}, {6, 3.0f},
+                  {7, 1.8f}, {8, 2.7f}, {10, 0.3f}, {11, 2.5f}};
+    for (const auto& p : params) EXPECT_FLOAT_EQ(AI_EvalFunc_MDF28GetParam_C(bone, 0, p.n), p.value) << "parameter " << p.n;
+    const float random = AI_EvalFunc_MDF28GetParam_C(bone, 0, 9);
+    EXPECT_GE(random, 0.0f);
+    EXPECT_LT(random, 2.0f);
+    EXPECT_EQ(d->ul_Options & 0x2u, 0x2u) << "flag 0 on";
+    EXPECT_EQ(d->ul_PaletteState, 0u);
+    for (auto [id, value3] : {std::pair{8, 99}, std::pair{2, 100}})
+    {
+        AI_EvalFunc_MSGSendId_C(w.Model(spark), id, value3);
+        w.Frame();
+        EXPECT_EQ(d->ul_PaletteState, 0u) << id << "/" << value3 << " asks nothing";
+    }
+    AI_EvalFunc_MSGSendId_C(w.Model(spark), 8, 100);
+    w.Frame();
+    EXPECT_NE(d->ul_PaletteState, 0u) << "its palette run asked";
 }
 
 // ---------------------------------------------------------------- the sector

@@ -15,6 +15,7 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFsave.h"
+#include "anim/ANIplayer.h"
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/ReservoirWriter.h"
@@ -235,6 +236,9 @@ void LevelWorld::Load(bool withCompanion)
     if (m_OnFoot) m_View = std::make_unique<herotest::ViewCamera>();
     if (!withCompanion) AI_EvalFunc_AIClearMainActor_C(1);
     c.e.Start();
+    // Skeletons come with the load, before the start events (a start that
+    // reads its bones finds them), as the engine attaches them.
+    for (size_t i = 0; i < m_Models.size(); ++i) ANI_AttachAnimation(Model(i), &c.e.world.world);
     StartModels();
     Frame();
 }

@@ -115,8 +115,8 @@ public:
     uint32_t AddMark(V at) { return c.AddMark(at); }
     /// Game-state words the controllers read (260 and 280 are set by default).
     std::map<uint32_t, uint32_t>& GameState() { return c.e.gameStateWords; }
-    /// Writes and loads everything; the models' Init and Start run (events 5
-    /// and 4), then one frame. Without the companion her start leaves main
+    /// Writes and loads everything; the models' skeletons are attached, then
+    /// their Init and Start run (events 5 and 4), then one frame. Without the companion her start leaves main
     /// actor 1 empty again, as when she leaves the main actors.
     void Load(bool withCompanion = true);
     /// Before Load: the hero takes the player's pad (his input on) and his
