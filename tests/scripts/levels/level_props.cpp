@@ -21,6 +21,7 @@
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFanim.h"
+#include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
@@ -30,6 +31,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "contentkit/ModifierWriter.h"
+#include "modifier/MDFmodifier.h"
 #include "modifier/MDFspread.h"
 #include "scripts/support/ModifierTypes.h"
 #include "scripts/levels/LVLprops.h"
@@ -138,6 +140,66 @@ TEST(LevelToggleObject, OnAndOffFollowEachOtherAsOftenAsTheyCome)
         EXPECT_TRUE(Shown(t.O())) << round;
         t.Send(111, 0);
         EXPECT_FALSE(Shown(t.O())) << round;
+    }
+}
+
+/// The raw block of a spark modifier (a type-28 spread of sub-kind 0, its
+/// timings 0, no effects).
+std::string SparkBlock()
+{
+    const uint32_t block[] = {1, 0, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    return std::string(reinterpret_cast<const char*>(block), sizeof block);
+}
+
+/// A toggle (on by 110, off by 111, started off) switching the spark
+/// modifiers on an object that carries two of them, one modifier of another
+/// type and a collision box: each state gives the modifiers of the type its
+/// disable flag, makes the object active or not by its flag, and its
+/// collision with it.
+TEST(LevelToggleObject, EachStateSwitchesItsModifiersItsActivityAndItsCollision)
+{
+    const herotest::ModifierTypes types;
+    const struct
+    {
+        uint32_t onModifiersOff, offModifiersOff, onActive, offActive;
+    } cases[] = {{0, 1, 1, 0}, {1, 0, 0, 1}, {0, 0, 1, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "modifiers off " << c.onModifiersOff << "/" << c.offModifiersOff
+                                        << ", active " << c.onActive << "/" << c.offActive);
+        LevelWorld w;
+        ModelKeys keys;
+        keys.init = lvl::kToggleObjectInitKey;
+        keys.start = lvl::kToggleObjectEnableKey;
+        keys.others = {lvl::kToggleObjectMainKey};
+        const size_t toggle = w.AddModel(LevelLayout::ToggleObject, kToggleModel, keys,
+                                         {{0, 110}, {4, c.onModifiersOff}, {8, c.offActive}, {12, 1},
+                                          {16, c.onActive}, {20, c.offModifiersOff}, {24, 111}, {28, 28}});
+        herotest::HeroWorld::WordObject& o = w.c.e.world.wordObjects.back();
+        o.modifierList = contentkit::ModifierList(
+            {{28, 0, SparkBlock()}, {2, 0, contentkit::SkipWordBlock({})}, {28, 0, SparkBlock()}}, {});
+        o.box = {-0.5f, -0.5f, 0, 0.5f, 0.5f, 1};
+        w.Load();
+        OBJ_tdst_GameObject* t = w.Model(toggle);
+        const auto off = [&](uint32_t type, int32_t n) {
+            const MDF_tdst_Modifier* m = MDF_FindModifier(t, type, true, n);
+            EXPECT_NE(m, nullptr) << "modifier " << n << " of type " << type;
+            return m && (m->ul_Flags & MDF_Cul_Disabled) != 0;
+        };
+        const auto expect = [&](const char* state, uint32_t modifiersOff, uint32_t active) {
+            EXPECT_EQ(off(28, 0), modifiersOff != 0) << state;
+            EXPECT_EQ(off(28, 1), modifiersOff != 0) << state;
+            EXPECT_FALSE(off(2, 0)) << state << ": another type is left alone";
+            EXPECT_EQ(Shown(t), active != 0) << state;
+            EXPECT_EQ(AI_EvalFunc_COLGetActiveCobs_C(t), active ? 0xFF : 0) << state;
+        };
+        expect("started off", c.offModifiersOff, c.offActive);
+        AI_EvalFunc_MSGSendId_C(t, 110, 0);
+        w.Frame();
+        expect("on", c.onModifiersOff, c.onActive);
+        AI_EvalFunc_MSGSendId_C(t, 111, 0);
+        w.Frame();
+        expect("off", c.offModifiersOff, c.offActive);
     }
 }
 
@@ -443,15 +505,12 @@ TEST(LevelSparkBone, ItsStartSetsTheSparkModifierOfItsBoneAndEachRequestStartsIt
     const herotest::ModifierTypes types;
     constexpr uint32_t kSkeletonKey = 0x3d7e0800u, kBoneKeys = 0x3d7e0810u;
     LevelWorld w;
-    // Version 1, instance key 0, sub-kind 0, options, duration, two effects.
-    const uint32_t block[] = {1, 0, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
     std::vector<uint32_t> bones;
     for (uint32_t n = 0; n < 3; ++n)
     {
         contentkit::Gao g = contentkit::PlacedGao(n == 2 ? 0x1000 | 0x2000 : 0);
         if (n == 2)
-            g.ext.modifierList = contentkit::ModifierList(
-                {{28, 0, std::string(reinterpret_cast<const char*>(block), sizeof block)}}, {});
+            g.ext.modifierList = contentkit::ModifierList({{28, 0, SparkBlock()}}, {});
         bones.push_back(kBoneKeys + n);
         w.c.e.world.extraFiles.push_back({bones.back(), contentkit::WriteGao(g, false)});
     }
