@@ -15,6 +15,7 @@
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFmaterial.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFmodifier.h"
 #include "ai/functions/AIFobjflags.h"
@@ -26,9 +27,11 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "contentkit/ActionWriter.h"
+#include "contentkit/GraphicWriter.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "gfx/MATmaterial.h"
 #include "engine/OBJects/OBJhierarchy.h"
 #include "contentkit/ModifierWriter.h"
 #include "modifier/MDFmodifier.h"
@@ -209,14 +212,25 @@ TEST(LevelToggleObject, EachStateSwitchesItsModifiersItsActivityAndItsCollision)
 /// its main track spawns (the world's first frame) and then animates.
 struct Flash
 {
+    static constexpr uint32_t kShellMaterialKey = 0x3d7e0900u;
     LevelWorld w;
     size_t flash = 0;
     uint32_t shellTemplate = 0, secondTemplate = 0;
-    explicit Flash(bool withTemplates = true)
+    /// With material, the shell template shows a kit material of one layer.
+    explicit Flash(bool withTemplates = true, bool material = false)
     {
         if (withTemplates)
         {
             shellTemplate = w.c.AddMark({0, 5, 0}, 0, lvl::kFlashShellTemplate);
+            if (material)
+            {
+                MAT_InitTypes();
+                contentkit::LayeredMaterial one;
+                one.layers.resize(1);
+                w.c.e.world.wordObjects.back().materialKey = kShellMaterialKey;
+                w.c.e.world.extraFiles.push_back({kShellMaterialKey, contentkit::WriteMultiMaterial({kShellMaterialKey + 1})});
+                w.c.e.world.extraFiles.push_back({kShellMaterialKey + 1, contentkit::WriteLayeredMaterial(one, 4)});
+            }
             secondTemplate = w.c.AddMark({0, 6, 0}, 0, lvl::kFlashSecondTemplate);
         }
         ModelKeys keys;
@@ -273,6 +287,52 @@ TEST(LevelFlashEffect, SpawnsTwoCopiesAtItselfAndScalesTheShellBetweenItsKeys)
     EXPECT_NEAR(f.Vars().f_Age, 0.25f, 1e-6f);
     EXPECT_EQ(f.Vars().i_ScaleKey, 1);
     ExpectNear(ScaleOf(shell), Lerp(kKey1, kKey2, 0.5f), "halfway between keys 1 and 2 at 0.25 s");
+}
+
+/// The glow (bits 11 to 15 of layer 0's alpha word, the value / 8) of
+/// sub-material 0 of what the object shows; -1 without that layer. Whether
+/// the layer is on.
+int32_t GlowOf(OBJ_tdst_GameObject* o)
+{
+    MAT_tdst_Layer* l = nullptr;
+    if (GFX_tdst_Object* m = AI_MAT_FindBySelector(o, 0)) MAT_GetLayer(m, &l, 0, 0);
+    return l ? (l->uw_Alpha >> 11) & 31 : -1;
+}
+bool LayerOn(OBJ_tdst_GameObject* o)
+{
+    MAT_tdst_Layer* l = nullptr;
+    if (GFX_tdst_Object* m = AI_MAT_FindBySelector(o, 0)) MAT_GetLayer(m, &l, 0, 0);
+    return l && !(l->ul_Flags & 0x800u);
+}
+
+/// The shell's glow on its own copy of the material: full (255) until
+/// 0.73 s, then down to 0 at 1 s, where the layer goes off; the template's
+/// material keeps its glow.
+TEST(LevelFlashEffect, TheShellsGlowFadesOnItsOwnMaterialAndItsLayerGoesOffAtTheEnd)
+{
+    Flash f(true, true);
+    OBJ_tdst_GameObject* shell = f.Shell();
+    OBJ_tdst_GameObject* shellTemplate = f.w.Mark(f.shellTemplate);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(AI_MAT_FindBySelector(shellTemplate, 0), nullptr) << "the template shows the kit material";
+    EXPECT_NE(AI_MAT_FindBySelector(shell, 0), AI_MAT_FindBySelector(shellTemplate, 0)) << "a copy of its own";
+    const int32_t templateGlow = GlowOf(shellTemplate);
+    ASSERT_GE(templateGlow, 0);
+    const auto at = [&](float age) {
+        f.w.Frame(age - f.Vars().f_Age);
+        ASSERT_NEAR(f.Vars().f_Age, age, 1e-5f);
+    };
+    at(0.5f);
+    EXPECT_EQ(GlowOf(shell), 255 / 8) << "full before 0.73 s";
+    at(0.9f);
+    EXPECT_EQ(GlowOf(shell), 94 / 8) << "255 x (1 - 0.17 / 0.27)";
+    EXPECT_TRUE(LayerOn(shell));
+    at(1.5f);
+    ASSERT_EQ(f.Vars().b_FadeDone, 1);
+    EXPECT_EQ(GlowOf(shell), 0);
+    EXPECT_FALSE(LayerOn(shell)) << "its layer off at the end";
+    EXPECT_EQ(GlowOf(shellTemplate), templateGlow) << "the template's material untouched";
+    EXPECT_TRUE(LayerOn(shellTemplate));
 }
 
 TEST(LevelFlashEffect, ALongFrameAdvancesOneScaleKeyOnly)
