@@ -20,6 +20,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFsave.h"
 #include "ai/functions/AIFtime.h"
+#include "pc/TIMframe.h"
 #include "contentkit/SaveWriter.h"
 #include "engine/Sound/SNDvoice.h"
 #include "scripts/flow/FLWinterface.h"
@@ -28,12 +29,14 @@
 #include "scripts/hero/HeroVars.h"
 #include "scripts/hero/hero_tone_bank.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLtutorial.h"
 #include "scripts/levels/LVLtutorialVars.h"
 #include "scripts/support/HeroPole.h"
 #include "scripts/support/LevelWorld.h"
 #include "scripts/support/MoonRodHall.h"
+#include "scripts/support/ObjectsWorld.h"
 
 namespace tutorials_test
 {
@@ -47,8 +50,10 @@ constexpr uint32_t kDisplayModel = 0x3d730001u, kInterfaceModel = 0x3d730002u, k
 constexpr uint32_t kSelected = offsetof(TutorialManagerVars, i_Selected),
                    kShown = offsetof(TutorialManagerVars, i_Shown),
                    kShowStart = offsetof(TutorialManagerVars, f_ShowStart),
-                   kFade = offsetof(TutorialManagerVars, f_Fade), kZoneOn = offsetof(TutorialZoneVars, b_ZoneOn);
+                   kFade = offsetof(TutorialManagerVars, f_Fade), kZoneOn = offsetof(TutorialZoneVars, b_ZoneOn),
+                   kZoneStage = offsetof(TutorialZoneVars, i_Stage);
 constexpr int32_t kStartCount = 3;
+constexpr uint32_t kT67 = 0x8a00060eu;
 constexpr uint32_t kT50 = 0x0b0046c8u, kT55 = 0x0b0047a8u, kClearCounters = 0x0b0047ebu, kT71 = 0x8a000602u,
                    kT72 = 0x8a000368u, kT81 = 0x0b0047f4u;
 
@@ -798,5 +803,45 @@ TEST(Tutorials, TheHangingRulesAskWhileTheHeroHangsByHisOwnMoves)
         t.w.Frame();
         EXPECT_EQ(t.Selected(), 6);
     }
+}
+/// T67 on a real rewind (the rewind manager's, the recorder stepping back
+/// in the world's frames; the zone runs its AI during it as the recorder's
+/// AI-only object): with the hint counter at 3 the rewind's first frame
+/// raises counter 20 from 1 to 2 (67 instead of 68), the stage counts the
+/// rewind's seconds and goes back to 0 once 10 s have passed.
+TEST(Tutorials, T67CountsTheRewindsSecondsAndItsStageReturnsToZeroAtTenSeconds)
+{
+    TutorialWorld t;
+    t.SetUpWorld({{20, 1}});
+    t.w.GameState()[lvl::tutorialstate::kHintCounter] = 3;
+    const size_t zone = t.AddZone(kT67, true, false);
+    t.w.c.e.world.wordObjects.back().recordFlags = 0x0800;
+    t.w.recorderRuns = true;
+    t.w.Load();
+    t.w.Run(12.0f);
+    EXPECT_EQ(t.Selected(), 68) << "counter 20 at 1 before any rewind";
+    EXPECT_EQ(t.w.Word(zone, kZoneStage), 0u);
+    int32_t started = 0;
+    VCR_Manager_fnb_StartRewind(t.w.c.e.world.Other(objectstest::kVcrKey), &started, 0.0f, 0, 0);
+    ASSERT_EQ(started, 1);
+    ASSERT_TRUE(t.w.c.e.world.recorder.IsRewinding());
+    const float start = TIM_gf_Time;
+    float backToZero = -1.0f;
+    int32_t highest = 0;
+    for (int frame = 0; frame < 60 * 14 && backToZero < 0.0f; ++frame)
+    {
+        t.w.Frame();
+        const int32_t stage = int32_t(t.w.Word(zone, kZoneStage));
+        highest = std::max(highest, stage);
+        if (frame == 0)
+        {
+            EXPECT_EQ(stage, 1) << "the rewind's first frame";
+            EXPECT_EQ(t.Counter(20), 2) << "raised at once";
+        }
+        if (frame > 0 && stage == 0) backToZero = TIM_gf_Time - start;
+    }
+    EXPECT_EQ(t.Counter(20), 2) << "raised once only";
+    EXPECT_GE(highest, 2);
+    EXPECT_NEAR(backToZero, 10.0f, 2.0f * herotest::kFrame) << "10 s of the rule's timer";
 }
 }  // namespace tutorials_test

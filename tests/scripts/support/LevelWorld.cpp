@@ -19,6 +19,7 @@
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/ReservoirWriter.h"
+#include "anim/TIMErecorder.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 #include "pc/PCProfile.h"
@@ -169,10 +170,49 @@ void VoiceLog::Observe(const CVoiceManager::PlayedLine& line)
     if (g_Log) g_Log->m_Lines.push_back({line.ul_Bank, line.l_Line, line.p_Speaker, line.f_Due, TIM_gf_Time});
 }
 
-LevelWorld::LevelWorld()
+LevelWorld::LevelWorld() : m_FrameUs(TIM_gull_FrameTimeUs), m_TimeUs(TIM_gull_TimeUs)
 {
     c.e.gameStateWords[260] = 1;
     c.e.gameStateWords[280] = 1;
+}
+
+LevelWorld::~LevelWorld()
+{
+    TIM_gull_FrameTimeUs = m_FrameUs;
+    TIM_gull_TimeUs = m_TimeUs;
+}
+
+void LevelWorld::Frame(float seconds)
+{
+    if (!recorderRuns)
+    {
+        c.Frame(seconds);
+        return;
+    }
+    CTimeRecorder& r = c.e.world.recorder;
+    TIM_gull_FrameTimeUs = uint64_t(seconds * 1000000.0f + 0.5f);
+    TIM_gull_TimeUs += TIM_gull_FrameTimeUs;
+    if (r.IsRewinding())
+    {
+        TIM_gf_FrameTime = seconds;
+        TIM_gf_Time += seconds;
+        c.e.world.pad.Update();
+        r.RewindStep();
+        return;
+    }
+    if (!r.IsRecording()) r.Start();
+    c.Frame(seconds);
+    r.Update();
+}
+
+void LevelWorld::Run(float seconds, float frame)
+{
+    if (!recorderRuns)
+    {
+        c.Run(seconds, frame);
+        return;
+    }
+    for (float t = 0.0f; t < seconds - frame * 0.5f; t += frame) Frame(frame);
 }
 
 size_t LevelWorld::AddSector(int32_t eventId, V at)
@@ -317,7 +357,11 @@ V LevelWorld::HeroSpeed() const
 
 void LevelWorld::StartModels()
 {
-    for (size_t i = 0; i < m_Models.size(); ++i) StartModel(Model(i));
+    for (size_t i = 0; i < m_Models.size(); ++i)
+    {
+        StartModel(Model(i));
+        if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->AddObject(Model(i));
+    }
 }
 
 void LevelWorld::WalkTo(V at)

@@ -98,6 +98,9 @@ class LevelWorld
 {
 public:
     LevelWorld();
+    ~LevelWorld();
+    LevelWorld(const LevelWorld&) = delete;
+    LevelWorld& operator=(const LevelWorld&) = delete;
 
     // ------------------------------------------------ content, before Load
     /// A sector of the event id at the position (0.8 m square, 1.8 m tall
@@ -116,7 +119,8 @@ public:
     /// Game-state words the controllers read (260 and 280 are set by default).
     std::map<uint32_t, uint32_t>& GameState() { return c.e.gameStateWords; }
     /// Writes and loads everything; the models' skeletons are attached, then
-    /// their Init and Start run (events 5 and 4), then one frame. Without the companion her start leaves main
+    /// their Init and Start run (events 5 and 4; then the time recorder takes
+    /// those its record flags name), then one frame. Without the companion her start leaves main
     /// actor 1 empty again, as when she leaves the main actors.
     void Load(bool withCompanion = true);
     /// Before Load: the hero takes the player's pad (his input on) and his
@@ -138,8 +142,14 @@ public:
     bool UseLifeSource();
 
     // ------------------------------------------------ running
-    void Frame(float seconds = herotest::kFrame) { c.Frame(seconds); }
-    void Run(float seconds, float frame = herotest::kFrame) { c.Run(seconds, frame); }
+    /// One frame of the world (with recorderRuns, as the engine's frame:
+    /// while the time recorder rewinds, its rewind step, in which only the
+    /// objects it runs as AI-only run their AI; else the world's frame, then
+    /// the recorder's sample).
+    void Frame(float seconds = herotest::kFrame);
+    void Run(float seconds, float frame = herotest::kFrame);
+    /// Frames run the time recorder (it starts recording at the first).
+    bool recorderRuns = false;
     /// Moves the hero to the position relative to the sectors (the sectors
     /// move by the opposite step), then two frames: the manager's test and
     /// the controllers' run.
@@ -205,5 +215,7 @@ private:
     /// View 0's camera of a world whose hero is on foot; made after the
     /// world, gone before it.
     std::unique_ptr<herotest::ViewCamera> m_View;
+    /// The engine clock's microsecond counters, put back at the end.
+    uint64_t m_FrameUs = 0, m_TimeUs = 0;
 };
 }  // namespace leveltest
