@@ -53,7 +53,7 @@ constexpr uint32_t kSelected = offsetof(TutorialManagerVars, i_Selected),
                    kFade = offsetof(TutorialManagerVars, f_Fade), kZoneOn = offsetof(TutorialZoneVars, b_ZoneOn),
                    kZoneStage = offsetof(TutorialZoneVars, i_Stage);
 constexpr int32_t kStartCount = 3;
-constexpr uint32_t kT67 = 0x8a00060eu;
+constexpr uint32_t kT67 = 0x8a00060eu, kT11 = 0x0b00477bu;
 constexpr uint32_t kT50 = 0x0b0046c8u, kT55 = 0x0b0047a8u, kClearCounters = 0x0b0047ebu, kT71 = 0x8a000602u,
                    kT72 = 0x8a000368u, kT81 = 0x0b0047f4u;
 
@@ -457,6 +457,7 @@ TEST(Tutorials, TheHintControllersWriteTheirSectionAndTheDirectionBeforeAnyActiv
 struct HeroCounts
 {
     int32_t chargePieces = 0, rewindCharges = 0, maxRewindCharges = 0, powerUnits = 0, maxPowerUnits = 0;
+    uint32_t life = 100;
 };
 
 /// The hero's counters come from his saved record: his setup clears his
@@ -470,7 +471,7 @@ void HeroRecordFromSavedGame(LevelWorld& w, uint32_t recordKey, const HeroCounts
     const uint32_t packed = uint32_t(n.chargePieces) | (uint32_t(n.rewindCharges) << 3) |
                             (uint32_t(n.maxRewindCharges) << 7) | (uint32_t(n.powerUnits) << 11) |
                             (uint32_t(n.maxPowerUnits) << 16);
-    save.records.push_back({recordKey, {100, 100, packed, 0, 0, 0, 0}, 0});
+    save.records.push_back({recordKey, {n.life, 100, packed, 0, 0, 0, 0}, 0});
     const std::string bytes = contentkit::WriteAiSave(save);
     ASSERT_EQ(bytes.size(), sizeof AI_gst_SaveBuffer);
     std::memcpy(&AI_gst_SaveBuffer, bytes.data(), bytes.size());
@@ -843,5 +844,51 @@ TEST(Tutorials, T67CountsTheRewindsSecondsAndItsStageReturnsToZeroAtTenSeconds)
     EXPECT_EQ(t.Counter(20), 2) << "raised once only";
     EXPECT_GE(highest, 2);
     EXPECT_NEAR(backToZero, 10.0f, 2.0f * herotest::kFrame) << "10 s of the rule's timer";
+}
+/// T11 in the death lesson's list with the hero low on life (40, from his
+/// saved record), his power on, a rewind charge and engaged in a fight
+/// (the fight manager's own count of hits on him and of fighters), its
+/// counters 11 and 12 used up, the zone switched on (110) once the fight is
+/// on: with the companion the rule goes on to its end and, both counters at
+/// 0, ends (its track cleared); without her it returns at once every frame
+/// and stays.
+TEST(Tutorials, T11WithoutTheCompanionReturnsAtOnceEachFrame)
+{
+    for (bool withCompanion : {true, false})
+    {
+        SCOPED_TRACE(withCompanion ? "with the companion" : "without her");
+        TutorialWorld t;
+        t.SetUpWorld({{11, 0}, {12, 0}});
+        t.w.GameState()[172] = 1;  // the power
+        t.w.GameState()[lvl::tutorialstate::kCurrentList] = 0x4d0006e2u;
+        HeroRecordFromSavedGame(t.w, 0x3d7f1100u, {.rewindCharges = 1, .maxRewindCharges = 1, .life = 40});
+        const size_t zone = t.AddZone(kT11, false, false);
+        t.w.Load(withCompanion);
+        ASSERT_EQ(enemy::WordOf(t.w.Hero(), hero::mi_Life.offset), 40);
+        ASSERT_NE(enemy::WordOf(t.w.Hero(), hero::mb_PowerAbility.offset), 0);
+        OBJ_tdst_GameObject* fm = t.w.c.e.fightManager;
+        Fight_Manager_fnv_AddFighters(fm, 1);
+        const auto rule = [&] {
+            const AI_tdst_Function* f =
+                AI_ValueToFunction(AI_InstanceOfObject(t.w.Model(zone))->aul_TrackFunctions[0]);
+            return f ? f->ul_Key : 0u;
+        };
+        Fight_Manager_fnv_CountHit(fm, t.w.Hero());
+        t.w.Frame();
+        // The zone switched on once the fight is on.
+        AI_EvalFunc_MSGSendId_C(t.w.Model(zone), 110, 0);
+        bool ran = false;
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            Fight_Manager_fnv_CountHit(fm, t.w.Hero());
+            t.w.Frame();
+            ran = ran || rule() == kT11;
+        }
+        int32_t fighting = 0;
+        Tutorial_Manager_fnb_IsHeroFighting(t.Display(), &fighting);
+        ASSERT_NE(fighting, 0);
+        ASSERT_TRUE(withCompanion || ran) << "the zone took its rule";
+        EXPECT_EQ(rule() == kT11, !withCompanion);
+    }
 }
 }  // namespace tutorials_test
