@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "ai/AIsavebuffer.h"
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
@@ -53,7 +54,7 @@ constexpr uint32_t kSelected = offsetof(TutorialManagerVars, i_Selected),
                    kFade = offsetof(TutorialManagerVars, f_Fade), kZoneOn = offsetof(TutorialZoneVars, b_ZoneOn),
                    kZoneStage = offsetof(TutorialZoneVars, i_Stage);
 constexpr int32_t kStartCount = 3;
-constexpr uint32_t kT67 = 0x8a00060eu, kT11 = 0x0b00477bu;
+constexpr uint32_t kT67 = 0x8a00060eu, kT11 = 0x0b00477bu, kT10 = 0x0b00465eu;
 constexpr uint32_t kT50 = 0x0b0046c8u, kT55 = 0x0b0047a8u, kClearCounters = 0x0b0047ebu, kT71 = 0x8a000602u,
                    kT72 = 0x8a000368u, kT81 = 0x0b0047f4u;
 
@@ -890,5 +891,56 @@ TEST(Tutorials, T11WithoutTheCompanionReturnsAtOnceEachFrame)
         ASSERT_TRUE(withCompanion || ran) << "the zone took its rule";
         EXPECT_EQ(rule() == kT11, !withCompanion);
     }
+}
+/// T10 on the hero's own drink from the ground: a floor of game material 53,
+/// his life below its maximum (40, from his saved record), the use input 5
+/// held. Two zones round him, counter 10 at 1: each counts the drink's loop
+/// (action 379) once, so the counter goes 1, 0, -1 in that frame and stays;
+/// at -1 tutorial 10 may be shown again.
+TEST(Tutorials, TwoT10ZonesCountTheHerosDrinkFromTheGroundOnceEach)
+{
+    TutorialWorld t;
+    t.SetUpWorld({{10, 1}});
+    t.w.OnFoot();
+    t.w.AddLifeSource({0, 6.0f, 0});  // his power and use moves; the source stands far off
+    herotest::HeroWorld& hw = t.w.c.e.world;
+    hw.room.at(0).materialId = 53;
+    // The drink: its start, its loop (life taken at each end) and its end,
+    // each an item that ends (the use's track moves on when it does).
+    hw.model.actions.push_back({378, 10, 4, 0, false});
+    hw.model.actions.push_back({379, 10, 1, 0, false});
+    hw.model.actions.push_back({380, 10, 8, 0, false});
+    hw.model.functionKeys.push_back(0x057ccc10u);  // the use's behaviour track
+    HeroRecordFromSavedGame(t.w, 0x3d7f1000u, {.life = 40});
+    for (int k = 0; k < 2; ++k)
+    {
+        t.AddZone(kT10, true, true, {0, 0, 0});
+        hw.wordObjects.back().volume = {-1, -1, -1, 1, 1, 2};
+    }
+    t.w.Load();
+    t.w.Run(0.5f);
+    ASSERT_EQ(enemy::WordOf(t.w.Hero(), hero::mi_Life.offset), 40);
+    EXPECT_EQ(t.Counter(10), 1) << "nothing counted before the drink";
+    hw.pad.Button(5, true);
+    bool drinking = false;
+    for (int frame = 0; frame < 180 && !drinking; ++frame)
+    {
+        t.w.Frame();
+        drinking = AI_EvalFunc_ACTGetAction_C(t.w.Hero()) == 379;
+        if (!drinking)
+        {
+            ASSERT_EQ(t.Counter(10), 1) << "frame " << frame;
+        }
+    }
+    ASSERT_TRUE(drinking) << "the hero drinks from the ground";
+    t.w.Frame();
+    EXPECT_EQ(t.Counter(10), -1) << "once by each zone";
+    t.w.Run(1.0f);
+    hw.pad.Button(5, false);
+    t.w.Run(1.0f);
+    EXPECT_EQ(t.Counter(10), -1) << "each zone counts one drink";
+    int32_t can = 0;
+    Tutorial_Manager_fnb_CanShow(t.Display(), &can, 10);
+    EXPECT_EQ(can, 1) << "a counter of -1 is not used up";
 }
 }  // namespace tutorials_test
