@@ -434,7 +434,7 @@ TEST_F(LevelVoices, Controller3500WithoutTheCompanionSetsItsBitsAndDoesNothingEl
     enemytest::LogCapture captured;
     // Without her the manager tests only its first tracked entry, so the
     // sectors' notices are sent as its test sends them.
-    Stretch s({1, 8});
+    Stretch s({1, 8, 6, 11});
     s.w.Load(false);
     ASSERT_EQ(AI_EvalFunc_AIGetMainActor_C(1), nullptr);
     for (size_t i : {0, 1})
@@ -449,7 +449,20 @@ TEST_F(LevelVoices, Controller3500WithoutTheCompanionSetsItsBitsAndDoesNothingEl
     EXPECT_EQ(s.Started(), (1u << 1) | (1u << 8));
     EXPECT_EQ(s.Completed(), 1u << 4);
     EXPECT_TRUE(log.Lines().empty()) << "the (c) actions do nothing";
-    EXPECT_EQ(captured.Count("Level_Controller_3500: no companion"), 1u) << "said once for the controller";
+
+    // The reload is a new load generation: said once more, and once only.
+    // Indexes 1 and 8 said it once; the reload is a new load generation:
+    // the two (c) actions of indexes 6 and 11 after it say it once more.
+    s.w.Reload();
+    for (size_t i : {2, 3})
+    {
+        s.w.Enter(i);
+        s.w.Frame();
+        s.w.Leave(i);
+        s.w.Frame();
+    }
+    EXPECT_EQ(s.Started(), (1u << 1) | (1u << 8) | (1u << 6) | (1u << 11));
+    EXPECT_EQ(captured.Count("Level_Controller_3500: no companion"), 2u) << "said once per load generation";
 }
 
 // ---------------------------------------------------------------- 200, 1500

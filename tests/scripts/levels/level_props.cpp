@@ -9,18 +9,34 @@
 #include <bit>
 #include <cmath>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFmaterial.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFmodifier.h"
 #include "ai/functions/AIFobjflags.h"
 #include "ai/AIstruct.h"
 #include "ai/functions/AIFobjcreate.h"
+#include "ai/functions/AIFanim.h"
+#include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFobjhierarchy.h"
+#include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
+#include "contentkit/ActionWriter.h"
+#include "contentkit/GraphicWriter.h"
+#include "contentkit/HeroWriter.h"
+#include "contentkit/WorldWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "gfx/MATmaterial.h"
 #include "engine/OBJects/OBJhierarchy.h"
+#include "contentkit/ModifierWriter.h"
+#include "modifier/MDFmodifier.h"
+#include "modifier/MDFspread.h"
+#include "scripts/support/ModifierTypes.h"
 #include "scripts/levels/LVLprops.h"
 #include "scripts/support/LevelWorld.h"
 #include "sdk/MATHs/MATHmatrix.h"
@@ -130,20 +146,91 @@ TEST(LevelToggleObject, OnAndOffFollowEachOtherAsOftenAsTheyCome)
     }
 }
 
+/// The raw block of a spark modifier (a type-28 spread of sub-kind 0, its
+/// timings 0, no effects).
+std::string SparkBlock()
+{
+    const uint32_t block[] = {1, 0, 0, 0, 0, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    return std::string(reinterpret_cast<const char*>(block), sizeof block);
+}
+
+/// A toggle (on by 110, off by 111, started off) switching the spark
+/// modifiers on an object that carries two of them, one modifier of another
+/// type and a collision box: each state gives the modifiers of the type its
+/// disable flag, makes the object active or not by its flag, and its
+/// collision with it.
+TEST(LevelToggleObject, EachStateSwitchesItsModifiersItsActivityAndItsCollision)
+{
+    const herotest::ModifierTypes types;
+    const struct
+    {
+        uint32_t onModifiersOff, offModifiersOff, onActive, offActive;
+    } cases[] = {{0, 1, 1, 0}, {1, 0, 0, 1}, {0, 0, 1, 1}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "modifiers off " << c.onModifiersOff << "/" << c.offModifiersOff
+                                        << ", active " << c.onActive << "/" << c.offActive);
+        LevelWorld w;
+        ModelKeys keys;
+        keys.init = lvl::kToggleObjectInitKey;
+        keys.start = lvl::kToggleObjectEnableKey;
+        keys.others = {lvl::kToggleObjectMainKey};
+        const size_t toggle = w.AddModel(LevelLayout::ToggleObject, kToggleModel, keys,
+                                         {{0, 110}, {4, c.onModifiersOff}, {8, c.offActive}, {12, 1},
+                                          {16, c.onActive}, {20, c.offModifiersOff}, {24, 111}, {28, 28}});
+        herotest::HeroWorld::WordObject& o = w.c.e.world.wordObjects.back();
+        o.modifierList = contentkit::ModifierList(
+            {{28, 0, SparkBlock()}, {2, 0, contentkit::SkipWordBlock({})}, {28, 0, SparkBlock()}}, {});
+        o.box = {-0.5f, -0.5f, 0, 0.5f, 0.5f, 1};
+        w.Load();
+        OBJ_tdst_GameObject* t = w.Model(toggle);
+        const auto off = [&](uint32_t type, int32_t n) {
+            const MDF_tdst_Modifier* m = MDF_FindModifier(t, type, true, n);
+            EXPECT_NE(m, nullptr) << "modifier " << n << " of type " << type;
+            return m && (m->ul_Flags & MDF_Cul_Disabled) != 0;
+        };
+        const auto expect = [&](const char* state, uint32_t modifiersOff, uint32_t active) {
+            EXPECT_EQ(off(28, 0), modifiersOff != 0) << state;
+            EXPECT_EQ(off(28, 1), modifiersOff != 0) << state;
+            EXPECT_FALSE(off(2, 0)) << state << ": another type is left alone";
+            EXPECT_EQ(Shown(t), active != 0) << state;
+            EXPECT_EQ(AI_EvalFunc_COLGetActiveCobs_C(t), active ? 0xFF : 0) << state;
+        };
+        expect("started off", c.offModifiersOff, c.offActive);
+        AI_EvalFunc_MSGSendId_C(t, 110, 0);
+        w.Frame();
+        expect("on", c.onModifiersOff, c.onActive);
+        AI_EvalFunc_MSGSendId_C(t, 111, 0);
+        w.Frame();
+        expect("off", c.offModifiersOff, c.offActive);
+    }
+}
+
 // ---------------------------------------------------------------- Flash_Effect
 
 /// A flash at (1, 2, 0) with its two templates; its start writes its keys,
 /// its main track spawns (the world's first frame) and then animates.
 struct Flash
 {
+    static constexpr uint32_t kShellMaterialKey = 0x3d7e0900u;
     LevelWorld w;
     size_t flash = 0;
     uint32_t shellTemplate = 0, secondTemplate = 0;
-    explicit Flash(bool withTemplates = true)
+    /// With material, the shell template shows a kit material of one layer.
+    explicit Flash(bool withTemplates = true, bool material = false)
     {
         if (withTemplates)
         {
             shellTemplate = w.c.AddMark({0, 5, 0}, 0, lvl::kFlashShellTemplate);
+            if (material)
+            {
+                MAT_InitTypes();
+                contentkit::LayeredMaterial one;
+                one.layers.resize(1);
+                w.c.e.world.wordObjects.back().materialKey = kShellMaterialKey;
+                w.c.e.world.extraFiles.push_back({kShellMaterialKey, contentkit::WriteMultiMaterial({kShellMaterialKey + 1})});
+                w.c.e.world.extraFiles.push_back({kShellMaterialKey + 1, contentkit::WriteLayeredMaterial(one, 4)});
+            }
             secondTemplate = w.c.AddMark({0, 6, 0}, 0, lvl::kFlashSecondTemplate);
         }
         ModelKeys keys;
@@ -200,6 +287,52 @@ TEST(LevelFlashEffect, SpawnsTwoCopiesAtItselfAndScalesTheShellBetweenItsKeys)
     EXPECT_NEAR(f.Vars().f_Age, 0.25f, 1e-6f);
     EXPECT_EQ(f.Vars().i_ScaleKey, 1);
     ExpectNear(ScaleOf(shell), Lerp(kKey1, kKey2, 0.5f), "halfway between keys 1 and 2 at 0.25 s");
+}
+
+/// The glow (bits 11 to 15 of layer 0's alpha word, the value / 8) of
+/// sub-material 0 of what the object shows; -1 without that layer. Whether
+/// the layer is on.
+int32_t GlowOf(OBJ_tdst_GameObject* o)
+{
+    MAT_tdst_Layer* l = nullptr;
+    if (GFX_tdst_Object* m = AI_MAT_FindBySelector(o, 0)) MAT_GetLayer(m, &l, 0, 0);
+    return l ? (l->uw_Alpha >> 11) & 31 : -1;
+}
+bool LayerOn(OBJ_tdst_GameObject* o)
+{
+    MAT_tdst_Layer* l = nullptr;
+    if (GFX_tdst_Object* m = AI_MAT_FindBySelector(o, 0)) MAT_GetLayer(m, &l, 0, 0);
+    return l && !(l->ul_Flags & 0x800u);
+}
+
+/// The shell's glow on its own copy of the material: full (255) until
+/// 0.73 s, then down to 0 at 1 s, where the layer goes off; the template's
+/// material keeps its glow.
+TEST(LevelFlashEffect, TheShellsGlowFadesOnItsOwnMaterialAndItsLayerGoesOffAtTheEnd)
+{
+    Flash f(true, true);
+    OBJ_tdst_GameObject* shell = f.Shell();
+    OBJ_tdst_GameObject* shellTemplate = f.w.Mark(f.shellTemplate);
+    ASSERT_NE(shell, nullptr);
+    ASSERT_NE(AI_MAT_FindBySelector(shellTemplate, 0), nullptr) << "the template shows the kit material";
+    EXPECT_NE(AI_MAT_FindBySelector(shell, 0), AI_MAT_FindBySelector(shellTemplate, 0)) << "a copy of its own";
+    const int32_t templateGlow = GlowOf(shellTemplate);
+    ASSERT_GE(templateGlow, 0);
+    const auto at = [&](float age) {
+        f.w.Frame(age - f.Vars().f_Age);
+        ASSERT_NEAR(f.Vars().f_Age, age, 1e-5f);
+    };
+    at(0.5f);
+    EXPECT_EQ(GlowOf(shell), 255 / 8) << "full before 0.73 s";
+    at(0.9f);
+    EXPECT_EQ(GlowOf(shell), 94 / 8) << "255 x (1 - 0.17 / 0.27)";
+    EXPECT_TRUE(LayerOn(shell));
+    at(1.5f);
+    ASSERT_EQ(f.Vars().b_FadeDone, 1);
+    EXPECT_EQ(GlowOf(shell), 0);
+    EXPECT_FALSE(LayerOn(shell)) << "its layer off at the end";
+    EXPECT_EQ(GlowOf(shellTemplate), templateGlow) << "the template's material untouched";
+    EXPECT_TRUE(LayerOn(shellTemplate));
 }
 
 TEST(LevelFlashEffect, ALongFrameAdvancesOneScaleKeyOnly)
@@ -316,6 +449,59 @@ TEST(LevelBoneHolder, AHolderWithoutTheBoneLeavesItsObjectsLoose)
     EXPECT_EQ(p.x, 1.0f) << "left where it stands";
 }
 
+/// A holder on a skeleton of three bones: held object a on bone 2, turned
+/// by its axes (side +y, sight -x, up +z) in the bone's axes; object b
+/// names bone 7, which the skeleton lacks.
+TEST(LevelBoneHolder, ItHangsAnObjectOnItsBoneTurnedByItsAxesAndSkipsABoneItsSkeletonLacks)
+{
+    constexpr uint32_t kSkeletonKey = 0x3d7e0700u, kBoneKeys = 0x3d7e0710u, kHolderKey = 0x3d7e0720u;
+    LevelWorld w;
+    std::vector<uint32_t> bones;
+    for (uint32_t n = 0; n < 3; ++n)
+    {
+        bones.push_back(kBoneKeys + n);
+        w.c.e.world.extraFiles.push_back({bones.back(), contentkit::WriteGao(contentkit::PlacedGao(0), false)});
+    }
+    w.c.e.world.extraFiles.push_back({kSkeletonKey, contentkit::ActionWriter::Group(bones)});
+    const uint32_t a = w.AddMark({1, 0, 0}), b = w.AddMark({2, 0, 0});
+    ModelKeys keys;
+    keys.main = lvl::kBoneHolderMainKey;
+    w.AddModelAt(kHolderKey, LevelLayout::BoneHolder, kHolderModel, keys,
+                 {{4, a}, {8, b},
+                  // side, sight and up of a, then b's (the identity's)
+                  {16, Bits(0)}, {20, Bits(1)}, {24, Bits(0)}, {28, Bits(1)},
+                  {44, Bits(-1)}, {48, Bits(0)}, {52, Bits(0)}, {60, Bits(-1)},
+                  {72, Bits(0)}, {76, Bits(0)}, {80, Bits(1)}, {92, Bits(1)},
+                  {100, 2}, {104, 7}},
+                 {3, 4, 0});
+    w.c.e.world.wordObjects.back().skeletonKey = kSkeletonKey;
+    w.Load();
+    // The engine's animation step attaches the skeleton before the AI pass.
+    w.c.e.world.Animate();
+    w.Frame();
+    OBJ_tdst_GameObject* holder = w.Mark(kHolderKey);
+    OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(holder, 2);
+    ASSERT_NE(bone, nullptr);
+    ASSERT_EQ(AI_EvalFunc_ANIGetBoneObject_C(holder, 7), nullptr);
+    EXPECT_EQ(OBJ_GetFather(w.Mark(a)), bone) << "a hangs on bone 2";
+    const auto get = [](void (*f)(OBJ_tdst_GameObject*, V*), OBJ_tdst_GameObject* o) {
+        V out{0, 0, 0};
+        f(o, &out);
+        return out;
+    };
+    ExpectNear(get(&AI_EvalFunc_OBJGetPos_C, w.Mark(a)), get(&AI_EvalFunc_OBJGetPos_C, bone), "a at its bone");
+    // a's axes in the bone's: its side is the bone's y axis (against the
+    // bone's sight), its sight -x (against the bone's side), its up the
+    // bone's.
+    const V boneSide = get(&AI_EvalFunc_OBJGetSide_C, bone), boneSight = get(&AI_EvalFunc_OBJGetSight_C, bone);
+    const V aSide = get(&AI_EvalFunc_OBJGetSide_C, w.Mark(a)), aSight = get(&AI_EvalFunc_OBJGetSight_C, w.Mark(a));
+    ExpectNear(aSide, {-boneSight.x, -boneSight.y, -boneSight.z}, "a's side against the bone's sight");
+    ExpectNear(aSight, {-boneSide.x, -boneSide.y, -boneSide.z}, "a's sight against the bone's side");
+    ExpectNear(get(&AI_EvalFunc_OBJGetUp_C, w.Mark(a)), {0, 0, 1}, "a's up");
+    EXPECT_EQ(OBJ_GetFather(w.Mark(b)), nullptr) << "no bone 7: b left loose";
+    ExpectNear(get(&AI_EvalFunc_OBJGetPos_C, w.Mark(b)), {2, 0, 0}, "b where it stands");
+}
+
 // ---------------------------------------------------------------- Particle_Pins
 
 TEST(LevelParticlePins, TheRequestOf248MovesEverySetPinToTheHeroAndNothingElseDoes)
@@ -368,6 +554,60 @@ TEST(LevelSparkBone, WithoutItsBoneItSaysSoOnceYetListensAndMarksItsDesignFlag)
     AI_EvalFunc_MSGSendId_C(o, 8, 100);
     w.Frame();
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(o), 0) << "its request taken, with no bone to pass it to";
+}
+
+/// A spark holder on a skeleton of three bones, bone 2 carrying a spark
+/// modifier (a type-28 spread, its timings 0): its start sets the
+/// modifier's timings and turns it on; each request 8/100 asks the
+/// modifier for its palette run.
+TEST(LevelSparkBone, ItsStartSetsTheSparkModifierOfItsBoneAndEachRequestStartsItsPaletteRun)
+{
+    const herotest::ModifierTypes types;
+    constexpr uint32_t kSkeletonKey = 0x3d7e0800u, kBoneKeys = 0x3d7e0810u;
+    LevelWorld w;
+    std::vector<uint32_t> bones;
+    for (uint32_t n = 0; n < 3; ++n)
+    {
+        contentkit::Gao g = contentkit::PlacedGao(n == 2 ? 0x1000 | 0x2000 : 0);
+        if (n == 2)
+            g.ext.modifierList = contentkit::ModifierList({{28, 0, SparkBlock()}}, {});
+        bones.push_back(kBoneKeys + n);
+        w.c.e.world.extraFiles.push_back({bones.back(), contentkit::WriteGao(g, false)});
+    }
+    w.c.e.world.extraFiles.push_back({kSkeletonKey, contentkit::ActionWriter::Group(bones)});
+    ModelKeys keys;
+    keys.init = lvl::kSparkBoneInitKey;
+    keys.others = {lvl::kSparkBoneMainKey};
+    const size_t spark = w.AddModel(LevelLayout::SparkBone, 0x3d730016u, keys, {{24, 2}});
+    w.c.e.world.wordObjects.back().skeletonKey = kSkeletonKey;
+    w.Load();
+    OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(w.Model(spark), 2);
+    ASSERT_NE(bone, nullptr);
+    EXPECT_EQ(AI_ValueToObject(w.Word(spark, 0)), bone) << "its spark bone kept";
+    MDF_tdst_Modifier* m = MDF_Type28_Find(bone, 0);
+    ASSERT_NE(m, nullptr) << "the bone's spark modifier";
+    const auto* d = static_cast<const MDF_tdst_Spread*>(m->p_Data);
+    const struct
+    {
+        int32_t n;
+        float value;
+    } params[] = {{0, 0.5f}, {1, 10.0f}, {2, 1.5f}, {3, 7.7f}, {4, 1.0f}, {6, 3.0f},
+                  {7, 1.8f}, {8, 2.7f}, {10, 0.3f}, {11, 2.5f}};
+    for (const auto& p : params) EXPECT_FLOAT_EQ(AI_EvalFunc_MDF28GetParam_C(bone, 0, p.n), p.value) << "parameter " << p.n;
+    const float random = AI_EvalFunc_MDF28GetParam_C(bone, 0, 9);
+    EXPECT_GE(random, 0.0f);
+    EXPECT_LT(random, 2.0f);
+    EXPECT_EQ(d->ul_Options & 0x2u, 0x2u) << "flag 0 on";
+    EXPECT_EQ(d->ul_PaletteState, 0u);
+    for (auto [id, value3] : {std::pair{8, 99}, std::pair{2, 100}})
+    {
+        AI_EvalFunc_MSGSendId_C(w.Model(spark), id, value3);
+        w.Frame();
+        EXPECT_EQ(d->ul_PaletteState, 0u) << id << "/" << value3 << " asks nothing";
+    }
+    AI_EvalFunc_MSGSendId_C(w.Model(spark), 8, 100);
+    w.Frame();
+    EXPECT_NE(d->ul_PaletteState, 0u) << "its palette run asked";
 }
 
 // ---------------------------------------------------------------- the sector

@@ -1,15 +1,17 @@
 // The teleporter with the pulse manager that brings the hero back, the
 // map-change trigger and the message drain, in a level world. The
 // departure and arrival are plain marks; a kit actor (which keeps what it
-// is sent) stands for the object the teleporter tells. The kit hero keeps
-// his place on his floor (a frame puts back a hero moved by hand), so his
-// going and coming back are read from his activation, not his position.
+// is sent) stands for the object the teleporter tells. The kit hero's
+// actions only wait (no root keys), so he stays where the transfer and the
+// return put him; his going and coming back are read from his activation
+// and his place.
 
 #include <gtest/gtest.h>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjposition.h"
 #include "engine/Sound/SNDmusic.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "pc/TIMframe.h"
@@ -58,6 +60,8 @@ struct Teleport
     /// More words of the teleporter's variables (its sounds).
     explicit Teleport(bool withPulseManager = true, const std::map<uint32_t, uint32_t>& more = {})
     {
+        // His actions' tracks only wait: he stays where he is put.
+        w.c.e.world.model.freeRoot = true;
         if (withPulseManager)
         {
             w.c.e.world.wordObjects.push_back(leveltest::PulseManager(true));
@@ -131,6 +135,29 @@ TEST(LevelTeleporter, TheHeroVanishesAtTheDepartureAndThePulseManagerBringsHimBa
         ASSERT_TRUE(t.HeroActive()) << "a second order finds no departure: frame " << i;
     }
     EXPECT_EQ(t.Told(110), 0);
+}
+
+TEST(LevelTeleporter, TheHeroIsPutAtTheDepartureAndComesBackAtTheArrival)
+{
+    Teleport t;
+    const auto heroAt = [&] {
+        V p{0, 0, 0};
+        AI_EvalFunc_OBJGetPos_C(t.Hero(), &p);
+        return p;
+    };
+    t.Order();
+    t.Run(0.15f);
+    ASSERT_FALSE(t.HeroActive());
+    V p = heroAt();
+    EXPECT_FLOAT_EQ(p.x, kDeparture.x) << "at the departure";
+    EXPECT_FLOAT_EQ(p.y, kDeparture.y);
+    EXPECT_FLOAT_EQ(p.z, kDeparture.z);
+    t.Run(1.0f);
+    ASSERT_TRUE(t.HeroActive());
+    p = heroAt();
+    EXPECT_NEAR(p.x, kArrival.x, 1e-4f) << "back at the arrival";
+    EXPECT_NEAR(p.y, kArrival.y, 1e-4f);
+    EXPECT_NEAR(p.z, kArrival.z, 1e-4f);
 }
 
 TEST(LevelTeleporter, WithoutAPulseManagerTheHeroIsNeverTakenAway)

@@ -15,9 +15,13 @@
 #include <vector>
 
 #include "ai/AIsavebuffer.h"
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFsave.h"
 #include "ai/functions/AIFtime.h"
+#include "pc/TIMframe.h"
 #include "contentkit/SaveWriter.h"
 #include "engine/Sound/SNDvoice.h"
 #include "scripts/flow/FLWinterface.h"
@@ -26,10 +30,14 @@
 #include "scripts/hero/HeroVars.h"
 #include "scripts/hero/hero_tone_bank.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLtutorial.h"
 #include "scripts/levels/LVLtutorialVars.h"
+#include "scripts/support/HeroPole.h"
 #include "scripts/support/LevelWorld.h"
+#include "scripts/support/MoonRodHall.h"
+#include "scripts/support/ObjectsWorld.h"
 
 namespace tutorials_test
 {
@@ -43,8 +51,10 @@ constexpr uint32_t kDisplayModel = 0x3d730001u, kInterfaceModel = 0x3d730002u, k
 constexpr uint32_t kSelected = offsetof(TutorialManagerVars, i_Selected),
                    kShown = offsetof(TutorialManagerVars, i_Shown),
                    kShowStart = offsetof(TutorialManagerVars, f_ShowStart),
-                   kFade = offsetof(TutorialManagerVars, f_Fade), kZoneOn = offsetof(TutorialZoneVars, b_ZoneOn);
+                   kFade = offsetof(TutorialManagerVars, f_Fade), kZoneOn = offsetof(TutorialZoneVars, b_ZoneOn),
+                   kZoneStage = offsetof(TutorialZoneVars, i_Stage);
 constexpr int32_t kStartCount = 3;
+constexpr uint32_t kT67 = 0x8a00060eu, kT11 = 0x0b00477bu, kT10 = 0x0b00465eu;
 constexpr uint32_t kT50 = 0x0b0046c8u, kT55 = 0x0b0047a8u, kClearCounters = 0x0b0047ebu, kT71 = 0x8a000602u,
                    kT72 = 0x8a000368u, kT81 = 0x0b0047f4u;
 
@@ -448,6 +458,7 @@ TEST(Tutorials, TheHintControllersWriteTheirSectionAndTheDirectionBeforeAnyActiv
 struct HeroCounts
 {
     int32_t chargePieces = 0, rewindCharges = 0, maxRewindCharges = 0, powerUnits = 0, maxPowerUnits = 0;
+    uint32_t life = 100;
 };
 
 /// The hero's counters come from his saved record: his setup clears his
@@ -461,7 +472,7 @@ void HeroRecordFromSavedGame(LevelWorld& w, uint32_t recordKey, const HeroCounts
     const uint32_t packed = uint32_t(n.chargePieces) | (uint32_t(n.rewindCharges) << 3) |
                             (uint32_t(n.maxRewindCharges) << 7) | (uint32_t(n.powerUnits) << 11) |
                             (uint32_t(n.maxPowerUnits) << 16);
-    save.records.push_back({recordKey, {100, 100, packed, 0, 0, 0, 0}, 0});
+    save.records.push_back({recordKey, {n.life, 100, packed, 0, 0, 0, 0}, 0});
     const std::string bytes = contentkit::WriteAiSave(save);
     ASSERT_EQ(bytes.size(), sizeof AI_gst_SaveBuffer);
     std::memcpy(&AI_gst_SaveBuffer, bytes.data(), bytes.size());
@@ -747,5 +758,189 @@ TEST(Tutorials, TwentySixIsAskedWhileTheHerosSlowMotionLasts)
     Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, 26);
     t.w.Run(std::max(0.0f, minimum - 2.0f) + 0.2f);
     EXPECT_EQ(t.Selected(), -1) << "not asked once it ended";
+}
+/// Rules 0 and 6 by the hero's own moves: 0 while he hangs from an edge
+/// (state 7, lowered into it with the sheathe button held at the drop), 6
+/// while he hangs on a pole (state 9, detail 1091); neither while he stands.
+TEST(Tutorials, TheHangingRulesAskWhileTheHeroHangsByHisOwnMoves)
+{
+    {
+        SCOPED_TRACE("edge");
+        TutorialWorld t;
+        t.SetUpRules({0, 6});
+        herotest::HeroWorld& hw = t.w.c.e.world;
+        moonrodtest::EdgeRoom(hw);
+        t.w.Load();
+        OBJ_tdst_GameObject* hero = t.w.Hero();
+        Kaelor_fnv_EnableControls(hero, 1);
+        const auto putAt = [&](float y) {
+            const leveltest::V at{0, y, 0}, over{0, -1, 0};
+            AI_EvalFunc_OBJSetPos_C(hero, &at);
+            AI_EvalFunc_OBJSetSight_C(hero, &over);
+            for (int i = 0; i < 15; ++i) t.w.Frame();
+        };
+        putAt(moonrodtest::kEdgeY + 0.1f);
+        ASSERT_EQ(hw.Vars().Get(hero::mi_Action), 20) << "stopped at the drop";
+        EXPECT_EQ(t.Selected(), -1) << "standing at the drop";
+        putAt(moonrodtest::kEdgeY + 3.0f);
+        hw.pad.Button(moonrodtest::kSheathe, true);
+        putAt(moonrodtest::kEdgeY + 0.1f);
+        for (int i = 0; i < 200 && herotest::Slot2(hw) != moonrodtest::kHangKey; ++i) t.w.Frame();
+        hw.pad.Button(moonrodtest::kSheathe, false);
+        ASSERT_EQ(hw.Vars().Get(hero::mi_BhvState), 7) << "hanging";
+        t.w.Frame();
+        EXPECT_EQ(t.Selected(), 0);
+    }
+    {
+        SCOPED_TRACE("pole");
+        TutorialWorld t;
+        t.SetUpRules({0, 6});
+        herotest::AddPole(t.w.c.e.world, {0.8f, 0, 0});
+        t.w.Load();
+        t.w.Run(1.0f);
+        EXPECT_EQ(t.Selected(), -1) << "standing beside the pole";
+        ASSERT_TRUE(herotest::GrabPole(t.w.c.e.world, {0, 0, 1.0f}, {1, 0, 0}));
+        ASSERT_EQ(t.w.c.e.world.Vars().Get(hero::mi_BhvState), 9);
+        ASSERT_EQ(t.w.c.e.world.Vars().Get(hero::mi_BhvSubState), 1091);
+        t.w.Frame();
+        EXPECT_EQ(t.Selected(), 6);
+    }
+}
+/// T67 on a real rewind (the rewind manager's, the recorder stepping back
+/// in the world's frames; the zone runs its AI during it as the recorder's
+/// AI-only object): with the hint counter at 3 the rewind's first frame
+/// raises counter 20 from 1 to 2 (67 instead of 68), the stage counts the
+/// rewind's seconds and goes back to 0 once 10 s have passed.
+TEST(Tutorials, T67CountsTheRewindsSecondsAndItsStageReturnsToZeroAtTenSeconds)
+{
+    TutorialWorld t;
+    t.SetUpWorld({{20, 1}});
+    t.w.GameState()[lvl::tutorialstate::kHintCounter] = 3;
+    const size_t zone = t.AddZone(kT67, true, false);
+    t.w.c.e.world.wordObjects.back().recordFlags = 0x0800;
+    t.w.recorderRuns = true;
+    t.w.Load();
+    t.w.Run(12.0f);
+    EXPECT_EQ(t.Selected(), 68) << "counter 20 at 1 before any rewind";
+    EXPECT_EQ(t.w.Word(zone, kZoneStage), 0u);
+    int32_t started = 0;
+    VCR_Manager_fnb_StartRewind(t.w.c.e.world.Other(objectstest::kVcrKey), &started, 0.0f, 0, 0);
+    ASSERT_EQ(started, 1);
+    ASSERT_TRUE(t.w.c.e.world.recorder.IsRewinding());
+    const float start = TIM_gf_Time;
+    float backToZero = -1.0f;
+    int32_t highest = 0;
+    for (int frame = 0; frame < 60 * 14 && backToZero < 0.0f; ++frame)
+    {
+        t.w.Frame();
+        const int32_t stage = int32_t(t.w.Word(zone, kZoneStage));
+        highest = std::max(highest, stage);
+        if (frame == 0)
+        {
+            EXPECT_EQ(stage, 1) << "the rewind's first frame";
+            EXPECT_EQ(t.Counter(20), 2) << "raised at once";
+        }
+        if (frame > 0 && stage == 0) backToZero = TIM_gf_Time - start;
+    }
+    EXPECT_EQ(t.Counter(20), 2) << "raised once only";
+    EXPECT_GE(highest, 2);
+    EXPECT_NEAR(backToZero, 10.0f, 2.0f * herotest::kFrame) << "10 s of the rule's timer";
+}
+/// T11 in the death lesson's list with the hero low on life (40, from his
+/// saved record), his power on, a rewind charge and engaged in a fight
+/// (the fight manager's own count of hits on him and of fighters), its
+/// counters 11 and 12 used up, the zone switched on (110) once the fight is
+/// on: with the companion the rule goes on to its end and, both counters at
+/// 0, ends (its track cleared); without her it returns at once every frame
+/// and stays.
+TEST(Tutorials, T11WithoutTheCompanionReturnsAtOnceEachFrame)
+{
+    for (bool withCompanion : {true, false})
+    {
+        SCOPED_TRACE(withCompanion ? "with the companion" : "without her");
+        TutorialWorld t;
+        t.SetUpWorld({{11, 0}, {12, 0}});
+        t.w.GameState()[172] = 1;  // the power
+        t.w.GameState()[lvl::tutorialstate::kCurrentList] = 0x4d0006e2u;
+        HeroRecordFromSavedGame(t.w, 0x3d7f1100u, {.rewindCharges = 1, .maxRewindCharges = 1, .life = 40});
+        const size_t zone = t.AddZone(kT11, false, false);
+        t.w.Load(withCompanion);
+        ASSERT_EQ(enemy::WordOf(t.w.Hero(), hero::mi_Life.offset), 40);
+        ASSERT_NE(enemy::WordOf(t.w.Hero(), hero::mb_PowerAbility.offset), 0);
+        OBJ_tdst_GameObject* fm = t.w.c.e.fightManager;
+        Fight_Manager_fnv_AddFighters(fm, 1);
+        const auto rule = [&] {
+            const AI_tdst_Function* f =
+                AI_ValueToFunction(AI_InstanceOfObject(t.w.Model(zone))->aul_TrackFunctions[0]);
+            return f ? f->ul_Key : 0u;
+        };
+        Fight_Manager_fnv_CountHit(fm, t.w.Hero());
+        t.w.Frame();
+        // The zone switched on once the fight is on.
+        AI_EvalFunc_MSGSendId_C(t.w.Model(zone), 110, 0);
+        bool ran = false;
+        for (int frame = 0; frame < 30; ++frame)
+        {
+            Fight_Manager_fnv_CountHit(fm, t.w.Hero());
+            t.w.Frame();
+            ran = ran || rule() == kT11;
+        }
+        int32_t fighting = 0;
+        Tutorial_Manager_fnb_IsHeroFighting(t.Display(), &fighting);
+        ASSERT_NE(fighting, 0);
+        ASSERT_TRUE(withCompanion || ran) << "the zone took its rule";
+        EXPECT_EQ(rule() == kT11, !withCompanion);
+    }
+}
+/// T10 on the hero's own drink from the ground: a floor of game material 53,
+/// his life below its maximum (40, from his saved record), the use input 5
+/// held. Two zones round him, counter 10 at 1: each counts the drink's loop
+/// (action 379) once, so the counter goes 1, 0, -1 in that frame and stays;
+/// at -1 tutorial 10 may be shown again.
+TEST(Tutorials, TwoT10ZonesCountTheHerosDrinkFromTheGroundOnceEach)
+{
+    TutorialWorld t;
+    t.SetUpWorld({{10, 1}});
+    t.w.OnFoot();
+    t.w.AddLifeSource({0, 6.0f, 0});  // his power and use moves; the source stands far off
+    herotest::HeroWorld& hw = t.w.c.e.world;
+    hw.room.at(0).materialId = 53;
+    // The drink: its start, its loop (life taken at each end) and its end,
+    // each an item that ends (the use's track moves on when it does).
+    hw.model.actions.push_back({378, 10, 4, 0, false});
+    hw.model.actions.push_back({379, 10, 1, 0, false});
+    hw.model.actions.push_back({380, 10, 8, 0, false});
+    hw.model.functionKeys.push_back(0x057ccc10u);  // the use's behaviour track
+    HeroRecordFromSavedGame(t.w, 0x3d7f1000u, {.life = 40});
+    for (int k = 0; k < 2; ++k)
+    {
+        t.AddZone(kT10, true, true, {0, 0, 0});
+        hw.wordObjects.back().volume = {-1, -1, -1, 1, 1, 2};
+    }
+    t.w.Load();
+    t.w.Run(0.5f);
+    ASSERT_EQ(enemy::WordOf(t.w.Hero(), hero::mi_Life.offset), 40);
+    EXPECT_EQ(t.Counter(10), 1) << "nothing counted before the drink";
+    hw.pad.Button(5, true);
+    bool drinking = false;
+    for (int frame = 0; frame < 180 && !drinking; ++frame)
+    {
+        t.w.Frame();
+        drinking = AI_EvalFunc_ACTGetAction_C(t.w.Hero()) == 379;
+        if (!drinking)
+        {
+            ASSERT_EQ(t.Counter(10), 1) << "frame " << frame;
+        }
+    }
+    ASSERT_TRUE(drinking) << "the hero drinks from the ground";
+    t.w.Frame();
+    EXPECT_EQ(t.Counter(10), -1) << "once by each zone";
+    t.w.Run(1.0f);
+    hw.pad.Button(5, false);
+    t.w.Run(1.0f);
+    EXPECT_EQ(t.Counter(10), -1) << "each zone counts one drink";
+    int32_t can = 0;
+    Tutorial_Manager_fnb_CanShow(t.Display(), &can, 10);
+    EXPECT_EQ(can, 1) << "a counter of -1 is not used up";
 }
 }  // namespace tutorials_test

@@ -296,6 +296,11 @@ void HeroWorld::Load()
             gao.ext.groupKey = o.groupKey;
         }
         if (o.materialKey) contentkit::ShowMaterial(gao, o.materialKey);
+        if (!o.modifierList.empty())
+        {
+            gao.identity |= OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject;
+            gao.ext.modifierList = o.modifierList;
+        }
         m_Kit.AddFile(o.key, contentkit::WriteGao(gao, false));
     }
     for (const auto& [key, bytes] : extraFiles) m_Kit.AddFile(key, bytes);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -137,6 +138,9 @@ public:
         /// Not 0: the object shows the material of that key (a file of
         /// extraFiles) on a visual without geometry.
         uint32_t materialKey = 0;
+        /// Not empty: the object's modifier list (contentkit::ModifierList);
+        /// the object is then an extended one.
+        std::string modifierList{};
     };
     std::vector<WordObject> wordObjects;
     /// Without a word object of its key, Load adds the Global of the

@@ -1,20 +1,29 @@
 #include "LevelWorld.h"
 
 #include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
 
 #include "ai/AIfactory.h"
 #include "ai/AIpass.h"
+#include "ai/AIsavebuffer.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFsave.h"
+#include "anim/ANIplayer.h"
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/ReservoirWriter.h"
+#include "anim/TIMErecorder.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
+#include "pc/PCProfile.h"
+#include "pc/PCShellHooks.h"
 #include "pc/TIMframe.h"
 #include "scripts/encounters/sectors/SectorModelVars.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
@@ -22,6 +31,7 @@
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/support/KitGaits.h"
 #include "scripts/support/ObjectsWorld.h"
+#include "support/TestSupport.h"
 
 namespace leveltest
 {
@@ -160,10 +170,49 @@ void VoiceLog::Observe(const CVoiceManager::PlayedLine& line)
     if (g_Log) g_Log->m_Lines.push_back({line.ul_Bank, line.l_Line, line.p_Speaker, line.f_Due, TIM_gf_Time});
 }
 
-LevelWorld::LevelWorld()
+LevelWorld::LevelWorld() : m_FrameUs(TIM_gull_FrameTimeUs), m_TimeUs(TIM_gull_TimeUs)
 {
     c.e.gameStateWords[260] = 1;
     c.e.gameStateWords[280] = 1;
+}
+
+LevelWorld::~LevelWorld()
+{
+    TIM_gull_FrameTimeUs = m_FrameUs;
+    TIM_gull_TimeUs = m_TimeUs;
+}
+
+void LevelWorld::Frame(float seconds)
+{
+    if (!recorderRuns)
+    {
+        c.Frame(seconds);
+        return;
+    }
+    CTimeRecorder& r = c.e.world.recorder;
+    TIM_gull_FrameTimeUs = uint64_t(seconds * 1000000.0f + 0.5f);
+    TIM_gull_TimeUs += TIM_gull_FrameTimeUs;
+    if (r.IsRewinding())
+    {
+        TIM_gf_FrameTime = seconds;
+        TIM_gf_Time += seconds;
+        c.e.world.pad.Update();
+        r.RewindStep();
+        return;
+    }
+    if (!r.IsRecording()) r.Start();
+    c.Frame(seconds);
+    r.Update();
+}
+
+void LevelWorld::Run(float seconds, float frame)
+{
+    if (!recorderRuns)
+    {
+        c.Run(seconds, frame);
+        return;
+    }
+    for (float t = 0.0f; t < seconds - frame * 0.5f; t += frame) Frame(frame);
 }
 
 size_t LevelWorld::AddSector(int32_t eventId, V at)
@@ -181,8 +230,8 @@ size_t LevelWorld::AddModel(contentkit::LevelLayout layout, uint32_t modelKey, c
     return AddModelAt(m_NextKey++, layout, modelKey, keys, std::move(words));
 }
 
-size_t LevelWorld::AddModelAt(uint32_t objectKey, contentkit::LevelLayout layout, uint32_t modelKey,
-                              const ModelKeys& keys, std::map<uint32_t, uint32_t> words, V at)
+herotest::HeroWorld::WordObject LevelModelObject(uint32_t objectKey, contentkit::LevelLayout layout, uint32_t modelKey,
+                                                 const ModelKeys& keys, std::map<uint32_t, uint32_t> words, V at)
 {
     contentkit::LevelModel m;
     m.layout = layout;
@@ -197,8 +246,19 @@ size_t LevelWorld::AddModelAt(uint32_t objectKey, contentkit::LevelLayout layout
         if (k) o.functionKeys.push_back(k);
     o.functionKeys.insert(o.functionKeys.end(), keys.others.begin(), keys.others.end());
     o.identity = OBJ_C_IdentityFlag_Msg;
-    c.e.world.wordObjects.push_back(o);
-    m_Models.push_back(o.key);
+    return o;
+}
+
+void StartModel(OBJ_tdst_GameObject* object)
+{
+    for (int event : {5, 4}) AI_TriggerEvent(object, event);
+}
+
+size_t LevelWorld::AddModelAt(uint32_t objectKey, contentkit::LevelLayout layout, uint32_t modelKey,
+                              const ModelKeys& keys, std::map<uint32_t, uint32_t> words, V at)
+{
+    c.e.world.wordObjects.push_back(LevelModelObject(objectKey, layout, modelKey, keys, std::move(words), at));
+    m_Models.push_back(objectKey);
     return m_Models.size() - 1;
 }
 
@@ -216,6 +276,9 @@ void LevelWorld::Load(bool withCompanion)
     if (m_OnFoot) m_View = std::make_unique<herotest::ViewCamera>();
     if (!withCompanion) AI_EvalFunc_AIClearMainActor_C(1);
     c.e.Start();
+    // Skeletons come with the load, before the start events (a start that
+    // reads its bones finds them), as the engine attaches them.
+    for (size_t i = 0; i < m_Models.size(); ++i) ANI_AttachAnimation(Model(i), &c.e.world.world);
     StartModels();
     Frame();
 }
@@ -295,7 +358,10 @@ V LevelWorld::HeroSpeed() const
 void LevelWorld::StartModels()
 {
     for (size_t i = 0; i < m_Models.size(); ++i)
-        for (int event : {5, 4}) AI_TriggerEvent(Model(i), event);
+    {
+        StartModel(Model(i));
+        if (ENG_gpst_TimeRecorder) ENG_gpst_TimeRecorder->AddObject(Model(i));
+    }
 }
 
 void LevelWorld::WalkTo(V at)
@@ -373,11 +439,47 @@ void LevelWorld::SaveBroadcast(size_t model)
     AI_EvalFunc_MSGSendId_C(Model(model), 7, 1);
 }
 
+namespace
+{
+std::string g_ProfileRoot;
+
+/// The game saved (the checkpoint backup, the AI save buffer written into a
+/// file of a temporary profile), the working records gone as when the game
+/// ends, then the file loaded and the buffer read back.
+bool SaveAndLoadTheGame()
+{
+    kootest::TempDir dir;
+    g_ProfileRoot = dir.Path();
+    const PC_tdst_ShellHooks hooks = PC_gst_ShellHooks;
+    PC_gst_ShellHooks = PC_tdst_ShellHooks{};
+    PC_gst_ShellHooks.pfn_GetCurrentDir = [] { return g_ProfileRoot.c_str(); };
+    PCHD_LoadProfileList();
+    bool done = PCHD_CreateNewProfile(u"Tester") == 0u && PCHD_SetCurrentProfile(u"Tester");
+    PCHD_ClearSaveStatus();
+    AI_Factory_BackupAll();
+    AI_EvalFunc_SAVWriteBuffer_C();
+    AI_EvalFunc_SAVSaveGame_C(-1, 112, 0);
+    done = done && AI_EvalFunc_SAVGetStatus_C(0) == 1;
+    AI_Factory_FreeAll(true);
+    AI_ClearSaveBuffer();
+    PCHD_LoadSaveList();
+    AI_EvalFunc_SAVLoadGame_C(0);
+    done = done && AI_EvalFunc_SAVGetStatus_C(3) == 1 && AI_EvalFunc_SAVReadBuffer_C();
+    PCHD_FreeSaveList();
+    PCHD_DeleteProfile(u"Tester");
+    PCHD_FreeProfileList();
+    PC_gst_ShellHooks = hooks;
+    return done;
+}
+}  // namespace
+
 void LevelWorld::Reload(float away)
 {
     for (size_t i = 0; i < m_Models.size(); ++i) SaveBroadcast(i);
     Frame();
-    AI_Factory_BackupAll();
+    ASSERT_TRUE(SaveAndLoadTheGame()) << "the game saved into a temporary profile and read back";
+    // The list loaded again: a new load generation, the models made anew.
+    ++WOR_gul_LoadGeneration;
     for (size_t i = 0; i < m_Models.size(); ++i) OBJ_Reinit(Model(i), 15);
     if (away > 0.0f) Run(away, 0.25f);
     StartModels();

@@ -62,6 +62,16 @@ ModelKeys Keys1400();
 ModelKeys KeysTutorialManager();
 ModelKeys KeysTutorialZone(uint32_t ruleKey);
 
+/// A level model's object for any kit world (before its Load): the object
+/// key, the model key, the layout's variables with the words, the model's
+/// functions by role (its Init on event 5, its Start on event 4, its Exit on
+/// event 6, its Main on track slot 0 and its Update on slot 1), at the place.
+herotest::HeroWorld::WordObject LevelModelObject(uint32_t objectKey, contentkit::LevelLayout layout, uint32_t modelKey,
+                                                 const ModelKeys& keys, std::map<uint32_t, uint32_t> words = {},
+                                                 V at = {0, 0, 0});
+/// Its start as a loaded world's: events 5, then 4.
+void StartModel(OBJ_tdst_GameObject* object);
+
 /// The lines queued through the voice manager while a log lives.
 class VoiceLog
 {
@@ -88,6 +98,9 @@ class LevelWorld
 {
 public:
     LevelWorld();
+    ~LevelWorld();
+    LevelWorld(const LevelWorld&) = delete;
+    LevelWorld& operator=(const LevelWorld&) = delete;
 
     // ------------------------------------------------ content, before Load
     /// A sector of the event id at the position (0.8 m square, 1.8 m tall
@@ -105,8 +118,9 @@ public:
     uint32_t AddMark(V at) { return c.AddMark(at); }
     /// Game-state words the controllers read (260 and 280 are set by default).
     std::map<uint32_t, uint32_t>& GameState() { return c.e.gameStateWords; }
-    /// Writes and loads everything; the models' Init and Start run (events 5
-    /// and 4), then one frame. Without the companion her start leaves main
+    /// Writes and loads everything; the models' skeletons are attached, then
+    /// their Init and Start run (events 5 and 4; then the time recorder takes
+    /// those its record flags name), then one frame. Without the companion her start leaves main
     /// actor 1 empty again, as when she leaves the main actors.
     void Load(bool withCompanion = true);
     /// Before Load: the hero takes the player's pad (his input on) and his
@@ -128,8 +142,14 @@ public:
     bool UseLifeSource();
 
     // ------------------------------------------------ running
-    void Frame(float seconds = herotest::kFrame) { c.Frame(seconds); }
-    void Run(float seconds, float frame = herotest::kFrame) { c.Run(seconds, frame); }
+    /// One frame of the world (with recorderRuns, as the engine's frame:
+    /// while the time recorder rewinds, its rewind step, in which only the
+    /// objects it runs as AI-only run their AI; else the world's frame, then
+    /// the recorder's sample).
+    void Frame(float seconds = herotest::kFrame);
+    void Run(float seconds, float frame = herotest::kFrame);
+    /// Frames run the time recorder (it starts recording at the first).
+    bool recorderRuns = false;
     /// Moves the hero to the position relative to the sectors (the sectors
     /// move by the opposite step), then two frames: the manager's test and
     /// the controllers' run.
@@ -161,9 +181,10 @@ public:
     /// A save broadcast (message 7, value 3 = 1) to the model's object.
     void SaveBroadcast(size_t model);
     /// The game's save and reload of the world's models: the save broadcast
-    /// to every model, a frame, every record backed up, then each model's
-    /// object reinitialised as a world's reload does, the world run for away
-    /// seconds (AI time passing before the saved game is loaded again), then
+    /// to every model, a frame, the game saved through the AI save functions
+    /// into a temporary profile and loaded back, then the list loaded again
+    /// (a new load generation, each model's object reinitialised), the world
+    /// run for away seconds (AI time passing before the models start), then
     /// the models started again (events 5 and 4).
     void Reload(float away = 0.0f);
     /// The model's Exit (event 6).
@@ -194,5 +215,7 @@ private:
     /// View 0's camera of a world whose hero is on foot; made after the
     /// world, gone before it.
     std::unique_ptr<herotest::ViewCamera> m_View;
+    /// The engine clock's microsecond counters, put back at the end.
+    uint64_t m_FrameUs = 0, m_TimeUs = 0;
 };
 }  // namespace leveltest
