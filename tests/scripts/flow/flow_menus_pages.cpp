@@ -494,44 +494,44 @@ TEST_F(PlainMenuPage, ItsAlphaComesInAfterTheDelayWhenItOpensAndGoesOutWhenItClo
     for (const ScriptMenuLabel* label : labels) ASSERT_NE(label, nullptr);
     StepMs(10);  // the fade clock runs
 
-    // Alpha in: 0 -> 255 over 0.1 s after 0.05 s; the page opens at its end.
-    AI_EvalFunc_MENUOpenPage_C(page, 1, 0);
-    StepMs(0);
+    // Alpha in: 0 -> 255 over 0.1 s after 0.05 s, the page open the frame
+    // after its end; alpha out: 255 -> 0 over 0.1 s, the page closed (its
+    // labels hidden) the frame after.
+    enum Ask
+    {
+        Step,
+        OpenIt,
+        CloseIt
+    };
     const struct
     {
+        Ask ask;
         uint64_t stepMs;
-        int32_t alpha;
-    } opening[] = {{40, 0}, {35, 63}, {25, 127}, {40, 229}}, closing[] = {{25, 191}, {25, 127}, {40, 25}};
-    for (const auto& s : opening)
+        int32_t alpha, slack, state;
+    } steps[] = {
+        {OpenIt, 0, 0, 0, ScriptMenuPage::Opening},     {Step, 40, 0, 0, ScriptMenuPage::Opening},
+        {Step, 35, 63, 2, ScriptMenuPage::Opening},   {Step, 25, 127, 2, ScriptMenuPage::Opening},
+        {Step, 40, 229, 2, ScriptMenuPage::Opening},  {Step, 20, 255, 0, ScriptMenuPage::Opening},
+        {Step, 10, 255, 0, ScriptMenuPage::Opened},   {CloseIt, 0, 255, 0, ScriptMenuPage::Closing},
+        {Step, 25, 191, 2, ScriptMenuPage::Closing},  {Step, 25, 127, 2, ScriptMenuPage::Closing},
+        {Step, 40, 25, 2, ScriptMenuPage::Closing},   {Step, 20, 0, 0, ScriptMenuPage::Closing},
+        {Step, 10, 0, 0, ScriptMenuPage::Closed},
+    };
+    uint64_t ms = 0;
+    for (const auto& s : steps)
     {
+        if (s.ask == OpenIt) AI_EvalFunc_MENUOpenPage_C(page, 1, 0);
+        if (s.ask == CloseIt) AI_EvalFunc_MENUClosePage_C(-1, 0);
         StepMs(s.stepMs);
-        SCOPED_TRACE(s.alpha);
-        ExpectPageAlpha(labels, fade, s.alpha, 2);
-        EXPECT_EQ(p.m_lState, ScriptMenuPage::Opening);
+        ms += s.stepMs;
+        SCOPED_TRACE(std::to_string(ms) + " ms");
+        ExpectPageAlpha(labels, fade, s.alpha, s.slack);
+        EXPECT_EQ(p.m_lState, s.state);
+        if (s.state == ScriptMenuPage::Opened)
+        {
+            for (const ScriptMenuLabel* label : labels) EXPECT_EQ(label->m_lVisible, 1);
+        }
     }
-    StepMs(20);
-    ExpectPageAlpha(labels, fade, 255, 0);
-    StepMs(10);
-    EXPECT_EQ(p.m_lState, ScriptMenuPage::Opened);
-    for (const ScriptMenuLabel* label : labels) EXPECT_EQ(label->m_lVisible, 1);
-
-    // Alpha out: 255 -> 0 over 0.1 s; the labels hide at its end.
-    AI_EvalFunc_MENUClosePage_C(-1, 0);
-    StepMs(0);
-    for (const auto& s : closing)
-    {
-        StepMs(s.stepMs);
-        SCOPED_TRACE(s.alpha);
-        ExpectPageAlpha(labels, fade, s.alpha, 2);
-        EXPECT_EQ(p.m_lState, ScriptMenuPage::Closing);
-    }
-    StepMs(20);
-    StepMs(10);
-    EXPECT_EQ(p.m_lState, ScriptMenuPage::Closed);
-    for (const ScriptMenuLabel* label : labels)
-    {
-        EXPECT_EQ(label->m_ucAlpha, 0);
-        EXPECT_EQ(label->m_lVisible, 0);
-    }
+    for (const ScriptMenuLabel* label : labels) EXPECT_EQ(label->m_lVisible, 0);
 }
 }  // namespace
