@@ -46,6 +46,8 @@ public:
     float Progress(uint64_t fadeTime) const;
     /// The targets become that one label (none for null).
     void SetTarget(ScriptMenuLabel* label);
+    /// The targets become those labels.
+    void SetTargets(const std::vector<ScriptMenuLabel*>& labels) { m_Targets = labels; }
     void Forget(const ScriptMenuGone& gone) { ScriptMenu_ForgetIn(m_Targets, gone); }
 
     OBJ_tdst_GameObject* p_Owner;

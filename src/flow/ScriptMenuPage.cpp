@@ -3,6 +3,7 @@
 #include "flow/ScriptMenuPage.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "flow/ScriptMenuAction.h"
 #include "flow/ScriptMenuFade.h"
@@ -64,10 +65,27 @@ void ScriptMenuPage::Forget(const ScriptMenuGone& gone)
     ScriptMenu_Forget(m_pCloseTarget, gone);
 }
 
+std::vector<ScriptMenuLabel*> ScriptMenuPage::Labels()
+{
+    std::vector<ScriptMenuLabel*> labels;
+    ForEachItem([&labels](ScriptMenuItem* item) {
+        for (ScriptMenuLabel* label : {item->m_pMain, item->m_pAlternate})
+            if (label && std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(label);
+    });
+    return labels;
+}
+
 void ScriptMenuPage::StartFades(int32_t event)
 {
-    if (IsBox()) return;
-    for (ScriptMenuFade* fade : m_Fades[event]) fade->Start();
+    if (IsBox() || m_Fades[event].empty()) return;
+    // A page's fades act on every label of its items, so its alpha fades
+    // bring the whole page in and out.
+    const std::vector<ScriptMenuLabel*> labels = Labels();
+    for (ScriptMenuFade* fade : m_Fades[event])
+    {
+        fade->SetTargets(labels);
+        fade->Start();
+    }
 }
 
 bool ScriptMenuPage::FadesActive(int32_t event) const

@@ -15,6 +15,7 @@ struct OBJ_tdst_GameObject;
 class ScriptMenuAction;
 class ScriptMenuFade;
 class ScriptMenuItem;
+class ScriptMenuLabel;
 
 class ScriptMenuPage
 {
@@ -86,7 +87,10 @@ public:
     OBJ_tdst_GameObject* p_Owner;
 
 protected:
+    /// Starts the page fades of the event on every label of its items.
     void StartFades(int32_t event);
+    /// The main and alternate labels of every item, each once.
+    std::vector<ScriptMenuLabel*> Labels();
     bool FadesActive(int32_t event) const;
     template <typename F>
     void ForEachItem(F f)

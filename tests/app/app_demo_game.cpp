@@ -8,8 +8,10 @@
 // same folder loads that save from the title and finds the hero on the save
 // spot. The flow trace names every change of world list, every boot movie,
 // save and load, the front end every page and answered box, the hero trace
-// numbers the frames and the companion's trace places her beside him; a
-// saved frame shows the title.
+// numbers the frames and the companion's trace places her beside him (after
+// the load where her record put her, her finished lever order not taken up
+// again); saved frames show the title, the save box and the room after the
+// load.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +24,7 @@
 
 #include "app/support/DemoGame.h"
 #include "app/support/InputScript.h"
+#include "demo/DemoCompanion.h"
 #include "demo/DemoHero.h"
 #include "demo/DemoSavePoint.h"
 #include "support/TestSupport.h"
@@ -157,6 +160,26 @@ void ExpectHerNear(const Log& log, const std::map<uint32_t, apptest::CompanionPo
     EXPECT_EQ(far, 0u) << "frames more than 6 m from him, the first " << first;
 }
 
+/// Her pull of a lever.
+constexpr int kLeverPull = 24;
+
+struct CompanionPlace
+{
+    uint32_t frame;
+    float distance;
+};
+
+/// Her trace point in [from, to) nearest to p (on the ground plane).
+CompanionPlace NearestOnTheWay(const std::map<uint32_t, apptest::CompanionPoint>& her,
+                               const apptest::CompanionPoint& p, uint32_t from, uint32_t to)
+{
+    CompanionPlace best{0, 1e9f};
+    for (auto q = her.lower_bound(from); q != her.end() && q->first < to; ++q)
+        if (const float d = std::hypot(q->second.x - p.x, q->second.y - p.y); d < best.distance)
+            best = {q->first, d};
+    return best;
+}
+
 void ExpectCleanLog(const Log& log)
 {
     ASSERT_EQ(log.all.find("KOO_INPUT_SCRIPT"), std::string::npos) << log.all;
@@ -235,6 +258,13 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     const std::map<uint32_t, apptest::CompanionPoint> her = apptest::ReadCompanionTrace(log.all);
     ASSERT_FALSE(her.empty()) << log.all;
     EXPECT_GE(her.begin()->first, log.lines[newGame].frame) << "she comes with the demo list";
+    bool ordered = false, pulled = false;
+    for (auto p = her.begin(); p != her.end() && p->first < log.lines[asked].frame; ++p)
+    {
+        ordered = ordered || p->second.order == 0;
+        pulled = pulled || p->second.action == kLeverPull;
+    }
+    EXPECT_TRUE(ordered && pulled) << "her lever order before the save";
     ExpectHerNear(log, her, log.lines[asked].frame, first.pause);
     EXPECT_TRUE(std::filesystem::exists(game.Dir() / "Profiles/Kae1/Save0.SAV"));
 
@@ -298,6 +328,22 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     ASSERT_FALSE(herNext.empty()) << next.all;
     EXPECT_GE(herNext.begin()->first, next.lines[level].frame);
     ExpectHerNear(next, herNext, herNext.rbegin()->first, herNext.rbegin()->first + 1);
+    // Her record brings back the place and the following she had at the
+    // checkpoint: she comes back where she was on the way to the save
+    // corner, far from her start, and never takes her finished lever order
+    // up again.
+    const CompanionPlace back = NearestOnTheWay(her, herNext.begin()->second, log.lines[newGame].frame,
+                                                log.lines[asked].frame);
+    EXPECT_LT(back.distance, 0.3f) << "her first place after the load, nearest at frame " << back.frame;
+    EXPECT_GT(std::hypot(herNext.begin()->second.x - demo::kCompanionStart[0],
+                         herNext.begin()->second.y - demo::kCompanionStart[1]),
+              2.0f)
+        << "not on her start";
+    for (const auto& [frame, p] : herNext)
+    {
+        ASSERT_NE(p.order, 0) << "the lever order again at frame " << frame;
+        ASSERT_NE(p.action, kLeverPull) << "the lever pulled again at frame " << frame;
+    }
 
     // The room after the load, the hero on the save spot.
     apptest::Image frame;

@@ -111,7 +111,8 @@ void AddZones(contentkit::ContainerWriter& c)
 /// and her instance's own variables: the model's, with the current order 0
 /// (no order: her first choice, -1, differs and sends her to the hero); with
 /// the lever order, that order first in her list and the current order -1
-/// (her first choice, 0, differs and starts it).
+/// (her first choice, 0, differs and starts it). Her record, under her own
+/// object's key, keeps her mode and place through a checkpoint's save.
 void AddModel(contentkit::ContainerWriter& c, bool leverOrder)
 {
     const contentkit::AiWriter writer;
@@ -120,6 +121,7 @@ void AddModel(contentkit::ContainerWriter& c, bool leverOrder)
         c.AddFile(key, bytes);
     contentkit::EnemyModel own = model;
     own.Set(talwe::i_CurrentOrder, leverOrder ? -1 : 0);
+    own.Set(talwe::k_FactoryKey, int32_t(kCompanionKey));
     if (leverOrder) own.SetKey(talwe::ao_InitialOrders, 0, kCompanionOrderKey);
     AddOwnInstance(c, own, contentkit::kTalweModelKey, kVarsKey, kInstanceKey);
 }

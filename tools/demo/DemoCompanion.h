@@ -4,7 +4,7 @@
 // kit's figure in her colour; dynamics; a body zone) standing at
 // (-3, -4.5, 0) facing north; her AI instance of the companion model
 // (0x3300068e, every registered function, her variables: full life, combat
-// and side steps allowed, no record, current order 0 so that her first
+// and side steps allowed, her record under her key, current order 0 so that her first
 // choice, no order, sends her to the hero); an action kit whose stand,
 // walk, run and turn items carry their root motion; and the arrow template
 // object 0x33000767 her scripts put away. The marker 0xbb0000dd her grip

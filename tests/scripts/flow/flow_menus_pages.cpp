@@ -463,3 +463,75 @@ TEST_F(PlainMenuPage, ItsTitleLabelCarriesTheBackdropAndItsFadeAndShowsThemWhile
     EXPECT_FALSE(Shown(fade)) << "the page closed";
 }
 }  // namespace
+
+namespace
+{
+/// The page's title label and its items' labels all carry the page's alpha;
+/// the title label's fade effect (type 23) carries it as its float 23005.
+void ExpectPageAlpha(const std::vector<const ScriptMenuLabel*>& labels, int32_t fade, int32_t alpha, int32_t slack)
+{
+    for (size_t i = 0; i < labels.size(); ++i) EXPECT_NEAR(labels[i]->m_ucAlpha, alpha, slack) << "label " << i;
+    EXPECT_NEAR(FX_GetEffectFloat(*AI_SFXList(fade), fade, 23005), float(labels[0]->m_ucAlpha) / 255.0f, 1e-6f);
+}
+
+TEST_F(PlainMenuPage, ItsAlphaComesInAfterTheDelayWhenItOpensAndGoesOutWhenItClosesOnEveryLabel)
+{
+    const int32_t fade = M().i_FadeEffect;
+    ASSERT_GT(fade, 0);
+    int32_t page = -1;
+    Menus_fn_PageCreate(menus, &page, menus, 10, 0.3f, 0.2f, 0.07f);
+    ASSERT_GE(page, 0);
+    const ScriptMenuPage& p = *Mgr().Pages.Get(page);
+    for (int i = 0; i < 2; ++i)
+    {
+        int32_t item = -1;
+        Menus_fn_PageAddTogglableItem(menus, &item, menus, kMenuTexts, uint32_t(i));
+    }
+    ASSERT_EQ(p.m_Others.size(), 1u);
+    ASSERT_EQ(p.m_Focusable.size(), 2u);
+    const std::vector<const ScriptMenuLabel*> labels = {p.m_Others[0]->m_pMain, p.m_Focusable[0]->m_pMain,
+                                                        p.m_Focusable[1]->m_pMain};
+    for (const ScriptMenuLabel* label : labels) ASSERT_NE(label, nullptr);
+    StepMs(10);  // the fade clock runs
+
+    // Alpha in: 0 -> 255 over 0.1 s after 0.05 s, the page open the frame
+    // after its end; alpha out: 255 -> 0 over 0.1 s, the page closed (its
+    // labels hidden) the frame after.
+    enum Ask
+    {
+        Step,
+        OpenIt,
+        CloseIt
+    };
+    const struct
+    {
+        Ask ask;
+        uint64_t stepMs;
+        int32_t alpha, slack, state;
+    } steps[] = {
+        {OpenIt, 0, 0, 0, ScriptMenuPage::Opening},     {Step, 40, 0, 0, ScriptMenuPage::Opening},
+        {Step, 35, 63, 2, ScriptMenuPage::Opening},   {Step, 25, 127, 2, ScriptMenuPage::Opening},
+        {Step, 40, 229, 2, ScriptMenuPage::Opening},  {Step, 20, 255, 0, ScriptMenuPage::Opening},
+        {Step, 10, 255, 0, ScriptMenuPage::Opened},   {CloseIt, 0, 255, 0, ScriptMenuPage::Closing},
+        {Step, 25, 191, 2, ScriptMenuPage::Closing},  {Step, 25, 127, 2, ScriptMenuPage::Closing},
+        {Step, 40, 25, 2, ScriptMenuPage::Closing},   {Step, 20, 0, 0, ScriptMenuPage::Closing},
+        {Step, 10, 0, 0, ScriptMenuPage::Closed},
+    };
+    uint64_t ms = 0;
+    for (const auto& s : steps)
+    {
+        if (s.ask == OpenIt) AI_EvalFunc_MENUOpenPage_C(page, 1, 0);
+        if (s.ask == CloseIt) AI_EvalFunc_MENUClosePage_C(-1, 0);
+        StepMs(s.stepMs);
+        ms += s.stepMs;
+        SCOPED_TRACE(std::to_string(ms) + " ms");
+        ExpectPageAlpha(labels, fade, s.alpha, s.slack);
+        EXPECT_EQ(p.m_lState, s.state);
+        if (s.state == ScriptMenuPage::Opened)
+        {
+            for (const ScriptMenuLabel* label : labels) EXPECT_EQ(label->m_lVisible, 1);
+        }
+    }
+    for (const ScriptMenuLabel* label : labels) EXPECT_EQ(label->m_lVisible, 0);
+}
+}  // namespace
