@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "ai/AIcompiled.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFdynrecord.h"
@@ -431,6 +434,70 @@ TEST(Box, AFallingBoxKeepsFallingOnAnActorAndLandsOnAnythingElse)
             EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << "landed and at rest";
             EXPECT_EQ(EncounterWorld::SlotKey(box, 2), 0u);
             EXPECT_EQ(IO_Box_fnv_IsFree(box), 1);
+        }
+    }
+}
+}  // namespace box_test
+
+namespace box_test
+{
+TEST(Box, ASmallObjectPinchedByAPushedBoxIsCrushedOnceAFrameAndLeavesTheFaces)
+{
+    // A kit figure (its zone 2 a sphere of 0.5) whose box begins 0.1 m east
+    // of the box's east face: a push step east meets it. Its collision
+    // material with bit 512 makes it a thing the box pinches; without the
+    // bit it is an obstacle like a wall.
+    for (const uint32_t material : {512u, 0u})
+    {
+        EncounterWorld w;
+        w.objectManagers = true;
+        w.e.otherBodies = true;
+        w.e.actorMaterialFlags = material;
+        const size_t figure = w.e.AddActor({2.9f, 0, 0});
+        w.e.actorMaterialFlags = 0;
+        const size_t i = w.AddBox(contentkit::BoxModel(), {2, 0, 0});
+        w.Load();
+        OBJ_tdst_GameObject* box = w.e.others.at(i);
+        OBJ_tdst_GameObject* small = w.e.actors.at(figure);
+        w.Frame();
+        EncounterWorld::Take(small);
+        IO_Box_fnv_Push(box, {1, 0, 0});
+        std::vector<int> perFrame;
+        bool inFaces = false;
+        for (int f = 0; f < 150; ++f)
+        {
+            w.Frame();
+            int hurts = 0;
+            for (const AI_tdst_Message& m : EncounterWorld::Take(small))
+                if (m.l_Id == enemy::msg::kHurt)
+                {
+                    ++hurts;
+                    EXPECT_EQ(m.l_Int1, 4 | 1 << 4) << "a melee hit's class";
+                    EXPECT_EQ(AI2C_RefToObject(m.ul_Sender), box);
+                }
+            perFrame.push_back(hurts);
+            for (int32_t s = 0; s < kFaces; ++s)
+                if (Vars(AI_InstanceOfObject(box)).Get(mao_FaceContact, s) == enemy::RefOf(small)) inFaces = true;
+        }
+        // The frames of contact run from the push's meeting to the end of
+        // its pause (2 s pressed against the figure), one message each.
+        const std::string trace = [&] {
+            std::string t;
+            for (int n : perFrame) t += char('0' + std::min(n, 9));
+            return t;
+        }();
+        const size_t first = trace.find_first_not_of('0'), last = trace.find_last_not_of('0');
+        if (material)
+        {
+            ASSERT_NE(first, std::string::npos) << "crushed";
+            EXPECT_EQ(trace.substr(first, last - first + 1), std::string(last - first + 1, '1')) << trace;
+            EXPECT_GT(last - first, size_t(100)) << "through the pause: " << trace;
+            EXPECT_FALSE(inFaces) << "a crushed object leaves the face slots";
+        }
+        else
+        {
+            EXPECT_EQ(first, std::string::npos) << trace;
+            EXPECT_TRUE(inFaces) << "an obstacle stays on the face that meets it";
         }
     }
 }
