@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <utility>
@@ -31,6 +32,10 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/support/EncounterWorld.h"
+#include "scripts/support/FlowParticles.h"
+#include "sdk/ARRays/ARRtable.h"
+#include "engine/WORld/WORworld.h"
+#include "scripts/pending/SCRpending.h"
 
 namespace box_test
 {
@@ -498,6 +503,112 @@ TEST(Box, ASmallObjectPinchedByAPushedBoxIsCrushedOnceAFrameAndLeavesTheFaces)
         {
             EXPECT_EQ(first, std::string::npos) << trace;
             EXPECT_TRUE(inFaces) << "an obstacle stays on the face that meets it";
+        }
+    }
+}
+}  // namespace box_test
+
+namespace box_test
+{
+/// The objects of the current world that run the object's AI model, the
+/// object itself left out (its copies).
+std::vector<OBJ_tdst_GameObject*> CopiesOf(OBJ_tdst_GameObject* original)
+{
+    std::vector<OBJ_tdst_GameObject*> out;
+    const AI_tdst_Instance* own = AI_InstanceOfObject(original);
+    const ARR_tdst_PtrValueTable& all = WOR_gpst_CurrentWorld->st_AllWorldObjects;
+    for (const ARR_tdst_PtrValueEntry* e = all.p_Base; own && e && e < all.p_End; ++e)
+    {
+        if (ARR_IsFreeEntry(e->p)) continue;
+        auto* o = static_cast<OBJ_tdst_GameObject*>(e->p);
+        const AI_tdst_Instance* i = AI_InstanceOfObject(o);
+        if (o != original && i && i->pst_Model == own->pst_Model) out.push_back(o);
+    }
+    return out;
+}
+
+float FloatAt(OBJ_tdst_GameObject* o, uint32_t offset)
+{
+    float f = 0.0f;
+    std::memcpy(&f, AI_InstanceOfObject(o)->puc_Variables + offset, 4);
+    return f;
+}
+
+TEST(Box, APhysicsBoxLandingInWaterMakesOneSplashAndOnGroundFourDustBursts)
+{
+    constexpr uint32_t kSplashTemplate = 0x33000d47u;
+    for (const bool water : {true, false})
+    {
+        // The yard's lower floor (its top at z -2) is water or plain ground;
+        // the landing splash's template stands far off, its five vectors at
+        // byte 56 (1, 2, 3), (4, 5, 6), ...
+        EncounterWorld w;
+        w.objectManagers = true;
+        w.e.otherBodies = true;
+        herotest::HeroWorld::RoomBox lower{{8, 0, -2}, {-3, -5, -0.2f, 3, 5, 0}};
+        if (water) lower.materialFlags = 0x10;
+        w.e.world.room.push_back(lower);
+        herotest::HeroWorld::WordObject splash{kSplashTemplate, 0x3d6b0243u, {}};
+        splash.position = {40, 40, 0};
+        splash.words[56] = 5;
+        for (uint32_t k = 0; k < 15; ++k)
+        {
+            const float f = float(k + 1);
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            splash.words[60 + 4 * k] = bits;
+        }
+        const size_t splashAt = w.e.world.wordObjects.size();
+        w.e.world.wordObjects.push_back(splash);
+        const size_t i = w.AddBox(contentkit::BoxModel(true), {4.7f, 0, 0});
+        w.Load();
+        OBJ_tdst_GameObject* box = w.e.others.at(i);
+        OBJ_tdst_GameObject* templ = w.e.world.wordObjects.at(splashAt).object;
+        ASSERT_NE(templ, nullptr);
+        w.Frame();
+        scr::pending::Clear();
+        IO_Box_fnv_Push(box, {1, 0, 0});
+        std::vector<int32_t> states{0};
+        for (int f = 0; f < 300; ++f)
+        {
+            if (f == 20) IO_Box_fnv_Push(box, {1, 0, 0});
+            w.Frame();
+            const int32_t st = Vars(AI_InstanceOfObject(box)).Get(mi_BoxState);
+            if (st != states.back()) states.push_back(st);
+        }
+        ASSERT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << water << ": tipped, fell, landed";
+        const V at = enemy::PosOf(box);
+        const std::vector<OBJ_tdst_GameObject*> copies = CopiesOf(templ);
+        std::vector<const scr::pending::Call*> bursts;
+        for (const scr::pending::Call& c : flowtest::ParticleCalls())
+            if (c.name == "Global_fn_GenerateFootStepParticles") bursts.push_back(&c);
+        if (water)
+        {
+            ASSERT_EQ(copies.size(), 1u) << "one splash";
+            const V s = enemy::PosOf(copies[0]);
+            EXPECT_NEAR(s.z, -2.0f + 0.25f, 1e-3f) << "a quarter above the water";
+            EXPECT_NEAR(s.x, at.x, 0.05f);
+            EXPECT_NEAR(s.y, at.y, 0.05f);
+            for (uint32_t k = 0; k < 15; ++k)
+            {
+                EXPECT_FLOAT_EQ(FloatAt(copies[0], 60 + 4 * k), 2.0f * float(k + 1)) << "the copy's vectors doubled, " << k;
+                EXPECT_FLOAT_EQ(FloatAt(templ, 60 + 4 * k), float(k + 1)) << "the template's as they were, " << k;
+            }
+            EXPECT_TRUE(bursts.empty());
+        }
+        else
+        {
+            EXPECT_TRUE(copies.empty());
+            ASSERT_EQ(bursts.size(), 4u);
+            for (const scr::pending::Call* c : bursts)
+            {
+                EXPECT_EQ(c->args[1], 0.0) << "particle type";
+                EXPECT_EQ(c->args[2], 1.0) << "value";
+                EXPECT_LE(std::fabs(c->args[3] - at.x), 1.2 + 0.05);
+                EXPECT_LE(std::fabs(c->args[4] - at.y), 1.2 + 0.05);
+                EXPECT_NEAR(c->args[5], -2.0, 1e-3) << "on the ground";
+                EXPECT_EQ(c->args[8], -1.0) << "downward";
+            }
         }
     }
 }

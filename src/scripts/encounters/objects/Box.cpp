@@ -42,6 +42,7 @@
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/hero/HeroLever.h"
+#include "scripts/levels/LVLvectorArray.h"
 #include "scripts/objects/IOManagerProcs.h"
 
 using namespace objects::box;
@@ -386,7 +387,8 @@ void LandingFx(OBJ_tdst_GameObject* box, const Vars& v)
         if (OBJ_tdst_GameObject* splash = g_Keys.Object(kSplashTemplate))
         {
             const V3 at{c.x, c.y, c.z + 0.25f};
-            AI_EvalFunc_OBJDuplicate_C(splash, &at, box);
+            if (OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(splash, &at, box))
+                fnv_ScaleVectorArray(copy, 2.0f);
         }
         return;
     }
