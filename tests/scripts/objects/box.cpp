@@ -613,3 +613,41 @@ TEST(Box, APhysicsBoxLandingInWaterMakesOneSplashAndOnGroundFourDustBursts)
     }
 }
 }  // namespace box_test
+
+namespace box_test
+{
+TEST(Box, ABoxFallingOntoASoldierPushesHimAsideAndLandsOnTheFloorBelow)
+{
+    // The box goes over the floor's east edge onto a soldier standing on a
+    // floor 4 m down (his head 1.8 m up, a little north of where it falls).
+    EncounterWorld w;
+    w.objectManagers = true;
+    w.e.otherBodies = true;
+    w.e.world.room.push_back({{8, 0, -4}, {-3, -5, -0.2f, 3, 5, 0}});
+    const size_t s = w.e.AddSoldier(contentkit::SoldierModel(), {5.6f, 0.2f, -4});
+    const size_t i = w.AddBox(contentkit::BoxModel(true), {4.7f, 0, 0});
+    w.Load();
+    OBJ_tdst_GameObject* box = w.e.others.at(i);
+    OBJ_tdst_GameObject* soldier = w.e.Soldier(s);
+    w.Frame();
+    const V start = enemy::PosOf(soldier);
+    IO_Box_fnv_Push(box, {1, 0, 0});
+    std::vector<int32_t> states{0};
+    for (int f = 0; f < 400; ++f)
+    {
+        if (f == 20) IO_Box_fnv_Push(box, {1, 0, 0});
+        w.Frame();
+        const int32_t st = Vars(AI_InstanceOfObject(box)).Get(mi_BoxState);
+        if (st != states.back()) states.push_back(st);
+    }
+    EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << "it falls until it lands and rests";
+    const V b = enemy::PosOf(box), p = enemy::PosOf(soldier);
+    EXPECT_NEAR(b.z, -4.0f, 1e-3f) << "on the floor below, not on his head";
+    EXPECT_EQ(EncounterWorld::SlotKey(box, 2), 0u);
+    // He went aside, away from the box: along the flat line from the box to
+    // where he stood.
+    const V moved{p.x - start.x, p.y - start.y, 0}, away{start.x - b.x, start.y - b.y, 0};
+    EXPECT_GT(std::hypot(moved.x, moved.y), 1.0f);
+    EXPECT_GT((moved.x * away.x + moved.y * away.y) / (std::hypot(moved.x, moved.y) * std::hypot(away.x, away.y)), 0.9f);
+}
+}  // namespace box_test
