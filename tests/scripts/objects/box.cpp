@@ -401,6 +401,23 @@ TEST(Box, DustFollowsTheTrailingEdgeOfAMovingBoxAndStopsWhenItStands)
 
 namespace box_test
 {
+/// Two push steps east 20 frames apart from a box 0.3 m from the floor's
+/// edge (the second waiting on the edge), then frames up to the count: the
+/// box's states in the order they came.
+std::vector<int32_t> PushedOffTheEdge(EncounterWorld& w, OBJ_tdst_GameObject* box, int frames)
+{
+    IO_Box_fnv_Push(box, {1, 0, 0});
+    std::vector<int32_t> states{0};
+    for (int f = 0; f < frames; ++f)
+    {
+        if (f == 20) IO_Box_fnv_Push(box, {1, 0, 0});
+        w.Frame();
+        const int32_t st = Vars(AI_InstanceOfObject(box)).Get(mi_BoxState);
+        if (st != states.back()) states.push_back(st);
+    }
+    return states;
+}
+
 TEST(Box, AFallingBoxKeepsFallingOnAnActorAndLandsOnAnythingElse)
 {
     // A kit figure 1.8 m tall on a floor 4 m down under the edge: an actor
@@ -417,15 +434,7 @@ TEST(Box, AFallingBoxKeepsFallingOnAnActorAndLandsOnAnythingElse)
         OBJ_tdst_GameObject* box = w.e.others.at(i);
         ASSERT_NE(w.e.actors.at(figure), nullptr);
         w.Frame();
-        IO_Box_fnv_Push(box, {1, 0, 0});
-        std::vector<int32_t> states{0};
-        for (int f = 0; f < 300; ++f)
-        {
-            if (f == 20) IO_Box_fnv_Push(box, {1, 0, 0});
-            w.Frame();
-            const int32_t st = Vars(AI_InstanceOfObject(box)).Get(mi_BoxState);
-            if (st != states.back()) states.push_back(st);
-        }
+        const std::vector<int32_t> states = PushedOffTheEdge(w, box, 300);
         const bool actor = custom == 2;
         EXPECT_NEAR(enemy::PosOf(box).z, -2.2f, 1e-3f) << int(custom) << ": on the figure's head";
         if (actor)
@@ -567,15 +576,7 @@ TEST(Box, APhysicsBoxLandingInWaterMakesOneSplashAndOnGroundFourDustBursts)
         ASSERT_NE(templ, nullptr);
         w.Frame();
         scr::pending::Clear();
-        IO_Box_fnv_Push(box, {1, 0, 0});
-        std::vector<int32_t> states{0};
-        for (int f = 0; f < 300; ++f)
-        {
-            if (f == 20) IO_Box_fnv_Push(box, {1, 0, 0});
-            w.Frame();
-            const int32_t st = Vars(AI_InstanceOfObject(box)).Get(mi_BoxState);
-            if (st != states.back()) states.push_back(st);
-        }
+        const std::vector<int32_t> states = PushedOffTheEdge(w, box, 300);
         ASSERT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << water << ": tipped, fell, landed";
         const V at = enemy::PosOf(box);
         const std::vector<OBJ_tdst_GameObject*> copies = CopiesOf(templ);
@@ -631,15 +632,7 @@ TEST(Box, ABoxFallingOntoASoldierPushesHimAsideAndLandsOnTheFloorBelow)
     OBJ_tdst_GameObject* soldier = w.e.Soldier(s);
     w.Frame();
     const V start = enemy::PosOf(soldier);
-    IO_Box_fnv_Push(box, {1, 0, 0});
-    std::vector<int32_t> states{0};
-    for (int f = 0; f < 400; ++f)
-    {
-        if (f == 20) IO_Box_fnv_Push(box, {1, 0, 0});
-        w.Frame();
-        const int32_t st = Vars(AI_InstanceOfObject(box)).Get(mi_BoxState);
-        if (st != states.back()) states.push_back(st);
-    }
+    const std::vector<int32_t> states = PushedOffTheEdge(w, box, 400);
     EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << "it falls until it lands and rests";
     const V b = enemy::PosOf(box), p = enemy::PosOf(soldier);
     EXPECT_NEAR(b.z, -4.0f, 1e-3f) << "on the floor below, not on his head";
