@@ -3,7 +3,7 @@
 // KOO_FRAME_TIME_US=t makes every frame last t µs of game time (repeatable runs);
 // the movies the game thread plays then keep that clock too.
 // KOO_INPUT_SCRIPT=<file> plays scripted keys and pad input (app/KOOInputScript.h);
-// KOO_HERO_TRACE=n logs the hero's position, state and action every n frames.
+// KOO_HERO_TRACE=n logs the hero's position, state, action and life every n frames.
 // KOO_COMPANION_TRACE=n logs the companion's (main actor 1) position, state,
 // sub-state, action and current order every n frames.
 // KOO_ENEMY_TRACE=n logs every soldier of the active world (its key,
@@ -50,6 +50,7 @@
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/hero/HeroCommon.h"
+#include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroVars.h"
 #include "sdk/ARRays/ARRtable.h"
 #include "sdk/BIGfiles/BIGopen.h"
@@ -116,8 +117,10 @@ void TraceHero()
     }
     const hero::Vars v(ai);
     const MATH_tdst_Vector& p = OBJ_pst_GetAbsoluteMatrix(h)->T;
-    ERR_LogPrintf("hero frame %u pos %.3f %.3f %.3f state %d sub %d action %d\n", g_Hooks.frame, p.x, p.y, p.z,
-                  v.Get(hero::i_State), v.Get(hero::i_SubState), AI_EvalFunc_ACTGetAction_C(h));
+    int32_t life = 0;
+    Kaelor_fni_GetLife(h, &life);
+    ERR_LogPrintf("hero frame %u pos %.3f %.3f %.3f state %d sub %d action %d life %d\n", g_Hooks.frame, p.x, p.y,
+                  p.z, v.Get(hero::i_State), v.Get(hero::i_SubState), AI_EvalFunc_ACTGetAction_C(h), life);
 }
 
 void TraceCompanion()

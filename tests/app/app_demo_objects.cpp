@@ -293,4 +293,105 @@ INSTANTIATE_TEST_SUITE_P(Rows, DemoObjects,
                          testing::Values(Scenario{"LeverAndDoor", kLeverAndDoor, true},
                                          Scenario{"WithoutTheUseButton", kNoUse, false}),
                          [](const testing::TestParamInfo<Scenario>& i) { return std::string(i.param.name); });
+// "blade trap": blade trap B, started with the world, slides north from
+// its rest and back. The hero runs west from his start into its path and
+// stays there: its hurt message (kind 8's descriptor 0x200031) reaches him,
+// his traced life drops, and not again within its rehit delay of 1 s (a
+// blow takes half his life: the second one kills him); the trap strikes on
+// (state 5) within its travel. Without the walk nobody is hurt and his life
+// stays. (Without soldier S, who would come to fight him.)
+struct TrapScenario
+{
+    const char* name;
+    const char* script;
+    bool walk;
+};
+
+class DemoTrap : public testing::TestWithParam<TrapScenario>
+{
+};
+
+TEST_P(DemoTrap, TheBladeHurtsTheHeroInItsPathOnceASecond)
+{
+    const TrapScenario& s = GetParam();
+    constexpr uint32_t kTrapFrames = 400;
+    apptest::DemoGame game;
+    ASSERT_NO_FATAL_FAILURE(game.Build({"--no-soldier"}));
+    kootest::WriteFile(game.Dir() / "input.txt", s.script);
+    const kootest::ChildResult run =
+        game.Run(kTrapFrames, kFrameUs, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_IO_TRACE", "1"}, {"KOO_HERO_TRACE", "1"}});
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
+    EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
+    const std::map<uint32_t, TracePoint> hero = apptest::ReadTrace(log);
+    for (uint32_t f = 0; f < kTrapFrames; ++f) ASSERT_TRUE(hero.count(f)) << "frame " << f << " traced\n" << log;
+    const std::vector<IoLine> io = ReadIoTrace(log);
+
+    // The trap: started (0 -> 1 -> 3 -> 4 -> 5) in its first frames, then
+    // striking on; its travel never beyond 0..1.2 and reaching both ends.
+    const std::vector<IoLine> state = Of(io, "IO_Traps", "mi_State"), travel = Of(io, "IO_Traps", "mf_Travel");
+    ASSERT_FALSE(state.empty());
+    EXPECT_EQ(state.back().after, 5.0);
+    EXPECT_LT(state.back().frame, 30u) << "in state 5 from its start on";
+    ASSERT_FALSE(travel.empty());
+    double lo = 1e9, hi = -1e9;
+    for (const IoLine& l : travel)
+    {
+        EXPECT_GE(l.after, 0.0) << "frame " << l.frame;
+        EXPECT_LE(l.after, double(demo::kTrapTravel) + 1e-6) << "frame " << l.frame;
+        lo = std::min(lo, l.after);
+        hi = std::max(hi, l.after);
+    }
+    EXPECT_EQ(lo, 0.0);
+    EXPECT_NEAR(hi, demo::kTrapTravel, 1e-6);
+
+    // The hero's life by frame, and the frames it dropped.
+    std::vector<uint32_t> drops;
+    for (uint32_t f = 1; f < kTrapFrames; ++f)
+    {
+        ASSERT_GE(hero.at(f).life, 0) << "frame " << f << ": the trace carries his life";
+        if (hero.at(f).life < hero.at(f - 1).life) drops.push_back(f);
+    }
+    std::vector<uint32_t> hurts;
+    for (const IoLine& l : Sent(io, "IO_Traps"))
+    {
+        EXPECT_EQ(l.id, 1u) << "only hurt messages";
+        EXPECT_EQ(l.value3, 0x200031u) << "kind 8's descriptor";
+        hurts.push_back(l.frame);
+    }
+    if (!s.walk)
+    {
+        EXPECT_TRUE(hurts.empty()) << "nobody in its path";
+        EXPECT_TRUE(drops.empty());
+        EXPECT_EQ(hero.at(kTrapFrames - 1).life, hero.at(0).life);
+        return;
+    }
+    ASSERT_FALSE(hurts.empty()) << "the blade met him";
+    ASSERT_FALSE(drops.empty()) << "his life dropped";
+    EXPECT_LT(hero.at(kTrapFrames - 1).life, hero.at(0).life);
+    // Each drop follows a hurt of the trap (the frame it was sent or the
+    // next, as his model reads its messages), and both come at least 1 s
+    // (60 frames) apart.
+    for (uint32_t d : drops)
+        EXPECT_TRUE(std::any_of(hurts.begin(), hurts.end(), [&](uint32_t h) { return h <= d && d <= h + 1; }))
+            << "drop at " << d;
+    for (size_t k = 1; k < hurts.size(); ++k) EXPECT_GE(hurts[k] - hurts[k - 1], 59u) << "hurt " << k;
+    for (size_t k = 1; k < drops.size(); ++k) EXPECT_GE(drops[k] - drops[k - 1], 59u) << "drop " << k;
+    // The first blow met him as he ran into its path; he stood there from
+    // then on (his hurt, then his fall), so the blade came back to him.
+    EXPECT_GE(hurts.size(), 2u);
+    EXPECT_GT(hurts[0], 60u) << "not before the walk";
+    EXPECT_LT(hero.at(hurts[0] + 2).life, hero.at(0).life) << "lower after the first blow";
+    for (uint32_t f = hurts[0] + 1; f < kTrapFrames; ++f)
+        EXPECT_LT(Apart(hero.at(f), hero.at(hurts[0]).x, hero.at(hurts[0]).y), 0.05f) << "frame " << f;
+}
+
+/// Keys: A 30. West from his start: his run goes north, turns west and meets
+/// the blade as it comes out.
+const char* const kIntoTheBlade = "60 key 30 1\n140 key 30 0\n";
+
+INSTANTIATE_TEST_SUITE_P(Rows, DemoTrap,
+                         testing::Values(TrapScenario{"IntoTheBlade", kIntoTheBlade, true},
+                                         TrapScenario{"Standing", "", false}),
+                         [](const testing::TestParamInfo<TrapScenario>& i) { return std::string(i.param.name); });
 }  // namespace demoobjects

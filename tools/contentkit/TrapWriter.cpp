@@ -58,7 +58,7 @@ EnemyModel BoxModel(bool physics)
     m.initTracks[0] = 0xb6002469u;
     m.eventProcs = {0, 0, 0, 0, 0, 0, 0x32001160u};
     m.functionKeys = {0xb6002469u, 0xb600246au, 0xb600246bu, 0xb600246cu, 0x32001160u,
-                      0x7b01b361u, 0x7b029981u, 0x32054729u};
+                      0x7b01b361u, 0x7b01b374u, 0x7b029981u, 0x32054729u};
     m.Set(mk_owner, -1);
     m.Set(mf_EventObject_Length_A, 1.0f);
     m.Set(mf_EventObject_Length_B, 2.0f);

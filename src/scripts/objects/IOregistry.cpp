@@ -64,6 +64,7 @@ constexpr CompiledEntry kObjectsCompiled[] = {
     {0xb600246cu, &IO_Box_PushedTrack},
     {0x32001160u, &IO_Box_OnRemove},
     {0x7b01b361u, &IO_Box_TipTrack},
+    {0x7b01b374u, &IO_Box_GroundStep},
     {0x7b029981u, &IO_Box_DelayedDropTrack},
     {0x32054729u, &IO_Box_Save},
     // Power reservoirs, two-input gates, breakable barriers, event-track

@@ -224,8 +224,8 @@ std::map<uint32_t, TracePoint> ReadTrace(const std::string& log)
     {
         unsigned frame = 0;
         TracePoint p{};
-        if (std::sscanf(log.c_str() + at, "hero frame %u pos %f %f %f state %d sub %d action %d", &frame, &p.x, &p.y,
-                        &p.z, &p.state, &p.sub, &p.action) == 7)
+        if (std::sscanf(log.c_str() + at, "hero frame %u pos %f %f %f state %d sub %d action %d life %d", &frame, &p.x,
+                        &p.y, &p.z, &p.state, &p.sub, &p.action, &p.life) >= 7)
             out[frame] = p;
         at += 11;
     }

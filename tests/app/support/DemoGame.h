@@ -141,6 +141,8 @@ struct TracePoint
 {
     float x, y, z;
     int state, sub, action;
+    /// The hero's life (-1 on a line without it).
+    int life = -1;
 };
 /// The trace lines of a log, by frame.
 std::map<uint32_t, TracePoint> ReadTrace(const std::string& log);

@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "ai/AIcompiled.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFdynrecord.h"
@@ -28,6 +32,10 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/support/EncounterWorld.h"
+#include "scripts/support/FlowParticles.h"
+#include "sdk/ARRays/ARRtable.h"
+#include "engine/WORld/WORworld.h"
+#include "scripts/pending/SCRpending.h"
 
 namespace box_test
 {
@@ -393,6 +401,23 @@ TEST(Box, DustFollowsTheTrailingEdgeOfAMovingBoxAndStopsWhenItStands)
 
 namespace box_test
 {
+/// Two push steps east 20 frames apart from a box 0.3 m from the floor's
+/// edge (the second waiting on the edge), then frames up to the count: the
+/// box's states in the order they came.
+std::vector<int32_t> PushedOffTheEdge(EncounterWorld& w, OBJ_tdst_GameObject* box, int frames)
+{
+    IO_Box_fnv_Push(box, {1, 0, 0});
+    std::vector<int32_t> states{0};
+    for (int f = 0; f < frames; ++f)
+    {
+        if (f == 20) IO_Box_fnv_Push(box, {1, 0, 0});
+        w.Frame();
+        const int32_t st = Vars(AI_InstanceOfObject(box)).Get(mi_BoxState);
+        if (st != states.back()) states.push_back(st);
+    }
+    return states;
+}
+
 TEST(Box, AFallingBoxKeepsFallingOnAnActorAndLandsOnAnythingElse)
 {
     // A kit figure 1.8 m tall on a floor 4 m down under the edge: an actor
@@ -409,15 +434,7 @@ TEST(Box, AFallingBoxKeepsFallingOnAnActorAndLandsOnAnythingElse)
         OBJ_tdst_GameObject* box = w.e.others.at(i);
         ASSERT_NE(w.e.actors.at(figure), nullptr);
         w.Frame();
-        IO_Box_fnv_Push(box, {1, 0, 0});
-        std::vector<int32_t> states{0};
-        for (int f = 0; f < 300; ++f)
-        {
-            if (f == 20) IO_Box_fnv_Push(box, {1, 0, 0});
-            w.Frame();
-            const int32_t st = Vars(AI_InstanceOfObject(box)).Get(mi_BoxState);
-            if (st != states.back()) states.push_back(st);
-        }
+        const std::vector<int32_t> states = PushedOffTheEdge(w, box, 300);
         const bool actor = custom == 2;
         EXPECT_NEAR(enemy::PosOf(box).z, -2.2f, 1e-3f) << int(custom) << ": on the figure's head";
         if (actor)
@@ -433,5 +450,197 @@ TEST(Box, AFallingBoxKeepsFallingOnAnActorAndLandsOnAnythingElse)
             EXPECT_EQ(IO_Box_fnv_IsFree(box), 1);
         }
     }
+}
+}  // namespace box_test
+
+namespace box_test
+{
+TEST(Box, ASmallObjectPinchedByAPushedBoxIsCrushedOnceAFrameAndLeavesTheFaces)
+{
+    // A kit figure (its zone 2 a sphere of 0.5) whose box begins 0.1 m east
+    // of the box's east face: a push step east meets it. Its collision
+    // material with bit 512 makes it a thing the box pinches; without the
+    // bit it is an obstacle like a wall.
+    for (const uint32_t material : {512u, 0u})
+    {
+        EncounterWorld w;
+        w.objectManagers = true;
+        w.e.otherBodies = true;
+        w.e.actorMaterialFlags = material;
+        const size_t figure = w.e.AddActor({2.9f, 0, 0});
+        w.e.actorMaterialFlags = 0;
+        const size_t i = w.AddBox(contentkit::BoxModel(), {2, 0, 0});
+        w.Load();
+        OBJ_tdst_GameObject* box = w.e.others.at(i);
+        OBJ_tdst_GameObject* small = w.e.actors.at(figure);
+        w.Frame();
+        EncounterWorld::Take(small);
+        IO_Box_fnv_Push(box, {1, 0, 0});
+        std::vector<int> perFrame;
+        bool inFaces = false;
+        for (int f = 0; f < 150; ++f)
+        {
+            w.Frame();
+            int hurts = 0;
+            for (const AI_tdst_Message& m : EncounterWorld::Take(small))
+                if (m.l_Id == enemy::msg::kHurt)
+                {
+                    ++hurts;
+                    EXPECT_EQ(m.l_Int1, 4 | 1 << 4) << "a melee hit's class";
+                    EXPECT_EQ(AI2C_RefToObject(m.ul_Sender), box);
+                }
+            perFrame.push_back(hurts);
+            for (int32_t s = 0; s < kFaces; ++s)
+                if (Vars(AI_InstanceOfObject(box)).Get(mao_FaceContact, s) == enemy::RefOf(small)) inFaces = true;
+        }
+        // The frames of contact run from the push's meeting to the end of
+        // its pause (2 s pressed against the figure), one message each.
+        const std::string trace = [&] {
+            std::string t;
+            for (int n : perFrame) t += char('0' + std::min(n, 9));
+            return t;
+        }();
+        const size_t first = trace.find_first_not_of('0'), last = trace.find_last_not_of('0');
+        if (material)
+        {
+            ASSERT_NE(first, std::string::npos) << "crushed";
+            EXPECT_EQ(trace.substr(first, last - first + 1), std::string(last - first + 1, '1')) << trace;
+            EXPECT_GT(last - first, size_t(100)) << "through the pause: " << trace;
+            EXPECT_FALSE(inFaces) << "a crushed object leaves the face slots";
+        }
+        else
+        {
+            EXPECT_EQ(first, std::string::npos) << trace;
+            EXPECT_TRUE(inFaces) << "an obstacle stays on the face that meets it";
+        }
+    }
+}
+}  // namespace box_test
+
+namespace box_test
+{
+/// The objects of the current world that run the object's AI model, the
+/// object itself left out (its copies).
+std::vector<OBJ_tdst_GameObject*> CopiesOf(OBJ_tdst_GameObject* original)
+{
+    std::vector<OBJ_tdst_GameObject*> out;
+    const AI_tdst_Instance* own = AI_InstanceOfObject(original);
+    const ARR_tdst_PtrValueTable& all = WOR_gpst_CurrentWorld->st_AllWorldObjects;
+    for (const ARR_tdst_PtrValueEntry* e = all.p_Base; own && e && e < all.p_End; ++e)
+    {
+        if (ARR_IsFreeEntry(e->p)) continue;
+        auto* o = static_cast<OBJ_tdst_GameObject*>(e->p);
+        const AI_tdst_Instance* i = AI_InstanceOfObject(o);
+        if (o != original && i && i->pst_Model == own->pst_Model) out.push_back(o);
+    }
+    return out;
+}
+
+float FloatAt(OBJ_tdst_GameObject* o, uint32_t offset)
+{
+    float f = 0.0f;
+    std::memcpy(&f, AI_InstanceOfObject(o)->puc_Variables + offset, 4);
+    return f;
+}
+
+TEST(Box, APhysicsBoxLandingInWaterMakesOneSplashAndOnGroundFourDustBursts)
+{
+    constexpr uint32_t kSplashTemplate = 0x33000d47u;
+    for (const bool water : {true, false})
+    {
+        // The yard's lower floor (its top at z -2) is water or plain ground;
+        // the landing splash's template stands far off, its five vectors at
+        // byte 56 (1, 2, 3), (4, 5, 6), ...
+        EncounterWorld w;
+        w.objectManagers = true;
+        w.e.otherBodies = true;
+        herotest::HeroWorld::RoomBox lower{{8, 0, -2}, {-3, -5, -0.2f, 3, 5, 0}};
+        if (water) lower.materialFlags = 0x10;
+        w.e.world.room.push_back(lower);
+        herotest::HeroWorld::WordObject splash{kSplashTemplate, 0x3d6b0243u, {}};
+        splash.position = {40, 40, 0};
+        splash.words[56] = 5;
+        for (uint32_t k = 0; k < 15; ++k)
+        {
+            const float f = float(k + 1);
+            uint32_t bits;
+            std::memcpy(&bits, &f, 4);
+            splash.words[60 + 4 * k] = bits;
+        }
+        const size_t splashAt = w.e.world.wordObjects.size();
+        w.e.world.wordObjects.push_back(splash);
+        const size_t i = w.AddBox(contentkit::BoxModel(true), {4.7f, 0, 0});
+        w.Load();
+        OBJ_tdst_GameObject* box = w.e.others.at(i);
+        OBJ_tdst_GameObject* templ = w.e.world.wordObjects.at(splashAt).object;
+        ASSERT_NE(templ, nullptr);
+        w.Frame();
+        scr::pending::Clear();
+        const std::vector<int32_t> states = PushedOffTheEdge(w, box, 300);
+        ASSERT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << water << ": tipped, fell, landed";
+        const V at = enemy::PosOf(box);
+        const std::vector<OBJ_tdst_GameObject*> copies = CopiesOf(templ);
+        std::vector<const scr::pending::Call*> bursts;
+        for (const scr::pending::Call& c : flowtest::ParticleCalls())
+            if (c.name == "Global_fn_GenerateFootStepParticles") bursts.push_back(&c);
+        if (water)
+        {
+            ASSERT_EQ(copies.size(), 1u) << "one splash";
+            const V s = enemy::PosOf(copies[0]);
+            EXPECT_NEAR(s.z, -2.0f + 0.25f, 1e-3f) << "a quarter above the water";
+            EXPECT_NEAR(s.x, at.x, 0.05f);
+            EXPECT_NEAR(s.y, at.y, 0.05f);
+            for (uint32_t k = 0; k < 15; ++k)
+            {
+                EXPECT_FLOAT_EQ(FloatAt(copies[0], 60 + 4 * k), 2.0f * float(k + 1)) << "the copy's vectors doubled, " << k;
+                EXPECT_FLOAT_EQ(FloatAt(templ, 60 + 4 * k), float(k + 1)) << "the template's as they were, " << k;
+            }
+            EXPECT_TRUE(bursts.empty());
+        }
+        else
+        {
+            EXPECT_TRUE(copies.empty());
+            ASSERT_EQ(bursts.size(), 4u);
+            for (const scr::pending::Call* c : bursts)
+            {
+                EXPECT_EQ(c->args[1], 0.0) << "particle type";
+                EXPECT_EQ(c->args[2], 1.0) << "value";
+                EXPECT_LE(std::fabs(c->args[3] - at.x), 1.2 + 0.05);
+                EXPECT_LE(std::fabs(c->args[4] - at.y), 1.2 + 0.05);
+                EXPECT_NEAR(c->args[5], -2.0, 1e-3) << "on the ground";
+                EXPECT_EQ(c->args[8], -1.0) << "downward";
+            }
+        }
+    }
+}
+}  // namespace box_test
+
+namespace box_test
+{
+TEST(Box, ABoxFallingOntoASoldierPushesHimAsideAndLandsOnTheFloorBelow)
+{
+    // The box goes over the floor's east edge onto a soldier standing on a
+    // floor 4 m down (his head 1.8 m up, a little north of where it falls).
+    EncounterWorld w;
+    w.objectManagers = true;
+    w.e.otherBodies = true;
+    w.e.world.room.push_back({{8, 0, -4}, {-3, -5, -0.2f, 3, 5, 0}});
+    const size_t s = w.e.AddSoldier(contentkit::SoldierModel(), {5.6f, 0.2f, -4});
+    const size_t i = w.AddBox(contentkit::BoxModel(true), {4.7f, 0, 0});
+    w.Load();
+    OBJ_tdst_GameObject* box = w.e.others.at(i);
+    OBJ_tdst_GameObject* soldier = w.e.Soldier(s);
+    w.Frame();
+    const V start = enemy::PosOf(soldier);
+    const std::vector<int32_t> states = PushedOffTheEdge(w, box, 400);
+    EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << "it falls until it lands and rests";
+    const V b = enemy::PosOf(box), p = enemy::PosOf(soldier);
+    EXPECT_NEAR(b.z, -4.0f, 1e-3f) << "on the floor below, not on his head";
+    EXPECT_EQ(EncounterWorld::SlotKey(box, 2), 0u);
+    // He went aside, away from the box: along the flat line from the box to
+    // where he stood.
+    const V moved{p.x - start.x, p.y - start.y, 0}, away{start.x - b.x, start.y - b.y, 0};
+    EXPECT_GT(std::hypot(moved.x, moved.y), 1.0f);
+    EXPECT_GT((moved.x * away.x + moved.y * away.y) / (std::hypot(moved.x, moved.y) * std::hypot(away.x, away.y)), 0.9f);
 }
 }  // namespace box_test

@@ -1,7 +1,7 @@
 // The variable blocks of the trap, the swing pole, the breakable and the
-// collapsing floor against
-// their table (data/trap_layouts.tsv), and their registry rows
-// (data/trap_rows.tsv) each bound once in the interactive objects' table.
+// collapsing floor against their table (data/trap_layouts.tsv), and their
+// registry rows and the movable box's (data/trap_rows.tsv) each bound once
+// in the interactive objects' table.
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(TrapLayouts, EveryVariableAtItsPositionWithItsShape)
 
 TEST(TrapLayouts, EachRowsKeyIsBoundOnceInTheObjectsTable)
 {
-    kootest::ExpectRowsBoundOnce(__FILE__, "trap_rows.tsv", 24u,
+    kootest::ExpectRowsBoundOnce(__FILE__, "trap_rows.tsv", 33u,
                                  [](uint32_t key) { return kootest::CountBindings(kObjectsCompiledTable, key); });
 }
 }  // namespace trap_layouts_test

@@ -9,6 +9,7 @@
 #include "ai/AIstack.h"
 #include "collision/GRIload.h"
 #include "contentkit/ActionWriter.h"
+#include "contentkit/CollisionWriter.h"
 #include "contentkit/FlowWriter.h"
 #include "contentkit/GridWriter.h"
 #include "contentkit/HeroWriter.h"
@@ -157,7 +158,12 @@ void EnemyWorld::AddObject(uint32_t instanceKey, uint32_t kitKey, V at, uint8_t 
     for (auto& f : contentkit::ActorZoneFiles(zoneDescriptor, zoneSet, body, soldier ? 0 : actorZoneTag))
         world.extraFiles.push_back(f);
     const float box[6] = {-0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 1.8f};
-    for (auto& f : contentkit::BoxCollisionFiles(material, cob, set, box)) world.extraFiles.push_back(f);
+    for (auto& f : contentkit::BoxCollisionFiles(material, cob, set, box))
+    {
+        if (f.first == material && actorMaterialFlags && !soldier)
+            f.second = contentkit::WriteGameMaterialFile({{1, actorMaterialFlags, 0, 0, 0, 0, 0}}, {});
+        world.extraFiles.push_back(f);
+    }
     m_Placed.push_back({uint32_t(world.plainObjects.size()), soldier});
     world.plainObjects.push_back(
         contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, customBits, body));

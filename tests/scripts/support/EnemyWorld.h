@@ -154,6 +154,9 @@ public:
     /// Kit actors added while set carry this tag on their actor zone (64:
     /// a breakable).
     uint8_t actorZoneTag = 0;
+    /// Kit actors and other objects added while set have these game-material
+    /// flags on their collision box (512: a small object a box can pinch).
+    uint32_t actorMaterialFlags = 0;
     /// Other objects added while set have as zone 3 a blade (a thin box from
     /// 0.5 to 1.5 m above their origin, whose corners a weapon sweep takes
     /// as its segment) instead of the hit sphere.

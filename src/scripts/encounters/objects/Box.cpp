@@ -42,6 +42,7 @@
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/hero/HeroLever.h"
+#include "scripts/levels/LVLvectorArray.h"
 #include "scripts/objects/IOManagerProcs.h"
 
 using namespace objects::box;
@@ -269,9 +270,10 @@ void OutOfPlay(OBJ_tdst_GameObject* box)
 /// face slots.
 void Crush(OBJ_tdst_GameObject* box, Vars& v)
 {
+    // A found report's index form has its top bit set: only -1 means none.
     int32_t index = AI_EvalFunc_COLReportFindByMaterial_C(box, kAboveMask, kCrushMaterial);
-    if (index < 0) index = AI_EvalFunc_COLReportFindByMaterial_C(box, kGroundMask, kCrushMaterial);
-    if (index < 0) return;
+    if (index == -1) index = AI_EvalFunc_COLReportFindByMaterial_C(box, kGroundMask, kCrushMaterial);
+    if (index == -1) return;
     OBJ_tdst_GameObject* other = AI_EvalFunc_COLGetReportOtherObject_C(box, index);
     if (!other || AI_EvalFunc_COLGetZoneTag_C(other, 2) == -1 || !(AI_EvalFunc_COLGetZoneSize_C(other, 2) < 1.0f)) return;
     AI_tdst_Message m{};
@@ -385,7 +387,8 @@ void LandingFx(OBJ_tdst_GameObject* box, const Vars& v)
         if (OBJ_tdst_GameObject* splash = g_Keys.Object(kSplashTemplate))
         {
             const V3 at{c.x, c.y, c.z + 0.25f};
-            AI_EvalFunc_OBJDuplicate_C(splash, &at, box);
+            if (OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(splash, &at, box))
+                fnv_ScaleVectorArray(copy, 2.0f);
         }
         return;
     }
@@ -908,6 +911,14 @@ int IO_Box_OnRemove()
         if (AI_EvalFunc_OBJ_Destroy_C(splash) != 1000) return AI_Cl_CompiledDone;
     }
     IO_Box_fnv_SavePosition(self);
+    return AI_Cl_CompiledDone;
+}
+
+int IO_Box_GroundStep()
+{
+    OBJ_tdst_GameObject* self = AI_gpst_CurrentGameObject;
+    Box b(self, "IO_Box_GroundStep");
+    if (b && b.V().Get(mb_Physics) && !Spins(self)) AI_EvalFunc_DYNGroundContactStep_C(self);
     return AI_Cl_CompiledDone;
 }
 

@@ -24,6 +24,9 @@ int IO_Box_PushedTrack();
 int IO_Box_OnRemove();
 /// Row 841, track slot 2: tipping over an edge, then falling.
 int IO_Box_TipTrack();
+/// Row 842 (bound by content): a physics box that does not turn takes the
+/// dynamics' ground-contact step.
+int IO_Box_GroundStep();
 /// Row 843, track slot 2: a drop waiting for its delay.
 int IO_Box_DelayedDropTrack();
 /// Row 844: save.

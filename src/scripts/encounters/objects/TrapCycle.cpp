@@ -226,12 +226,14 @@ void IO_Traps_fnv_SlideDone(OBJ_tdst_GameObject* trap, int32_t* out)
     Trap t(trap, "IO_Traps_fnv_SlideDone");
     if (!t) return;
     Vars& v = t.V();
-    float travel = v.Get(mf_Travel);
+    const float was = v.Get(mf_Travel);
+    float travel = was;
     const float target = v.Get(mf_TravelTarget), step = AI_EvalFunc_TIMEGetFrameTime_C() * v.Get(mf_TravelSpeed);
     if (std::isfinite(step) && step > 0.0f && travel != target)
         travel = travel < target ? std::min(travel + step, target) : std::max(travel - step, target);
     else if (!std::isfinite(step) || !std::isfinite(travel)) travel = target;
     v.Set(mf_Travel, travel);
+    objects::IO_TraceWord(trap, kModel, "mf_Travel", was, travel);
     const MATH_tdst_Vector local{0, -travel, 0};
     const MATH_tdst_Vector along = AI_EvalFunc_MATHLocalToWorldVector_C(trap, &local);
     const MATH_tdst_Vector rest = v.Get(mv_RestPos);

@@ -2,7 +2,8 @@
 // end target, the notified objects and the collision holders; objects whose
 // event tracks wait for set times are the track entries. The trigger, the
 // wait, the stop, the completion message, the done state across a reload
-// (the checkpoint restart of the sequence).
+// (the checkpoint restart of the sequence); the effect object, the particle
+// objects and the sounds.
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,14 @@
 #include "MechanismTest.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFfactory.h"
+#include "ai/functions/AIFobjcreate.h"
+#include "ai/functions/AIFobjhierarchy.h"
+#include "ai/functions/AIFparticles.h"
+#include "contentkit/ParticleWriter.h"
 #include "contentkit/ReservoirWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/encounters/objects/EventSequenceVars.h"
+#include "scripts/hero/hero_tone_bank.h"
 
 namespace event_sequence_test
 {
@@ -252,5 +258,129 @@ TEST(EventSequence, TheStoredStateAndTheReload)
         EXPECT_EQ(r.Got(0), c.stored ? Ids{} : Ids{206}) << c.name;
         AI_EvalFunc_FACTFreeAll_C();
     }
+}
+}  // namespace event_sequence_test
+
+namespace event_sequence_test
+{
+constexpr uint32_t kFxTemplateKey = 0x3d6c0f00u, kWaypointKey = 0x3d6c0f01u, kParticleKeys[2] = {0x3d6c0f02u, 0x3d6c0f03u};
+constexpr uint32_t kStartSounds[2] = {0xf00e0401u, 0xf00e0402u}, kEndSounds[2] = {0xf00e0403u, 0xf00e0404u};
+constexpr int32_t kEmissionOff = 0x40000, kEffectsCategory = 2;
+
+/// The sequence's effects on the game's sound (a loopback output whose
+/// bank's events each play a looping tone, so every started sound stays
+/// counted).
+class SequenceEffects : public herotest::ToneRoad
+{
+};
+
+/// A sequence that waits 1 s for a track entry, with two kit actors playing
+/// its start and end sounds (the effects category), the effect template (a
+/// word object far off) copied to the waypoint (a word object), and two
+/// particle objects: 0 on after the reset, off after the trigger, on at the
+/// end; 1 the other way about.
+struct EffectsRoom
+{
+    explicit EffectsRoom(int32_t owner)
+    {
+        for (int i = 0; i < 2; ++i) actors.push_back(w.e.AddActor({float(i), 3, 0}));
+        herotest::HeroWorld::WordObject fx{kFxTemplateKey, 0x3d6b0244u, {}};
+        fx.position = {40, 40, 0};
+        w.e.world.wordObjects.push_back(fx);
+        herotest::HeroWorld::WordObject waypoint{kWaypointKey, 0x3d6b0245u, {}};
+        waypoint.position = {2, -2, 0.5f};
+        w.e.world.wordObjects.push_back(waypoint);
+        for (uint32_t key : kParticleKeys)
+        {
+            herotest::HeroWorld::Marker p{key};
+            p.particles = contentkit::ParticleGenerator{};
+            w.e.world.markers.push_back(p);
+        }
+        contentkit::EnemyModel m = contentkit::EventSequenceModel();
+        track = w.AddTrackObject({0, -3, 0}, {1.0f});
+        m.SetKey(es::mao_Entry, 0, track);
+        m.Set(es::mai_EntryKind, 0, es::kEventTracks);
+        m.Set(es::mai_WaitFlag, 0, 1);
+        for (int32_t j = 0; j < 2; ++j)
+        {
+            m.SetKey(es::mao_SoundObject, j, w.e.ActorKey(actors[size_t(j)]));
+            m.Set(es::mai_SoundCategory, j, kEffectsCategory);
+            m.Set(es::mak_StartSound, j, int32_t(kStartSounds[j]));
+            m.Set(es::mak_EndSound, j, int32_t(kEndSounds[j]));
+        }
+        m.SetKey(es::mo_FxTemplate, kFxTemplateKey);
+        m.SetKey(es::mo_FxWaypoint, kWaypointKey);
+        for (int32_t k = 0; k < 2; ++k)
+        {
+            m.SetKey(es::mao_Particle, k, kParticleKeys[k]);
+            m.Set(es::mai_ParticleOnAtReset, k, k == 0 ? 1 : 0);
+            m.Set(es::mai_ParticleOnAtStart, k, k == 0 ? 0 : 2);
+            m.Set(es::mai_ParticleOnAtEnd, k, k == 0 ? 1 : 0);
+        }
+        m.Set(es::mk_owner, owner);
+        w.AddMechanism(m, contentkit::kEventSequenceModelKey, {0, 5, 0});
+        w.Load();
+        seq = w.Mechanism(0);
+        w.Frame();
+    }
+    es::Vars S() const { return es::Vars(AI_InstanceOfObject(seq)); }
+    OBJ_tdst_GameObject* Waypoint() const { return w.e.world.Other(kWaypointKey); }
+    /// Which of the two particle objects emit.
+    std::vector<bool> Emitting() const
+    {
+        std::vector<bool> on;
+        for (size_t k = 0; k < 2; ++k)
+            on.push_back(!(AI_EvalFunc_SFXParticleGetFlags_C(w.e.world.markers.at(k).object) & kEmissionOff));
+        return on;
+    }
+    EncounterWorld w;
+    std::vector<size_t> actors;
+    uint32_t track = 0;
+    OBJ_tdst_GameObject* seq = nullptr;
+};
+
+TEST_F(SequenceEffects, TheTriggerSpawnsTheEffectAndPlaysTheStartSoundsTheEndRemovesItAndPlaysTheEndSounds)
+{
+    StartTones({kStartSounds[0], kStartSounds[1], kEndSounds[0], kEndSounds[1]});
+    const herotest::Started started;
+    EffectsRoom r(kOwner);
+    EXPECT_EQ(started.Count(), 0u) << "nothing at the reset";
+    EXPECT_EQ(r.Emitting(), (std::vector<bool>{true, false})) << "after the reset";
+    EXPECT_EQ(r.S().Get(es::mo_FxObject), 0u);
+
+    Tell(r.seq, 110);
+    r.w.Frame();
+    EXPECT_EQ(started.Count(), 2u) << "the two start sounds";
+    EXPECT_EQ(herotest::Started::LastEffect(), kStartSounds[1]);
+    const uint32_t fxRef = r.S().Get(es::mo_FxObject);
+    ASSERT_NE(fxRef, 0u) << "the effect copied";
+    OBJ_tdst_GameObject* fx = AI2C_RefToObject(fxRef);
+    ASSERT_NE(fx, nullptr);
+    EXPECT_NE(fx, r.w.e.world.Other(kFxTemplateKey)) << "a copy, not the template";
+    EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(fx), r.Waypoint()) << "hung from the waypoint";
+    const V at = enemy::PosOf(fx), wp = enemy::PosOf(r.Waypoint());
+    EXPECT_NEAR(at.x, wp.x, 1e-4f);
+    EXPECT_NEAR(at.y, wp.y, 1e-4f);
+    EXPECT_NEAR(at.z, wp.z, 1e-4f);
+    EXPECT_EQ(r.Emitting(), (std::vector<bool>{false, true})) << "after the trigger";
+
+    RunFor(r.w, 1.2f);
+    ASSERT_EQ(r.S().Get(es::mb_Done), 1);
+    EXPECT_EQ(started.Count(), 4u) << "the two end sounds";
+    EXPECT_EQ(herotest::Started::LastEffect(), kEndSounds[1]);
+    EXPECT_EQ(r.S().Get(es::mo_FxObject), 0u);
+    EXPECT_TRUE(AI_EvalFunc_OBJIsDestroyedRef_C(fxRef)) << "the effect removed";
+    EXPECT_EQ(r.Emitting(), (std::vector<bool>{true, false})) << "after the end";
+
+    // Stored done, restored: the end state without sounds or an effect.
+    Tell(r.seq, 7, 1);
+    r.w.Frame();
+    AI_EvalFunc_FACTBackupAll_C();
+    r.w.Reload(r.seq);
+    EXPECT_EQ(r.S().Get(es::mb_Done), 1);
+    EXPECT_EQ(started.Count(), 4u) << "no sound when restored done";
+    EXPECT_EQ(r.S().Get(es::mo_FxObject), 0u);
+    EXPECT_EQ(r.Emitting(), (std::vector<bool>{true, false}));
+    AI_EvalFunc_FACTFreeAll_C();
 }
 }  // namespace event_sequence_test
