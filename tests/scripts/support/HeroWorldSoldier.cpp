@@ -43,13 +43,18 @@ size_t AddObject(herotest::HeroWorld& w, uint32_t& next, const contentkit::Enemy
 }
 }  // namespace
 
-HeroWorldSoldier::HeroWorldSoldier(herotest::HeroWorld& world, MATH_tdst_Vector at) : m_World(world)
+HeroWorldSoldier::HeroWorldSoldier(
+    herotest::HeroWorld& world, MATH_tdst_Vector at,
+    const std::function<void(contentkit::EnemyModel&, std::vector<contentkit::EnemyAction>&)>& content)
+    : m_World(world)
 {
     uint32_t next = kFirstKey;
     contentkit::EnemyModel soldier = contentkit::SoldierModel();
     soldier.OnEvent(kSetEvent, kSetProcedure,
                     {contentkit::Assign(enemy::soldier::b_Engaged, 1), contentkit::Assign(enemy::soldier::b_WeaponsOut, 1)});
-    for (auto& f : contentkit::EnemyActionKitFiles(kKitKey, SoldierActions())) world.extraFiles.push_back(f);
+    std::vector<contentkit::EnemyAction> actions = SoldierActions();
+    if (content) content(soldier, actions);
+    for (auto& f : contentkit::EnemyActionKitFiles(kKitKey, actions)) world.extraFiles.push_back(f);
     m_SoldierIndex = AddObject(world, next, soldier, contentkit::kVeshManModelKey, kKitKey, at);
     m_SpawnerIndex = AddObject(world, next, contentkit::SpawnerModel(), kSpawnerModelKey, 0xFFFFFFFFu, {0, 0, -20});
 }

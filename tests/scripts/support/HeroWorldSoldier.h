@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "HeroWorld.h"
 #include "contentkit/EnemyWriter.h"
@@ -17,8 +18,12 @@ namespace enemytest
 class HeroWorldSoldier
 {
 public:
-    /// Adds the files and objects to the world (before its Load).
-    HeroWorldSoldier(herotest::HeroWorld& world, MATH_tdst_Vector at);
+    /// Adds the files and objects to the world (before its Load); content,
+    /// when given, changes the soldier's model values and action kit before
+    /// they are written.
+    HeroWorldSoldier(herotest::HeroWorld& world, MATH_tdst_Vector at,
+                     const std::function<void(contentkit::EnemyModel&, std::vector<contentkit::EnemyAction>&)>&
+                         content = {});
     /// After the world's Load: the start-up events 5 and 4, the first frame
     /// (run by frame), the registration, then armed, engaged and linked to
     /// its spawner (taken on a second frame).
