@@ -13,6 +13,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/levels/LVLtutorial.h"
@@ -79,12 +80,18 @@ lvl::TutorialManagerVars* Display(const Zone& z)
     return lvl::TutorialManagerOf(z.display);
 }
 
-/// The hero's opponent, when it is a VeshMan showing the lesson's move
-/// (words 1240 = 4 and 1236 = 158).
+/// The hero's opponent, when it is a VeshMan showing the lesson's move: held
+/// by the hero in its reaction 96, whose behaviour change gives it state
+/// 158 and class 4. Read through the soldier's own variables: its block
+/// packs only the fields its functions use, so fixed word numbers of a
+/// longer block fall elsewhere in it (on its sight gap and wanted sight).
 bool OpponentShowsMove(const Zone& z, OBJ_tdst_GameObject* opponent)
 {
-    return opponent && enemy::HasModel(opponent, g_Keys.Model(kVeshMan)) && enemy::WordOf(opponent, 1240) == 4 &&
-           enemy::WordOf(opponent, 1236) == 158 && z.hero;
+    namespace soldier = enemy::soldier;
+    constexpr int32_t kHeldState = 158, kHeldClass = 4;
+    return opponent && enemy::HasModel(opponent, g_Keys.Model(kVeshMan)) &&
+           enemy::WordOf(opponent, soldier::i_BehaviorClass.offset) == kHeldClass &&
+           enemy::WordOf(opponent, soldier::i_BehaviorId.offset) == kHeldState && z.hero;
 }
 
 /// The actors of the list, column 1 of rows 0 to count - 1, the count

@@ -152,8 +152,12 @@ struct Arena
         if (dress) dress(*w);
         // Its body of the fighters' material, as theirs.
         if (real)
-            soldier = std::make_unique<enemytest::HeroWorldSoldier>(*w, real->at, real->content,
-                                                                    enemytest::SoldierBody{54, 0x20});
+            soldier = std::make_unique<enemytest::HeroWorldSoldier>(
+                *w, real->at,
+                [content = real->content](contentkit::EnemyModel& m, std::vector<contentkit::EnemyAction>&) {
+                    if (content) content(m);
+                },
+                enemytest::SoldierBody{54, 0x20});
         w->Load();
         for (size_t i = 0; i < at.size(); ++i) enemies.push_back(w->Other(kEnemyKeys[i]));
         enemytest::StartActorManager(w->Other(kActorManager));

@@ -32,9 +32,11 @@
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/levels/LVLtutorial.h"
 #include "scripts/levels/LVLtutorialVars.h"
 #include "scripts/support/HeroPole.h"
+#include "scripts/support/HeroWorldSoldier.h"
 #include "scripts/support/LevelWorld.h"
 #include "scripts/support/MoonRodHall.h"
 #include "scripts/support/ObjectsWorld.h"
@@ -54,7 +56,7 @@ constexpr uint32_t kSelected = offsetof(TutorialManagerVars, i_Selected),
                    kFade = offsetof(TutorialManagerVars, f_Fade), kZoneOn = offsetof(TutorialZoneVars, b_ZoneOn),
                    kZoneStage = offsetof(TutorialZoneVars, i_Stage);
 constexpr int32_t kStartCount = 3;
-constexpr uint32_t kT67 = 0x8a00060eu, kT11 = 0x0b00477bu, kT10 = 0x0b00465eu;
+constexpr uint32_t kT67 = 0x8a00060eu, kT11 = 0x0b00477bu, kT10 = 0x0b00465eu, kT79 = 0x0b0047b1u;
 constexpr uint32_t kT50 = 0x0b0046c8u, kT55 = 0x0b0047a8u, kClearCounters = 0x0b0047ebu, kT71 = 0x8a000602u,
                    kT72 = 0x8a000368u, kT81 = 0x0b0047f4u;
 
@@ -890,6 +892,65 @@ TEST(Tutorials, T11WithoutTheCompanionReturnsAtOnceEachFrame)
         ASSERT_NE(fighting, 0);
         ASSERT_TRUE(withCompanion || ran) << "the zone took its rule";
         EXPECT_EQ(rule() == kT11, !withCompanion);
+    }
+}
+/// T79 on a real soldier the hero faces with his sword drawn (his own check
+/// of the nearest enemy names it his opponent). The hold's start tells the
+/// soldier through the fight manager: interaction 7 for the counter's hold,
+/// which a soldier that disintegrates takes by its reaction 96 (state 158,
+/// class 4), interaction 3 for the plain hold (reaction 84: state 151, the
+/// same class). Counter 19 drops once for the counter's hold only, and not
+/// for an attack.
+TEST(Tutorials, T79CountsTheSoldierTheHeroHoldsByReaction96OnceOnly)
+{
+    namespace soldier = enemy::soldier;
+    const struct
+    {
+        const char* what;
+        int32_t interaction;  // 0: the soldier attacks instead
+        int32_t state, behaviourClass;
+        int32_t counter;
+    } cases[] = {{"attacking", 0, 50, 16, 3}, {"held by 84", 3, 151, 4, 3}, {"held by 96", 7, 158, 4, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TutorialWorld t;
+        t.SetUpWorld();
+        t.w.OnFoot();
+        t.w.GameState()[172] = 2;  // the sword
+        enemytest::HeroWorldSoldier foe(t.w.c.e.world, {0, -1.5f, 0}, [](contentkit::EnemyModel& m, auto& actions) {
+            m.Set(soldier::b_Action96Allowed, 1);
+            m.Set(soldier::f_DesintegrateOnDeath, 1.0f);
+            actions.push_back({96});
+        });
+        t.AddZone(kT79, true, false);
+        t.w.Load();
+        foe.Start([&] { t.w.Frame(); });
+        OBJ_tdst_GameObject* hero = t.w.Hero();
+        herotest::HeroWorld& hw = t.w.c.e.world;
+        hw.pad.Button(2, true);
+        t.w.Frame();
+        hw.pad.Button(2, false);
+        for (int i = 0; i < 10 && hw.Vars().Object(hero::mo_NearEnemy) != foe.Soldier(); ++i) t.w.Frame();
+        ASSERT_EQ(hw.Vars().Get(hero::mb_SwordDrawn), 1);
+        ASSERT_EQ(hw.Vars().Object(hero::mo_NearEnemy), foe.Soldier()) << "his opponent";
+        t.w.Run(1.0f);
+        ASSERT_EQ(t.Counter(19), kStartCount) << "a soldier that only stands by";
+        if (c.interaction)
+        {
+            int32_t took = 0;
+            Fight_Manager_fni_DispatchActionInteraction(t.w.c.e.fightManager, &took, hero, foe.Soldier(),
+                                                        c.interaction);
+            ASSERT_EQ(took, 1);
+        }
+        else
+            ASSERT_EQ(foe.Plays(140), 16) << "attacking";
+        t.w.Frame();
+        EXPECT_EQ(enemy::WordOf(foe.Soldier(), soldier::i_BehaviorId.offset), c.state);
+        EXPECT_EQ(enemy::WordOf(foe.Soldier(), soldier::i_BehaviorClass.offset), c.behaviourClass);
+        ASSERT_EQ(hw.Vars().Object(hero::mo_NearEnemy), foe.Soldier());
+        t.w.Run(2.0f);
+        EXPECT_EQ(t.Counter(19), c.counter);
     }
 }
 /// T10 on the hero's own drink from the ground: a floor of game material 53,

@@ -44,8 +44,10 @@ size_t AddObject(herotest::HeroWorld& w, uint32_t& next, const contentkit::Enemy
 }
 }  // namespace
 
-HeroWorldSoldier::HeroWorldSoldier(herotest::HeroWorld& world, MATH_tdst_Vector at,
-                                   const std::function<void(contentkit::EnemyModel&)>& content, SoldierBody body)
+HeroWorldSoldier::HeroWorldSoldier(
+    herotest::HeroWorld& world, MATH_tdst_Vector at,
+    const std::function<void(contentkit::EnemyModel&, std::vector<contentkit::EnemyAction>&)>& content,
+    SoldierBody body)
     : m_World(world)
 {
     uint32_t next = kFirstKey;
@@ -53,8 +55,9 @@ HeroWorldSoldier::HeroWorldSoldier(herotest::HeroWorld& world, MATH_tdst_Vector 
     contentkit::EnemyModel soldier = contentkit::SoldierModel();
     soldier.OnEvent(kSetEvent, kSetProcedure,
                     {contentkit::Assign(enemy::soldier::b_Engaged, 1), contentkit::Assign(enemy::soldier::b_WeaponsOut, 1)});
-    if (content) content(soldier);
-    for (auto& f : contentkit::EnemyActionKitFiles(kit, SoldierActions())) world.extraFiles.push_back(f);
+    std::vector<contentkit::EnemyAction> actions = SoldierActions();
+    if (content) content(soldier, actions);
+    for (auto& f : contentkit::EnemyActionKitFiles(kit, actions)) world.extraFiles.push_back(f);
     m_SoldierIndex = AddObject(world, next, soldier, contentkit::kVeshManModelKey, kit, at, body);
     m_SpawnerIndex = AddObject(world, next, contentkit::SpawnerModel(), kSpawnerModelKey, 0xFFFFFFFFu, {0, 0, -20});
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "HeroWorld.h"
 #include "contentkit/EnemyWriter.h"
@@ -23,10 +24,13 @@ struct SoldierBody
 class HeroWorldSoldier
 {
 public:
-    /// Adds the files and objects to the world (before its Load); content:
-    /// changes to the soldier's content. One per world (its keys are fixed).
+    /// Adds the files and objects to the world (before its Load); content,
+    /// when given, changes the soldier's model values and action kit before
+    /// they are written. One per world (its keys are fixed).
     HeroWorldSoldier(herotest::HeroWorld& world, MATH_tdst_Vector at,
-                     const std::function<void(contentkit::EnemyModel&)>& content = {}, SoldierBody body = {});
+                     const std::function<void(contentkit::EnemyModel&, std::vector<contentkit::EnemyAction>&)>&
+                         content = {},
+                     SoldierBody body = {});
     /// After the world's Load: the start-up events 5 and 4, the first frame
     /// (run by frame), the registration, then armed, engaged and linked to
     /// its spawner (taken on a second frame).
