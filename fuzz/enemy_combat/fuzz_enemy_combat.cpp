@@ -197,15 +197,17 @@ void EffectStep(FuzzReader& in, OBJ_tdst_GameObject* s)
     else VeshMan_fnv_StopGlowSlots(s);
 }
 
-/// The attack status the fight manager answers for an actor: one its
-/// clash, guard and idle rules read, or any value.
-void StatusStep(FuzzReader& in, EnemyWorld& w)
+/// The soldier starts the behaviour of an action its kit may or may not
+/// hold: the attack status the fight manager answers for it (read by the
+/// others' clash, guard and idle rules) is its own.
+void StatusStep(FuzzReader& in, OBJ_tdst_GameObject* s)
 {
-    const int32_t statuses[] = {0, 20, 70, 190, 230, 512};
+    const int32_t ids[] = {0, 23, 88, 92, 140, 141, 143};
     const uint8_t pick = in.Byte();
-    const int32_t status = pick < 240 ? statuses[pick % std::size(statuses)] : int32_t(in.Byte()) * 4;
-    if (OBJ_tdst_GameObject* o = AnyObject(in, w))
-        pending::ScriptForActor("Fight_Manager_fni_GetActorAttackStatus", o, status);
+    const int32_t id = pick < 240 ? ids[pick % std::size(ids)] : int32_t(in.Byte());
+    int32_t entry = -1, out = 0;
+    VeshMan_fni_GetRegisteredAction(s, &entry, id);
+    VeshMan_fni_ChangeBehavior(s, &out, entry);
 }
 
 /// One step on a soldier still there.
@@ -224,7 +226,7 @@ void Step(FuzzReader& in, EnemyWorld& w, OBJ_tdst_GameObject* s)
         VeshMan_fnv_SetProximityWeight(s, &at);
     }
     else if (what == 4) WeaponStep(in, w, s);
-    else if (what == 5) StatusStep(in, w);
+    else if (what == 5) StatusStep(in, s);
     else EffectStep(in, s);
 }
 

@@ -136,13 +136,6 @@ int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ
                   [&](int32_t* out) { Fight_Manager_fni_GetActorCombatStatus(manager, out, actor); });
 }
 
-int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
-{
-    if (manager && !actor) enemy::Report("Fight_Manager_fni_GetActorAttackStatus", "Invalid Actor");
-    return Answer("Fight_Manager_fni_GetActorAttackStatus", manager, actor, {Ref(manager), Ref(actor)},
-                  [&](int32_t* out) { Fight_Manager_fni_GetActorAttackStatus(manager, out, actor); });
-}
-
 int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
                                      const AI_tdst_Message& m)
 {

@@ -23,6 +23,11 @@
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFview.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "platform/crt/CRTrand.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/enemies/layouts/LayoutProcs.h"
+#include "scripts/enemies/soldier/VeshManProcs.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
@@ -555,6 +560,43 @@ TEST(HeroCounter, TheCounterStanceNeedsARecentAttackOrTheGuard)
     a.w->pad.Button(2, true);
     a.Frames(1);
     EXPECT_NE(a.V().Get(mi_BhvSubState), 1124);
+}
+
+TEST(HeroCounter, ASoldierFacingTheCounterStanceWaitsWhenItNeedsNoGuard)
+{
+    // A real soldier away from the fight, its target the hero.
+    Arena a({Ahead(2.0f)}, {}, nullptr, {}, {}, {}, Arena::RealSoldier{{5.0f, 0, 0}, {}});
+    SightCamera camera;
+    OBJ_tdst_GameObject* s = a.Soldier();
+    OBJ_tdst_GameObject* fm = a.w->Other(kFightManager);
+    a.EnterCombat(a.enemies[0]);
+    int32_t listed = 0;
+    Fight_Manager_fnb_AddActor(fm, &listed, 2, a.w->hero);
+    MatrixLayout(fm, a.w->hero, s, 63);
+    VeshMan_fnv_SetTarget(s, a.w->hero);
+    Fight_Manager_fnv_DeclareReady(fm, s, a.w->hero);
+    enemy::soldier::Vars sv(AI_InstanceOfObject(s));
+    int32_t idle = -1;
+    VeshMan_fni_GetRegisteredAction(s, &idle, 0);
+    // Out of the stance, the hero's status 0 is not the stance's.
+    int32_t best = -2;
+    VeshMan_fni_GetBestAction(s, &best);
+    ASSERT_EQ(sv.Get(enemy::soldier::i_TargetAttackStatus), 0);
+    // The guard held and the sword pressed: the counter stance, status 190.
+    a.w->pad.Button(5, true);
+    a.Frames(2);
+    a.Press(2);
+    ASSERT_EQ(a.V().Get(mi_BhvSubState), 1124);
+    EXPECT_EQ(Fight_Manager_fni_GetActorAttackStatus(fm, a.w->hero), 190);
+    CRT_srand(3);
+    for (int i = 0; i < 20; ++i)
+    {
+        best = -2;
+        VeshMan_fni_GetBestAction(s, &best);
+        EXPECT_EQ(best, idle);
+        EXPECT_EQ(sv.Get(enemy::soldier::i_CombatMode), 210);
+        EXPECT_EQ(sv.Get(enemy::soldier::i_TargetAttackStatus), 190);
+    }
 }
 
 // ---------------------------------------------------------------- weapon strikes

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 #include <cmath>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/objects/BreakableProcs.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroPending.h"
@@ -37,13 +40,15 @@ struct PowerArena : Arena
 {
     /// dress: more content before the world loads (the registry and the
     /// rewind manager are always there).
-    explicit PowerArena(std::vector<MATH_tdst_Vector> at, const std::function<void(HeroWorld&)>& dress = {})
+    /// real: a real soldier, then the opponent in place of the first enemy.
+    explicit PowerArena(std::vector<MATH_tdst_Vector> at, const std::function<void(HeroWorld&)>& dress = {},
+                        const std::optional<RealSoldier>& real = std::nullopt)
         : Arena(std::move(at), {}, kFullGauges, kPowerActions, {}, [&](HeroWorld& w) {
               objectstest::AddManagers(w);
               if (dress) dress(w);
-          })
+          }, real)
     {
-        EnterCombat(enemies[0]);
+        EnterCombat(real ? Soldier() : enemies[0]);
         w->pad.Button(5, true);
         Frames(2);
         Press(4);
@@ -122,24 +127,39 @@ TEST(HeroTimedPower, TakingControlWithValue1LeavesThePowerForTheAttackStance)
 
 TEST(HeroPowerStrike, TheOpponentIsStruckOnlyWithinTwoMetresWithoutTheStick)
 {
+    // The opponent is a real soldier with the freeze effect, frozen by the
+    // hero's power; then it plays the case's behaviour (-1: none, it keeps
+    // its idle, status 8192): the shatter's status 256 or the dying's 64.
     struct Case
     {
         float distance;
-        int32_t status;
+        int32_t plays, status;
         bool struck;
-        int32_t action, strength;
+        int32_t action;
     };
-    for (const Case c : {Case{2.5f, 0, false, 528, 0}, Case{1.5f, 0, true, 531, 6}, Case{1.5f, 256, true, 532, 7},
-                         Case{1.5f, 64, false, 528, 0}})
+    for (const Case c : {Case{2.5f, -1, 8192, false, 528}, Case{1.5f, -1, 8192, true, 531},
+                         Case{1.5f, 95, 256, true, 532}, Case{1.5f, 90, 64, false, 528}})
     {
-        PowerArena a({Ahead(c.distance)});
+        SCOPED_TRACE(testing::Message() << c.distance << " m, status " << c.status);
+        PowerArena a({}, {}, Arena::RealSoldier{Ahead(c.distance), [](contentkit::EnemyModel& m) {
+                                                    m.Set(enemy::soldier::b_FreezeEffect, 1);
+                                                }});
+        OBJ_tdst_GameObject* s = a.Soldier();
+        const enemy::soldier::Vars sv(AI_InstanceOfObject(s));
+        // It takes its idle, whose track checks the suspension each frame:
+        // within the power's reach it freezes.
+        a.soldier->Plays(0);
         a.Frames(20);  // past the 0.3 s after the last gait change
+        ASSERT_EQ(sv.Get(enemy::soldier::b_Frozen), 1) << "the power froze it";
+        if (c.plays >= 0) a.soldier->Plays(c.plays);
+        OBJ_tdst_GameObject* fm = a.w->Other(kFightManager);
+        ASSERT_EQ(Fight_Manager_fni_GetActorCombatStatus(fm, s), c.status);
         pending::Clear();
-        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[0], c.status);
         a.Press(2);
         const pending::Call* hit = pending::LastOf("Fight_Manager_fni_DeliverHit");
-        EXPECT_EQ(hit != nullptr, c.struck) << c.distance << " status " << c.status;
-        EXPECT_EQ(a.Action(), c.action) << c.distance;
+        EXPECT_EQ(hit != nullptr, c.struck);
+        EXPECT_EQ(sv.Get(enemy::soldier::b_WasHurt), c.struck ? 1 : 0) << "the blow reached it";
+        EXPECT_EQ(a.Action(), c.action);
         const MATH_tdst_Vector p = Pos(a.w->hero);
         if (!c.struck)
         {
@@ -148,7 +168,7 @@ TEST(HeroPowerStrike, TheOpponentIsStruckOnlyWithinTwoMetresWithoutTheStick)
         }
         EXPECT_NEAR(p.y, -(c.distance - 1.25f), 1e-4f) << "1.25 m short of the target";
         EXPECT_NEAR(p.z, 0.2f, 1e-4f) << "on the ground found below";
-        EXPECT_EQ(a.Opponent(), c.status == 256 ? nullptr : a.enemies[0]);
+        EXPECT_EQ(a.Opponent(), c.status == 256 ? nullptr : s);
         EXPECT_FLOAT_EQ(a.V().Get(mf_PowerGlow), 1.0f);
     }
 }

@@ -315,7 +315,8 @@ size_t EnemyWorld::AddOther(const contentkit::EnemyModel& content, uint32_t mode
     return others.size() - 1;
 }
 
-void EnemyWorld::Grid(const std::vector<std::string>& rows, float originX, float originY, float height)
+void AddGridFiles(herotest::HeroWorld& world, const std::vector<std::string>& rows, float originX, float originY,
+                  float height)
 {
     size_t width = 0;
     for (const std::string& r : rows) width = std::max(width, r.size());
@@ -334,6 +335,21 @@ void EnemyWorld::Grid(const std::vector<std::string>& rows, float originX, float
     world.extraFiles.push_back({kGridCellsKey, contentkit::BuildCellData(g, cells)});
     world.extraFiles.push_back({kGridGroupKey, contentkit::GridGroupFile({{kGridKey, ".gri"}})});
     world.extraFiles.push_back({kGridKey, contentkit::WriteGridFile(g)});
+}
+
+void LoadGridWith(herotest::HeroWorld& world)
+{
+    LOA_AddPendingRef(kGridGroupKey, &world.world.pst_AllGrids, GRID_ul_CallbackLoadGroup, 17);
+}
+
+void AddLoadedGrid(herotest::HeroWorld& world)
+{
+    GRID_AddGrids(static_cast<GRID_tdst_AllGrids*>(world.world.pst_AllGrids));
+}
+
+void EnemyWorld::Grid(const std::vector<std::string>& rows, float originX, float originY, float height)
+{
+    AddGridFiles(world, rows, originX, originY, height);
     m_Grid = true;
 }
 
@@ -398,11 +414,11 @@ void EnemyWorld::Load()
     world.withGlobal = !leaveOut.count(kGlobalKey);
     for (auto* o : {&am, &fm, &glob})
         if (!leaveOut.count(o->key)) world.wordObjects.push_back(*o);
-    if (m_Grid) LOA_AddPendingRef(kGridGroupKey, &world.world.pst_AllGrids, GRID_ul_CallbackLoadGroup, 17);
+    if (m_Grid) LoadGridWith(world);
     // The link sets load before the nodes' tables name them.
     for (Net& net : m_Networks) LOA_AddPendingRef(net.setKey, &net.set, NET_LoadLinkSet, LOA_C_MustExist);
     world.Load();
-    if (m_Grid) GRID_AddGrids(static_cast<GRID_tdst_AllGrids*>(world.world.pst_AllGrids));
+    if (m_Grid) AddLoadedGrid(world);
     actorManagerObject = world.Other(kActorManagerKey);
     fightManager = world.Other(kFightManagerKey);
     global = world.Other(kGlobalKey);

@@ -70,6 +70,12 @@ void StartActorManager(OBJ_tdst_GameObject* manager);
 herotest::HeroWorld::WordObject FightManagerWordObject(uint32_t modelKey = 0x3d1c0001u,
                                                        const contentkit::EnemyModel& content = contentkit::FightManagerModel());
 std::vector<OBJ_tdst_GameObject*> ListedBy(OBJ_tdst_GameObject* manager, int32_t type);
+/// The grid files of a world (see EnemyWorld::Grid); LoadGridWith before the
+/// world's Load asks for the grid, AddLoadedGrid after it puts it in use.
+void AddGridFiles(herotest::HeroWorld& world, const std::vector<std::string>& rows, float originX, float originY,
+                  float height = 0.0f);
+void LoadGridWith(herotest::HeroWorld& world);
+void AddLoadedGrid(herotest::HeroWorld& world);
 
 /// {key, bytes} of a skeleton group of plain bones at the world's origin:
 /// the group under its key, bone n under groupKey + 1 + n.

@@ -2,6 +2,9 @@
 
 #include "EnemyWorld.h"
 
+#include <string>
+#include <vector>
+
 #include "ai/AIhandles.h"
 #include "ai/AIpass.h"
 #include "ai/AIstruct.h"
@@ -60,12 +63,16 @@ HeroWorldSoldier::HeroWorldSoldier(
     for (auto& f : contentkit::EnemyActionKitFiles(kit, actions)) world.extraFiles.push_back(f);
     m_SoldierIndex = AddObject(world, next, soldier, contentkit::kVeshManModelKey, kit, at, body);
     m_SpawnerIndex = AddObject(world, next, contentkit::SpawnerModel(), kSpawnerModelKey, 0xFFFFFFFFu, {0, 0, -20});
+    // Free ground of 40 m by 40 m around the origin, which its moves snap to.
+    AddGridFiles(world, std::vector<std::string>(40, std::string(40, '.')), -20.0f, -20.0f);
+    LoadGridWith(world);
 }
 
 void HeroWorldSoldier::Start(const std::function<void()>& frame)
 {
     m_Soldier = m_World.plain.at(m_SoldierIndex);
     m_Spawner = m_World.plain.at(m_SpawnerIndex);
+    AddLoadedGrid(m_World);
     for (int event : {5, 4})
         for (OBJ_tdst_GameObject* o : {m_Soldier, m_Spawner}) AI_TriggerEvent(o, event);
     frame();

@@ -4,7 +4,8 @@
 // soldier's model, instance, action kit, zones and box written with the
 // content kit before Load; after Load its start-up events, its first frame
 // and its registration, then its content event arms and engages it and the
-// spawner link puts it in the fight, as in the enemy world.
+// spawner link puts it in the fight, as in the enemy world; free ground of
+// the navigation grid under it.
 
 #include <cstdint>
 #include <functional>

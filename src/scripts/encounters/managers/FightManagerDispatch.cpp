@@ -285,6 +285,13 @@ void Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject*, int32_t* out, 
     }
 }
 
+int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    int32_t out = 0;
+    if (manager) Fight_Manager_fni_GetActorAttackStatus(manager, &out, actor);
+    return out;
+}
+
 void Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst_GameObject* actor)
 {
     *out = 0;

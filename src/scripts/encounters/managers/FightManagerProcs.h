@@ -256,6 +256,8 @@ int32_t Fight_Manager_fni_GetActorKind(OBJ_tdst_GameObject* manager, OBJ_tdst_Ga
 /// The actor's fight state: the hero's and the companion's attack status, a
 /// VeshMan's combat status; any other model traces, 0; none traces "Invalid Actor".
 void Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
+/// The same as a value: 0 without the manager; "Invalid Actor" for none.
+int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
 /// VeshMan: its guard state; Soldier: 3; any other model: 0 (no trace).
 void Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
 /// The thrower of a projectile; none for an object without identity flag 32

@@ -450,27 +450,6 @@ TEST(VeshManBestAction, AHitReactionStillPlayingIsKept)
     EXPECT_EQ(Answer(VeshMan_fni_GetBestAction, a.S()), a.V().Get(i_Behavior));
 }
 
-TEST(VeshManBestAction, ATargetOfStatus190WithNoGuardNeedGivesTheIdle)
-{
-    Attacker a;
-    OBJ_tdst_GameObject* actor = a.w.actors[0];
-    VeshMan_fnv_SetTarget(a.S(), actor);
-    pending::ScriptForActor("Fight_Manager_fni_GetActorAttackStatus", actor, 190);
-    // The actor is a fight target; the soldier holds a slot of its layout, ready.
-    int32_t listed = 0;
-    Fight_Manager_fnb_AddActor(a.w.fightManager, &listed, 2, actor);
-    ASSERT_EQ(listed, 1);
-    MatrixLayout(a.w.fightManager, actor, a.S(), 63);
-    Fight_Manager_fnv_DeclareReady(a.w.fightManager, a.S(), actor);
-    CRT_srand(3);
-    for (int i = 0; i < 20; ++i)
-    {
-        EXPECT_EQ(Answer(VeshMan_fni_GetBestAction, a.S()), Entry(a.S(), 0));
-        EXPECT_EQ(a.V().Get(i_CombatMode), 210);
-        EXPECT_EQ(a.V().Get(i_TargetAttackStatus), 190);
-    }
-}
-
 TEST(VeshManBestAction, TheAttackIsDrawnAmongTheThreeNearestRangesAndNeverRepeated)
 {
     // Ranges 1, 2, 3 and 6 against a target nearer than 1.5: the first
