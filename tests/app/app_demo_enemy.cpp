@@ -6,11 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "app/support/DemoGame.h"
 #include "demo/DemoEncounters.h"
@@ -69,13 +72,13 @@ std::map<uint32_t, EnemyPoint> ReadSoldierTrace(const std::string& log)
 }
 
 /// The hero runs north along his lane, then north-west towards S's spot and
-/// stops at frame 200; the run of frames frames with the hero and enemy
-/// traces every 10 frames. Its log.
+/// stops at frame 170 in the open, about 4 m from it; the run of frames
+/// frames with the hero and enemy traces every 10 frames. Its log.
 void WalkTowardsTheSpot(uint32_t frames, std::string* log)
 {
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build());
-    kootest::WriteFile(game.Dir() / "input.txt", "60 key 17 1\n130 key 30 1\n200 key 30 0\n200 key 17 0\n");
+    kootest::WriteFile(game.Dir() / "input.txt", "60 key 17 1\n95 key 30 1\n170 key 30 0\n170 key 17 0\n");
     const kootest::ChildResult run = game.Run(
         frames, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"}, {"KOO_ENEMY_TRACE", "10"}});
     ASSERT_EQ(0, run.exitCode) << run.output;
@@ -142,13 +145,14 @@ TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
 
 // The hero walks up near S's spot and stands. S's sight and hit rays meet
 // his body: it takes him as its target, walks up to him and attacks (its
-// attack class) within its reach, while he still stands where he stopped.
+// attack class) within its blade's reach (its longest attack range less
+// 0.5), while he still stands where he stopped.
 TEST(DemoSoldier, SoldierSSeesTheStillHerosBodyWalksUpToHimAndAttacks)
 {
     constexpr int kAttackClass = 16;
-    constexpr float kReach = 2.5f;
+    constexpr float kReach = 1.4f;
     std::string log;
-    ASSERT_NO_FATAL_FAILURE(WalkTowardsTheSpot(600, &log));
+    ASSERT_NO_FATAL_FAILURE(WalkTowardsTheSpot(700, &log));
     const std::map<uint32_t, apptest::TracePoint> hero = apptest::ReadTrace(log);
     const std::map<uint32_t, EnemyPoint> s = ReadSoldierTrace(log);
     ASSERT_FALSE(s.empty()) << log;
@@ -170,5 +174,45 @@ TEST(DemoSoldier, SoldierSSeesTheStillHerosBodyWalksUpToHimAndAttacks)
     ASSERT_TRUE(hero.count(250));
     EXPECT_NEAR(h.x, hero.at(250).x, 1e-3f);
     EXPECT_NEAR(h.y, hero.at(250).y, 1e-3f);
+}
+
+// S's blows reach the standing hero and go through his hurt path: his life
+// (as the fight manager reads it) falls by one blow's strength, 10, at a
+// time, each time while S plays an attack, and he plays his hurt reaction
+// (state 18, 1801) and recovers from it (standing, state 3; he has not
+// drawn his sword). A blow hurts
+// him once however many frames its blade sweeps through him.
+TEST(DemoSoldier, EachOfSoldierSsBlowsTakesTenOfTheStandingHerosLifeAndHeReacts)
+{
+    constexpr int kAttackClass = 16, kHurtState = 18, kHurtSub = 1801, kStanding = 3, kBlow = 10;
+    std::string log;
+    ASSERT_NO_FATAL_FAILURE(WalkTowardsTheSpot(1000, &log));
+    const std::map<uint32_t, apptest::TracePoint> hero = apptest::ReadTrace(log);
+    const std::map<uint32_t, EnemyPoint> s = ReadSoldierTrace(log);
+    ASSERT_FALSE(s.empty()) << log;
+    int life = 100, blows = 0;
+    for (auto it = s.begin(); it != s.end(); ++it)
+    {
+        const auto& [frame, p] = *it;
+        EXPECT_EQ(p.life, 60) << "the hero does not strike: S keeps its life, frame " << frame;
+        if (p.target != demo::kHeroKey) continue;
+        if (p.tlife == life) continue;
+        ++blows;
+        EXPECT_EQ(p.tlife, life - kBlow) << "frame " << frame;
+        // The blow of an attack S plays now or played at the last trace.
+        const bool attacking = p.cls == kAttackClass || (it != s.begin() && std::prev(it)->second.cls == kAttackClass);
+        EXPECT_TRUE(attacking) << "frame " << frame;
+        life = p.tlife;
+    }
+    EXPECT_GE(blows, 2) << log;
+    EXPECT_GT(life, 0) << "he is still alive";
+    uint32_t hurt = 0, recovered = 0;
+    for (const auto& [frame, h] : hero)
+    {
+        if (h.state == kHurtState && h.sub == kHurtSub && !hurt) hurt = frame;
+        if (hurt && frame > hurt && h.state == kStanding && !recovered) recovered = frame;
+    }
+    EXPECT_NE(hurt, 0u) << "his hurt reaction";
+    EXPECT_NE(recovered, 0u) << "standing again";
 }
 }  // namespace demoenemy

@@ -27,16 +27,17 @@ constexpr uint32_t kStartLayouts = 0x08001e23u, kMessagePump = 0x08001e24u, kUpd
                    kResync = 0x320116f4u;
 
 /// The fight manager as the room runs it: the kit's layout content with a
-/// ring of radius 1.8, its start-up and removal on the start-up events, its
-/// pump on slot 1 and its layouts' start-up on slot 2, which makes the slot
-/// markers (copies of the marker template) and then runs the fight update
-/// there every frame. Without markers every slot is blocked and no target
-/// ever has room for an attacker.
+/// ring of radius 1.2 (its slots within soldier S's reach), its start-up
+/// and removal on the start-up events, its pump on slot 1 and its layouts'
+/// start-up on slot 2, which makes the slot markers (copies of the marker
+/// template) and then runs the fight update there every frame. Without
+/// markers every slot is blocked and no target ever has room for an
+/// attacker.
 contentkit::EnemyModel FightManager()
 {
     using namespace encounters::fight;
     contentkit::EnemyModel m = contentkit::FightManagerModel();
-    m.Set(af_LayoutParamB, 0, 1.8f);
+    m.Set(af_LayoutParamB, 0, 1.2f);
     m.SetKey(o_CopyTemplate, kSlotMarkerKey);
     m.Set(i_DefaultMaxAttacks, 1);
     m.Set(b_RunUpdateAtStart, 1);

@@ -151,7 +151,7 @@ void AddModel(contentkit::ContainerWriter& c)
     own.Set(f_CloseRange, 8.0f);
     // It fights: it takes attack orders (kind 3) and is ready to strike
     // every second, at a target within a metre of its own height, every
-    // time its turn comes (its reach 2.5 m: its longest attack less 0.5,
+    // time its turn comes (its reach 1.4 m: its longest attack less 0.5,
     // and a margin of 0.5).
     own.Set(b_OrderKind3Allowed, 1);
     own.Set(f_CounterInterval, 1.0f);
@@ -163,6 +163,13 @@ void AddModel(contentkit::ContainerWriter& c)
     // Its three attacks belong to its first attack set (the one it uses
     // without a second set).
     for (int32_t i = 0; i < 3; ++i) own.Set(ai_AttackFlags, i, 2);
+    // Its blows take 10 from the hero's life, from whichever side.
+    own.Set(f_AttackStrength, 10.0f);
+    for (enemy::Var<enemy::VarType::F32> factor : {f_FrontFactor, f_SideFactor, f_BackFactor}) own.Set(factor, 1.0f);
+    // Their ranges are what the blade reaches: with the fight manager's
+    // ring of 1.2 m it strikes from its slot, not from 2 m off.
+    const float ranges[3] = {1.5f, 1.7f, 1.9f};
+    for (int32_t i = 0; i < 3; ++i) own.Set(af_AttackRanges, i, ranges[i]);
     // Turn limits (turn speed in blends a second, its rise a second): a
     // quarter turn in about half a second, quicker close in and attacking.
     own.Set(f_BaseMaxTurnSpeed, 6.0f);

@@ -169,6 +169,15 @@ void AddFigureKit(contentkit::ContainerWriter& c, const std::vector<FigureMove>&
         contentkit::Action action;
         action.loopItem = m.loops ? 0 : 255;
         action.items = {item};
+        const auto then = std::find_if(moves.begin(), moves.end(),
+                                       [&](const FigureMove& o) { return m.thenMove && o.number == m.thenMove; });
+        if (then != moves.end())
+        {
+            contentkit::ActionItem second = item;
+            second.lists[0] = keys.firstList + uint32_t(then - moves.begin());
+            second.flags = then->itemFlags;
+            action.items.push_back(second);
+        }
         c.AddFile(actionKey, contentkit::ActionWriter::Write(action));
         entries[m.number] = actionKey;
     }

@@ -1,7 +1,8 @@
 #pragma once
 // An action kit whose items move their owner's root and play the content
 // kit's figure motions on the bones of a skeleton of the hero's build (the
-// demo hero and the demo companion): one action a move, one item each.
+// demo hero and the demo companion): one action a move, one item each (two
+// for a move followed by another's list).
 
 #include <cstdint>
 #include <vector>
@@ -44,6 +45,10 @@ struct FigureMove
     /// of its owner's model as the owner (none while callKey is 0).
     uint32_t callKey = 0;
     std::vector<uint16_t> callFrames{};
+    /// A second item that plays the list of the move of this number (the
+    /// landing of a reaction that throws its owner, whose item the owner's
+    /// scripts wait for); 0 for none.
+    uint16_t thenMove = 0;
 };
 
 /// The kit's key, its first action's and first track list's (one each a move,

@@ -56,7 +56,8 @@ contentkit::FigureKeys FigureKeys()
 using contentkit::FigureClip;
 using contentkit::FigureMotion;
 constexpr FigureClip kStand{FigureMotion::Stand}, kTurn{FigureMotion::Turn}, kStop{FigureMotion::Stop},
-    kJump{FigureMotion::Jump}, kFall{FigureMotion::Fall}, kLand{FigureMotion::Land};
+    kJump{FigureMotion::Jump}, kFall{FigureMotion::Fall}, kLand{FigureMotion::Land}, kHurt{FigureMotion::Hurt},
+    kDeath{FigureMotion::Death};
 // Stand 1 (and 0, 2; a breath every 3 s), walk 3 at 1.5 m/s (a stride of
 // 1.5 m over 60 frames), run 4 at about 5 m/s (the ground movement plays
 // the run at 12 to 16 frames a second: a stride of 3 m over its 9 frames; it
@@ -64,10 +65,11 @@ constexpr FigureClip kStand{FigureMotion::Stand}, kTurn{FigureMotion::Turn}, kSt
 // turn on the spot), stops 17, 18, jumps 48 and 42 (on the run he keeps the
 // run's speed), fall 59, landings 60, 61, falls 69, 70, the fight stance
 // 450 the combat start enters, the attacks 523, 524 the combat start plays,
-// and the sword's draw 440 (a secondary action). A move's root goes along
-// his sight as each of its cycles starts (the first key re-bases it): the
-// walk and the run are a stride long, so that he follows his turning sight
-// from his next stride.
+// the sword's draw 440 (a secondary action), the hurt reactions 409, 411,
+// 413, 415 a blow plays by its side with their landings 410 to 416, and
+// the death 402. A move's root goes along his sight as each of its cycles
+// starts (the first key re-bases it): the walk and the run are a stride
+// long, so that he follows his turning sight from his next stride.
 const FigureMove kMoves[] = {
     {0, 60, 0, true, kStand, 0, 20},
     {1, 60, 0, true, kStand, 0, 20},
@@ -92,6 +94,15 @@ const FigureMove kMoves[] = {
     {440, 20, 0, false, kStand},
     // A trap's hurt (a blade's blow): he stands through it, half a second.
     {391, 30, 0, false, kStand},
+    {409, 24, 0, false, kHurt},
+    {411, 24, 0, false, kHurt},
+    {413, 24, 0, false, kHurt},
+    {415, 24, 0, false, kHurt},
+    {410, 12, 0, false, kLand},
+    {412, 12, 0, false, kLand},
+    {414, 12, 0, false, kLand},
+    {416, 12, 0, false, kLand},
+    {402, 90, 0, false, kDeath},
 };
 
 /// Moves on the ground hand their move to the hero's dynamics (root motion
@@ -105,6 +116,11 @@ void AddActionKit(contentkit::ContainerWriter& c)
     {
         const bool air = m.rise > 0.0f || m.number == 59 || m.number == 69 || m.number == 70;
         m.rootMode = air ? 0 : 6;
+        // A blow's reaction throws him (its first item) and lands him (its
+        // second, where his scripts wait to play the landing move after it);
+        // the reactions, landings and death end.
+        if (m.number >= 409 && m.number <= 416 && m.number % 2 == 1) m.thenMove = uint16_t(m.number + 1);
+        if ((m.number >= 409 && m.number <= 416) || m.number == 402) m.keyedRoot = true;
     }
     AddFigureKit(c, moves, {kKitKey, kFirstActionKey, kFirstListKey}, contentkit::HeroFigureLook().body);
 }

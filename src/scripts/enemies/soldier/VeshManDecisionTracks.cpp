@@ -80,10 +80,7 @@ void ApplyEntryRules(OBJ_tdst_GameObject* self, Vars& v, int32_t entry, int32_t 
         }
     }
     else if (flags & 0x04000000)
-    {
         allowed = ended || blend < 3;
-        if (allowed) VeshMan_fnv_ClearHitList(self);
-    }
     else if (flags & 0x08000000)
     {
         allowed = entry != v.Get(i_Behavior);
@@ -102,6 +99,9 @@ void ApplyEntryRules(OBJ_tdst_GameObject* self, Vars& v, int32_t entry, int32_t 
     const int32_t current = v.Get(i_Behavior);
     if (entry == -1 || blend == 20 || !allowed || !v.Get(b_TrackDone)) return;
     if (entry == current && !(uint32_t(entry) & 0x06000000u)) return;
+    // The hit list empties as the behaviour changes, not on every frame the
+    // change would be allowed: an attack still playing hurts each actor once.
+    if (!(flags & 0x02000000) && (flags & 0x04000000)) VeshMan_fnv_ClearHitList(self);
     if (chooser == Chooser::Fight) VeshMan_fni_FindAttackWithTarget(self, entry & 0xffff);
     else VeshMan_fni_FindAttackNotWanted(self, entry & 0xffff);
     ChangeTo(self, v, entry, entry == current && (AI_EvalFunc_ACTGetNextItemKey_C(self) & 1));
