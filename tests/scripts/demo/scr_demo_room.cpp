@@ -124,44 +124,35 @@ TEST(DemoRoom, AResetInTheFrameOfTheLoadKeepsTheVolumesOfObjectsWithoutTheirBone
     scrdemotest::DemoScriptWorld demo;
     ASSERT_NO_FATAL_FAILURE(demo.Load());
     ASSERT_EQ(ENG_gb_PostLoad, 1) << "the list's load asks for the post-load events";
-    struct Loaded
-    {
-        OBJ_tdst_GameObject* object;
-        MATH_tdst_Vector min, max;
-    };
-    std::vector<Loaded> animated;
+    std::vector<OBJ_tdst_GameObject*> animated;
     WOR_ForEachObject(&demo.World()->st_AllWorldObjects, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) || (o->ul_ControlFlags & OBJ_C_ControlFlag_BVFrozen)) return;
         const ANI_tdst_Anim* anim = ANI_GetAnim(o);
         if (!anim || !anim->pst_TemplateSkeleton || !o->pst_BV || OBJ_BV_GetType(o->pst_BV) != OBJ_C_BV_AABBox ||
             OBJ_BV_IsEmpty(o))
             return;
-        animated.push_back({o, o->pst_BV->st_GMin, o->pst_BV->st_GMax});
+        animated.push_back(o);
     });
     ASSERT_GE(animated.size(), 1u) << "soldier S's template at least, loaded with a volume";
     const auto volumes = [&] {
         std::ostringstream out;
-        for (const Loaded& a : animated)
+        for (const OBJ_tdst_GameObject* o : animated)
         {
-            const OBJ_tdst_BV* bv = a.object->pst_BV;
-            const MATH_tdst_Vector& t = a.object->pst_Matrices[0].T;
+            const OBJ_tdst_BV* bv = o->pst_BV;
+            const MATH_tdst_Vector& t = o->pst_Matrices[0].T;
             out << "object at " << t.x << ' ' << t.y << ' ' << t.z << ": " << bv->st_GMin.x << ' ' << bv->st_GMin.y
                 << ' ' << bv->st_GMin.z << " / " << bv->st_GMax.x << ' ' << bv->st_GMax.y << ' ' << bv->st_GMax.z
-                << (OBJ_BV_IsEmpty(a.object) ? " (empty)" : "") << '\n';
+                << (OBJ_BV_IsEmpty(o) ? " (empty)" : "") << '\n';
         }
         return out.str();
     };
-    std::ostringstream loaded;
-    for (const Loaded& a : animated)
-    {
-        const MATH_tdst_Vector& t = a.object->pst_Matrices[0].T;
-        loaded << "object at " << t.x << ' ' << t.y << ' ' << t.z << ": " << a.min.x << ' ' << a.min.y << ' ' << a.min.z
-               << " / " << a.max.x << ' ' << a.max.y << ' ' << a.max.z << '\n';
-    }
+    const std::string loaded = volumes();
 
     AI_EvalFunc_WORReinit_C();
     ENG_Reset();
-    EXPECT_EQ(volumes(), loaded.str()) << "the volumes after the reset";
+    EXPECT_EQ(volumes(), loaded) << "the volumes after the reset";
+    // The start events the running loop's reset sends, its one-shot marks
+    // then cleared as the frame clears them, and a frame.
     ENG_NotifyWorldsLoaded();
     ENG_gb_PostLoad = 0;
     ENG_gb_ResetRequest = 0;
