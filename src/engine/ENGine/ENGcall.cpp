@@ -147,16 +147,6 @@ void ForEachObject(Fn fn)
     }
 }
 
-// Skeletons and players come with the load: every animated object not yet
-// attached gets them (once; an attached one is left as it is).
-void AttachLoadedAnimations()
-{
-    ForEachObject([](OBJ_tdst_GameObject* object) {
-        ENG_Step("ANI_AttachAnimation");
-        ANI_AttachAnimation(object, object->pst_World);
-    });
-}
-
 }  // namespace
 
 void ENG_WorldCall(WOR_tdst_World* world)
@@ -242,8 +232,12 @@ void ENG_NotifyWorldsLoaded()
     AI_ResetDynAINodeStacks();
     const int wasRunning = ENG_gb_Running;
     ENG_gb_Running = 1;
-    // Before the start events: a start that reads its bones finds them.
-    AttachLoadedAnimations();
+    // Skeletons and players come with the load, before the start events:
+    // a start that reads its bones finds them.
+    ForEachObject([](OBJ_tdst_GameObject* object) {
+        ENG_Step("ANI_AttachAnimation");
+        ANI_AttachAnimation(object, object->pst_World);
+    });
     ForEachObject([](OBJ_tdst_GameObject* object) {
         if (object->ul_IdentityFlags & OBJ_C_IdentityFlag_AI)
         {
@@ -278,10 +272,6 @@ void ENG_Reset()
     ENG_Step("AI_Factory_RestoreAll");
     AI_Factory_RestoreAll();
     WOR_gul_LoadGeneration += 1;
-    // A reset in the frame of a load comes before the load's start events:
-    // the objects take their skeletons first, so that the reset computes an
-    // animated object's volume from its bones rather than from none.
-    AttachLoadedAnimations();
     ARR_tdst_PtrValueTable& worlds = WOR_gst_AllWorlds.st_Worlds;
     for (size_t i = 0; i < EntryCount(worlds); ++i)
     {

@@ -107,14 +107,18 @@ bool MayCompute(const OBJ_tdst_GameObject* object, int onlyIfEmpty)
     return onlyIfEmpty == 0 || OBJ_BV_IsEmpty(object);
 }
 
-/// The skeleton's bones merged into the owner's box.
+/// The skeleton's bones merged into the owner's box. Before the object has
+/// its skeleton (a reset in the frame of its load, before the attach) there
+/// is nothing to merge: the volume stays as loaded rather than becoming a
+/// point that the broad phase and the display never meet.
 void ComputeFromSkeleton(OBJ_tdst_GameObject* object)
 {
+    ANI_tdst_Anim* anim = static_cast<ANI_tdst_Anim*>(object->pst_Base->p_VisualOrAnim);
+    GRP_tdst_Group* group = anim ? anim->pst_Skeleton : nullptr;
+    if (!group || group->l_Count <= 0) return;
     OBJ_tdst_BV* bv = object->pst_BV;
     MATH_InitVector(&bv->st_GMin, 0.0f, 0.0f, 0.0f);
     MATH_InitVector(&bv->st_GMax, 0.0f, 0.0f, 0.0f);
-    ANI_tdst_Anim* anim = static_cast<ANI_tdst_Anim*>(object->pst_Base->p_VisualOrAnim);
-    GRP_tdst_Group* group = anim ? anim->pst_Skeleton : nullptr;
     for (int32_t i = 0; group && i < group->l_Count; ++i)
     {
         OBJ_tdst_GameObject* bone = group->ppst_Objects[i];

@@ -113,51 +113,53 @@ TEST(DemoRoom, EveryCollisionBoxLiesInsideItsObjectsVolumeAfterTheLoadAndAfterAR
 }
 
 // A reset asked for in the frame of a list's load runs before the load's
-// start events: an animated object whose volume is not kept as given takes
-// it from its skeleton's bones then, so it must have them (soldier S; a
-// volume taken from no bones is a point, which the broad phase never pairs).
-TEST(DemoRoom, AResetInTheFrameOfTheLoadTakesEveryAnimatedVolumeFromItsPlacedBones)
+// start events, which give the animated objects their skeletons: an object
+// whose volume is not kept as given would take it from bones it does not
+// have yet. It keeps the volume it loaded with (soldier S's template among
+// them; a volume taken from no bones is a point, which the broad phase and
+// the display never meet), and still has it once the first frame has given
+// it its skeleton.
+TEST(DemoRoom, AResetInTheFrameOfTheLoadKeepsTheVolumesOfObjectsWithoutTheirBonesYet)
 {
     scrdemotest::DemoScriptWorld demo;
     ASSERT_NO_FATAL_FAILURE(demo.Load());
     ASSERT_EQ(ENG_gb_PostLoad, 1) << "the list's load asks for the post-load events";
-    AI_EvalFunc_WORReinit_C();
-    ENG_Reset();
-
-    int checked = 0;
-    std::ostringstream faults;
+    std::vector<OBJ_tdst_GameObject*> animated;
     WOR_ForEachObject(&demo.World()->st_AllWorldObjects, [&](OBJ_tdst_GameObject* o, ARR_tdst_PtrValueEntry*) {
         if (!(o->ul_IdentityFlags & OBJ_C_IdentityFlag_Anims) || (o->ul_ControlFlags & OBJ_C_ControlFlag_BVFrozen)) return;
         const ANI_tdst_Anim* anim = ANI_GetAnim(o);
-        if (!anim || !anim->pst_TemplateSkeleton || !o->pst_BV || OBJ_BV_GetType(o->pst_BV) != OBJ_C_BV_AABBox) return;
-        ++checked;
-        const MATH_tdst_Vector& t = o->pst_Matrices[0].T;
-        const GRP_tdst_Group* bones = anim->pst_Skeleton;
-        if (!bones || bones->l_Count <= 0)
-        {
-            faults << "object at " << t.x << ' ' << t.y << ' ' << t.z << " has no bones after the reset\n";
+        if (!anim || !anim->pst_TemplateSkeleton || !o->pst_BV || OBJ_BV_GetType(o->pst_BV) != OBJ_C_BV_AABBox ||
+            OBJ_BV_IsEmpty(o))
             return;
-        }
-        const float* lo = &o->pst_BV->st_GMin.x;
-        const float* hi = &o->pst_BV->st_GMax.x;
-        if (OBJ_BV_IsEmpty(o)) faults << "object at " << t.x << ' ' << t.y << ' ' << t.z << " has an empty volume\n";
-        for (int32_t i = 0; i < bones->l_Count; ++i)
-        {
-            const OBJ_tdst_GameObject* bone = bones->ppst_Objects[i];
-            if (!bone) continue;
-            const float* p = &bone->pst_Matrices[0].T.x;
-            for (int a = 0; a < 3; ++a)
-                if (p[a] - (&t.x)[a] < lo[a] - kTolerance || p[a] - (&t.x)[a] > hi[a] + kTolerance)
-                {
-                    faults << "object at " << t.x << ' ' << t.y << ' ' << t.z << ": bone " << i << " at " << p[0] << ' '
-                           << p[1] << ' ' << p[2] << " lies outside its volume " << lo[0] << ' ' << lo[1] << ' '
-                           << lo[2] << " / " << hi[0] << ' ' << hi[1] << ' ' << hi[2] << '\n';
-                    break;
-                }
-        }
+        animated.push_back(o);
     });
-    EXPECT_EQ(faults.str(), "");
-    EXPECT_GE(checked, 1) << "soldier S at least";
+    ASSERT_GE(animated.size(), 1u) << "soldier S's template at least, loaded with a volume";
+    const auto volumes = [&] {
+        std::ostringstream out;
+        for (const OBJ_tdst_GameObject* o : animated)
+        {
+            const OBJ_tdst_BV* bv = o->pst_BV;
+            const MATH_tdst_Vector& t = o->pst_Matrices[0].T;
+            out << "object at " << t.x << ' ' << t.y << ' ' << t.z << ": " << bv->st_GMin.x << ' ' << bv->st_GMin.y
+                << ' ' << bv->st_GMin.z << " / " << bv->st_GMax.x << ' ' << bv->st_GMax.y << ' ' << bv->st_GMax.z
+                << (OBJ_BV_IsEmpty(o) ? " (empty)" : "") << '\n';
+        }
+        return out.str();
+    };
+    const std::string loaded = volumes();
+
+    AI_EvalFunc_WORReinit_C();
+    ENG_Reset();
+    EXPECT_EQ(volumes(), loaded) << "the volumes after the reset";
+    // The start events the running loop's reset sends, its one-shot marks
+    // then cleared as the frame clears them, and a frame.
+    ENG_NotifyWorldsLoaded();
+    ENG_gb_PostLoad = 0;
+    ENG_gb_ResetRequest = 0;
+    TIM_gf_FrameTime = 1.0f / 60.0f;
+    TIM_gf_Time += TIM_gf_FrameTime;
+    ENG_WorldCall(demo.World());
+    EXPECT_EQ(volumes().find("(empty)"), std::string::npos) << volumes();
 }
 
 TEST(DemoRoom, TheLoadedObjectsRunInTheOrdersTheirStartsSetFromTheNextFrame)
