@@ -427,6 +427,51 @@ TEST(VeshManHurt, ResumingTheFightUnfreezesTheSoldiersHoldingALayoutSlotOnly)
     EXPECT_EQ(s.w.S(1).Get(b_Frozen), 1) << "a soldier outside the layout waits for its own check";
 }
 
+/// The fight manager's question whether a soldier is frozen, on soldiers
+/// frozen by their own hurt handling: a kind-6 hurt freezes a desintegrating
+/// soldier for its freeze time, after which its time steps run out and the
+/// answer goes back to 0; the hero's power hurt (word 0x200012, kind 2)
+/// leaves a soldier close to the hero unfrozen (its proximity weight), and a
+/// weapon's blow freezes none.
+TEST(VeshManHurt, TheFightManagerSeesTheSoldierFrozenByItsOwnHurtsOnly)
+{
+    constexpr int32_t kPowerWord = 0x200012;
+    const struct
+    {
+        const char* what;
+        int32_t word;
+        int32_t frozen;
+        bool thaws;
+    } cases[] = {
+        {"a weapon's blow", AttackWord(4), 0, false},
+        {"the power, the hero close", kPowerWord, 0, false},
+        {"a timed freeze", AttackWord(6), 1, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Soldier s({contentkit::Assign(f_DesintegrateOnDeath, 1.0f), contentkit::Assign(f_FreezeTime, 1.0f),
+                   contentkit::Assign(b_NoLifeLoss, 1)});
+        s.w.Frame();
+        int32_t answer = -1;
+        Fight_Manager_fni_GetSoldierWord1320(s.w.fightManager, &answer, s.S());
+        ASSERT_EQ(answer, 0) << "before the hurt";
+        ASSERT_EQ(s.Hit(10.0f, c.word), 1) << "taken as a hit";
+        ASSERT_EQ(s.V().Get(b_Frozen), c.frozen);
+        Fight_Manager_fni_GetSoldierWord1320(s.w.fightManager, &answer, s.S());
+        EXPECT_EQ(answer, c.frozen);
+        s.w.Run(2.0f);
+        Fight_Manager_fni_GetSoldierWord1320(s.w.fightManager, &answer, s.S());
+        EXPECT_EQ(answer, c.thaws ? 0 : c.frozen) << "two seconds on";
+        EXPECT_EQ(answer, s.V().Get(b_Frozen));
+    }
+    // Another model's actor answers 0.
+    int32_t answer = -1;
+    Soldier s;
+    Fight_Manager_fni_GetSoldierWord1320(s.w.fightManager, &answer, s.w.world.hero);
+    EXPECT_EQ(answer, 0);
+}
+
 TEST(VeshManHurt, TheStaggerRiposteBeatsTheBlockUpToItsLimit)
 {
     // Blocking while the spawner has actors to come; the stagger option.
