@@ -393,38 +393,48 @@ TEST(VeshManHurt, AStrongAttackFromALowerRankIsOrdinaryAndOnAFrozenSoldierIsType
 
 TEST(VeshManHurt, ResumingTheFightUnfreezesTheSoldiersHoldingALayoutSlotOnly)
 {
-    // The first soldier holds a slot of the hero's layout (free ground all
-    // round, so that no slot is blocked); the second holds none.
-    Soldier s({contentkit::Assign(b_FreezeEffect, 1)}, Link::Closed,
-              [](EnemyWorld& w) { w.Grid(std::vector<std::string>(12, std::string(12, '.')), -6, -6); });
-    OBJ_tdst_GameObject* fm = s.w.fightManager;
-    // Both soldiers are the fight's fighters, as their spawner announces
-    // them: the manager's update places a ring's slots only in a fight.
-    Fight_Manager_fnv_AddFighters(fm, 2);
-    int32_t layout = -9;
-    Fight_Manager_fni_LayoutAddTarget(fm, &layout, s.w.world.hero);
-    ASSERT_EQ(layout, 0);
-    s.w.Run(1.5f);
-    MatrixLayout(fm, s.w.world.hero, s.S(), 63);
-    const encounters::fight::Vars f = s.w.Fight();
-    std::vector<OBJ_tdst_GameObject*> holders;
-    for (int32_t i = 0; i < encounters::fight::kSlots; ++i)
-        if (const uint32_t ref = f.Get(encounters::fight::ao_SlotOccupant, i, 0, 0)) holders.push_back(AI2C_RefToObject(ref));
-    ASSERT_EQ(std::count(holders.begin(), holders.end(), s.S()), 1) << "the first soldier holds a slot";
-    ASSERT_EQ(std::count(holders.begin(), holders.end(), s.w.Soldier(1)), 0);
+    // With the desintegration modifier on its head bone the slot holder
+    // leaves its suspension at once; without, it waits for its own time-step
+    // walk (its short step, then the open one the resumed fight ends).
+    for (const int32_t modifier : {1, 0})
+    {
+        SCOPED_TRACE(modifier);
+        // The first soldier holds a slot of the hero's layout (free ground
+        // all round, so that no slot is blocked); the second holds none.
+        Soldier s({contentkit::Assign(b_FreezeEffect, 1), contentkit::Assign(b_HasDesintegration, modifier)},
+                  Link::Closed,
+                  [](EnemyWorld& w) { w.Grid(std::vector<std::string>(12, std::string(12, '.')), -6, -6); });
+        OBJ_tdst_GameObject* fm = s.w.fightManager;
+        // Both soldiers are the fight's fighters, as their spawner announces
+        // them: the manager's update places a ring's slots only in a fight.
+        Fight_Manager_fnv_AddFighters(fm, 2);
+        int32_t layout = -9;
+        Fight_Manager_fni_LayoutAddTarget(fm, &layout, s.w.world.hero);
+        ASSERT_EQ(layout, 0);
+        s.w.Run(1.5f);
+        MatrixLayout(fm, s.w.world.hero, s.S(), 63);
+        const encounters::fight::Vars f = s.w.Fight();
+        std::vector<OBJ_tdst_GameObject*> holders;
+        for (int32_t i = 0; i < encounters::fight::kSlots; ++i)
+            if (const uint32_t ref = f.Get(encounters::fight::ao_SlotOccupant, i, 0, 0)) holders.push_back(AI2C_RefToObject(ref));
+        ASSERT_EQ(std::count(holders.begin(), holders.end(), s.S()), 1) << "the first soldier holds a slot";
+        ASSERT_EQ(std::count(holders.begin(), holders.end(), s.w.Soldier(1)), 0);
 
-    AI_TriggerEvent(s.w.Soldier(1), kSetEvent);  // its freeze effect too
-    Fight_Manager_fnv_SetFightSuspended(fm, 1);
-    for (OBJ_tdst_GameObject* soldier : {s.S(), s.w.Soldier(1)}) VeshMan_fnv_CheckSuspendFreeze(soldier);
-    ASSERT_EQ(s.V().Get(b_Frozen), 1);
-    ASSERT_EQ(s.w.S(1).Get(b_Frozen), 1);
-    Fight_Manager_fnv_SetFightSuspended(fm, 1);
-    EXPECT_EQ(s.V().Get(b_Frozen), 1) << "suspending touches no soldier";
+        AI_TriggerEvent(s.w.Soldier(1), kSetEvent);  // its freeze effect too
+        Fight_Manager_fnv_SetFightSuspended(fm, 1);
+        for (OBJ_tdst_GameObject* soldier : {s.S(), s.w.Soldier(1)}) VeshMan_fnv_CheckSuspendFreeze(soldier);
+        ASSERT_EQ(s.V().Get(b_Frozen), 1);
+        ASSERT_EQ(s.w.S(1).Get(b_Frozen), 1);
+        Fight_Manager_fnv_SetFightSuspended(fm, 1);
+        EXPECT_EQ(s.V().Get(b_Frozen), 1) << "suspending touches no soldier";
 
-    Fight_Manager_fnv_SetFightSuspended(fm, 0);
-    EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(fm), 0);
-    EXPECT_EQ(s.V().Get(b_Frozen), 0) << "the slot holder leaves its suspension at once";
-    EXPECT_EQ(s.w.S(1).Get(b_Frozen), 1) << "a soldier outside the layout waits for its own check";
+        Fight_Manager_fnv_SetFightSuspended(fm, 0);
+        EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(fm), 0);
+        EXPECT_EQ(s.V().Get(b_Frozen), 1 - modifier) << "the slot holder with the modifier leaves at once";
+        EXPECT_EQ(s.w.S(1).Get(b_Frozen), 1) << "a soldier outside the layout waits for its own check";
+        s.w.Run(1.0f);
+        EXPECT_EQ(s.V().Get(b_Frozen), 0) << "its own time steps end the suspension";
+    }
 }
 
 /// The fight manager's question whether a soldier is frozen, on soldiers
