@@ -371,11 +371,14 @@ void GetActorPriority(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst_GameObject* a
         enemy::Report("GetActorPriority", "GetActorPriority: Unknown actor model to use", actor);
 }
 
+// The soldier's frozen flag, read by name: its block packs only the fields
+// its functions use, so the word number of a longer block falls elsewhere
+// in it (on one of its time-step factors).
 void Fight_Manager_fni_GetSoldierWord1320(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst_GameObject* actor)
 {
     *out = 0;
     if (ModelOf(actor) == Model::VeshMan)
-        *out = enemy::WordOf(actor, 1320);
+        *out = enemy::WordOf(actor, enemy::soldier::b_Frozen.offset);
     else
         Unknown("Fight_Manager_fni_GetSoldierWord1320", actor);
 }

@@ -244,7 +244,7 @@ void Fight_Manager_fnb_DeliverToActor(OBJ_tdst_GameObject* manager, int32_t* out
                                       AI_tdst_Message* message);
 void Fight_Manager_fnb_ActorStatusDiffers(OBJ_tdst_GameObject* manager, int32_t* out, int32_t value,
                                           OBJ_tdst_GameObject* actor);
-/// out := word 1320 of a VeshMan actor; 0 for any other (logged).
+/// out := a VeshMan actor's frozen flag (`b_Frozen`); 0 for any other (logged).
 void Fight_Manager_fni_GetSoldierWord1320(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor);
 /// out := the manager's word 1800.
 void Fight_Manager_fni_GetWord1800(OBJ_tdst_GameObject* manager, int32_t* out);

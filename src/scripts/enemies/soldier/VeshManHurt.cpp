@@ -715,10 +715,13 @@ void VeshMan_fnv_UnfreezeOnResume(OBJ_tdst_GameObject* soldier)
     AI_EvalFunc_MDF28Request_C(head, 0, 4);
 }
 
+// Only a soldier whose head bone carries the desintegration modifier leaves
+// its suspension here (its time steps and the head bone's timing reset); any
+// other waits for its own time-step walk once the fight runs again.
 void VeshMan_fnv_ResumeAfterSuspension(OBJ_tdst_GameObject* soldier)
 {
     Target t(soldier, "VeshMan_fnv_ResumeAfterSuspension");
-    if (t && t.V().Get(b_Frozen)) VeshMan_fnv_UnfreezeOnResume(soldier);
+    if (t && t.V().Get(b_HasDesintegration)) VeshMan_fnv_UnfreezeOnResume(soldier);
 }
 
 void VeshMan_fnv_FallOutDeath(OBJ_tdst_GameObject* soldier)

@@ -393,38 +393,93 @@ TEST(VeshManHurt, AStrongAttackFromALowerRankIsOrdinaryAndOnAFrozenSoldierIsType
 
 TEST(VeshManHurt, ResumingTheFightUnfreezesTheSoldiersHoldingALayoutSlotOnly)
 {
-    // The first soldier holds a slot of the hero's layout (free ground all
-    // round, so that no slot is blocked); the second holds none.
-    Soldier s({contentkit::Assign(b_FreezeEffect, 1)}, Link::Closed,
-              [](EnemyWorld& w) { w.Grid(std::vector<std::string>(12, std::string(12, '.')), -6, -6); });
-    OBJ_tdst_GameObject* fm = s.w.fightManager;
-    // Both soldiers are the fight's fighters, as their spawner announces
-    // them: the manager's update places a ring's slots only in a fight.
-    Fight_Manager_fnv_AddFighters(fm, 2);
-    int32_t layout = -9;
-    Fight_Manager_fni_LayoutAddTarget(fm, &layout, s.w.world.hero);
-    ASSERT_EQ(layout, 0);
-    s.w.Run(1.5f);
-    MatrixLayout(fm, s.w.world.hero, s.S(), 63);
-    const encounters::fight::Vars f = s.w.Fight();
-    std::vector<OBJ_tdst_GameObject*> holders;
-    for (int32_t i = 0; i < encounters::fight::kSlots; ++i)
-        if (const uint32_t ref = f.Get(encounters::fight::ao_SlotOccupant, i, 0, 0)) holders.push_back(AI2C_RefToObject(ref));
-    ASSERT_EQ(std::count(holders.begin(), holders.end(), s.S()), 1) << "the first soldier holds a slot";
-    ASSERT_EQ(std::count(holders.begin(), holders.end(), s.w.Soldier(1)), 0);
+    // With the desintegration modifier on its head bone the slot holder
+    // leaves its suspension at once; without, it waits for its own time-step
+    // walk (its short step, then the open one the resumed fight ends).
+    for (const int32_t modifier : {1, 0})
+    {
+        SCOPED_TRACE(modifier);
+        // The first soldier holds a slot of the hero's layout (free ground
+        // all round, so that no slot is blocked); the second holds none.
+        Soldier s({contentkit::Assign(b_FreezeEffect, 1), contentkit::Assign(b_HasDesintegration, modifier)},
+                  Link::Closed,
+                  [](EnemyWorld& w) { w.Grid(std::vector<std::string>(12, std::string(12, '.')), -6, -6); });
+        OBJ_tdst_GameObject* fm = s.w.fightManager;
+        // Both soldiers are the fight's fighters, as their spawner announces
+        // them: the manager's update places a ring's slots only in a fight.
+        Fight_Manager_fnv_AddFighters(fm, 2);
+        int32_t layout = -9;
+        Fight_Manager_fni_LayoutAddTarget(fm, &layout, s.w.world.hero);
+        ASSERT_EQ(layout, 0);
+        s.w.Run(1.5f);
+        MatrixLayout(fm, s.w.world.hero, s.S(), 63);
+        const encounters::fight::Vars f = s.w.Fight();
+        std::vector<OBJ_tdst_GameObject*> holders;
+        for (int32_t i = 0; i < encounters::fight::kSlots; ++i)
+            if (const uint32_t ref = f.Get(encounters::fight::ao_SlotOccupant, i, 0, 0)) holders.push_back(AI2C_RefToObject(ref));
+        ASSERT_EQ(std::count(holders.begin(), holders.end(), s.S()), 1) << "the first soldier holds a slot";
+        ASSERT_EQ(std::count(holders.begin(), holders.end(), s.w.Soldier(1)), 0);
 
-    AI_TriggerEvent(s.w.Soldier(1), kSetEvent);  // its freeze effect too
-    Fight_Manager_fnv_SetFightSuspended(fm, 1);
-    for (OBJ_tdst_GameObject* soldier : {s.S(), s.w.Soldier(1)}) VeshMan_fnv_CheckSuspendFreeze(soldier);
-    ASSERT_EQ(s.V().Get(b_Frozen), 1);
-    ASSERT_EQ(s.w.S(1).Get(b_Frozen), 1);
-    Fight_Manager_fnv_SetFightSuspended(fm, 1);
-    EXPECT_EQ(s.V().Get(b_Frozen), 1) << "suspending touches no soldier";
+        AI_TriggerEvent(s.w.Soldier(1), kSetEvent);  // its freeze effect too
+        Fight_Manager_fnv_SetFightSuspended(fm, 1);
+        for (OBJ_tdst_GameObject* soldier : {s.S(), s.w.Soldier(1)}) VeshMan_fnv_CheckSuspendFreeze(soldier);
+        ASSERT_EQ(s.V().Get(b_Frozen), 1);
+        ASSERT_EQ(s.w.S(1).Get(b_Frozen), 1);
+        Fight_Manager_fnv_SetFightSuspended(fm, 1);
+        EXPECT_EQ(s.V().Get(b_Frozen), 1) << "suspending touches no soldier";
 
-    Fight_Manager_fnv_SetFightSuspended(fm, 0);
-    EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(fm), 0);
-    EXPECT_EQ(s.V().Get(b_Frozen), 0) << "the slot holder leaves its suspension at once";
-    EXPECT_EQ(s.w.S(1).Get(b_Frozen), 1) << "a soldier outside the layout waits for its own check";
+        Fight_Manager_fnv_SetFightSuspended(fm, 0);
+        EXPECT_EQ(Fight_Manager_fnb_IsFightSuspended(fm), 0);
+        EXPECT_EQ(s.V().Get(b_Frozen), 1 - modifier) << "the slot holder with the modifier leaves at once";
+        EXPECT_EQ(s.w.S(1).Get(b_Frozen), 1) << "a soldier outside the layout waits for its own check";
+        s.w.Run(1.0f);
+        EXPECT_EQ(s.V().Get(b_Frozen), 0) << "its own time steps end the suspension";
+    }
+}
+
+/// The fight manager's question whether a soldier is frozen, on soldiers
+/// frozen by their own hurt handling: a kind-6 hurt freezes a desintegrating
+/// soldier for its freeze time, after which its time steps run out and the
+/// answer goes back to 0; the hero's power hurt (word 0x200012, kind 2)
+/// leaves a soldier close to the hero unfrozen (its proximity weight), and a
+/// weapon's blow freezes none.
+TEST(VeshManHurt, TheFightManagerSeesTheSoldierFrozenByItsOwnHurtsOnly)
+{
+    constexpr int32_t kPowerWord = 0x200012;
+    const struct
+    {
+        const char* what;
+        int32_t word;
+        int32_t frozen;
+        bool thaws;
+    } cases[] = {
+        {"a weapon's blow", AttackWord(4), 0, false},
+        {"the power, the hero close", kPowerWord, 0, false},
+        {"a timed freeze", AttackWord(6), 1, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Soldier s({contentkit::Assign(f_DesintegrateOnDeath, 1.0f), contentkit::Assign(f_FreezeTime, 1.0f),
+                   contentkit::Assign(b_NoLifeLoss, 1)});
+        s.w.Frame();
+        int32_t answer = -1;
+        Fight_Manager_fni_GetSoldierWord1320(s.w.fightManager, &answer, s.S());
+        ASSERT_EQ(answer, 0) << "before the hurt";
+        ASSERT_EQ(s.Hit(10.0f, c.word), 1) << "taken as a hit";
+        ASSERT_EQ(s.V().Get(b_Frozen), c.frozen);
+        Fight_Manager_fni_GetSoldierWord1320(s.w.fightManager, &answer, s.S());
+        EXPECT_EQ(answer, c.frozen);
+        s.w.Run(2.0f);
+        Fight_Manager_fni_GetSoldierWord1320(s.w.fightManager, &answer, s.S());
+        EXPECT_EQ(answer, c.thaws ? 0 : c.frozen) << "two seconds on";
+        EXPECT_EQ(answer, s.V().Get(b_Frozen));
+    }
+    // Another model's actor answers 0.
+    int32_t answer = -1;
+    Soldier s;
+    Fight_Manager_fni_GetSoldierWord1320(s.w.fightManager, &answer, s.w.world.hero);
+    EXPECT_EQ(answer, 0);
 }
 
 TEST(VeshManHurt, TheStaggerRiposteBeatsTheBlockUpToItsLimit)
