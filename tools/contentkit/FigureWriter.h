@@ -64,6 +64,10 @@ struct FigureBody
     float neck = 0.17f;   ///< chest joint to head joint (the base of the neck)
     float head = 0.30f;   ///< head joint to the top of the head
     float girth = 1.0f;   ///< scales every width of the mesh
+    /// The head bone's J axis points where the face looks (its sight, -J,
+    /// to the back of the head): for a head its owner's scripts turn by
+    /// setting that sight away from what it looks at.
+    bool headSightBack = false;
 };
 
 /// Colours, 0x00RRGGBB.
@@ -89,7 +93,8 @@ std::array<std::array<float, 3>, kFigureJoints> FigureRestPlaces(const FigureBod
 /// pose of the mesh, from which the motions turn the bones. The upper and
 /// lower limbs lie along their I axis and bend about their K axis (the knees
 /// forward, the elbows back), as the engine's two-bone chains aim them; the
-/// trunk, the head, the hands and the feet are unturned. A skeleton's own
+/// trunk, the head (but with headSightBack: half a turn about the vertical),
+/// the hands and the feet are unturned. A skeleton's own
 /// files may rest every bone unturned: the motions' keys set each joint's
 /// turn and offset.
 std::array<std::array<float, 9>, kFigureJoints> FigureRestAxes(const FigureBody& body);

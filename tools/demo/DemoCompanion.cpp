@@ -7,6 +7,7 @@
 
 #include "DemoEnemies.h"
 #include "DemoFigureKit.h"
+#include "contentkit/ActionWriter.h"
 #include "contentkit/AiWriter.h"
 #include "contentkit/CollisionWriter.h"
 #include "contentkit/EnemyWriter.h"
@@ -38,7 +39,40 @@ contentkit::FigureKeys FigureKeys()
     return {0x00D00C60u, 0x00D00C61u, 0x1C00D009u, 0x00D00C63u, 0x00D00C64u, 0x00D00C65u, 0x00D00C66u, kCompanionKey};
 }
 
-/// Slighter and shorter than the hero: about 1.65 m.
+/// Her skeleton's group holds the hero's bones with the head at entry 3,
+/// where her scripts take their head object, and the hips at the head's
+/// entry in the hero's order.
+constexpr int32_t kHeadEntry = 3;
+int32_t EntryOf(int32_t heroEntry)
+{
+    using namespace contentkit::herobone;
+    return heroEntry == Head ? kHeadEntry : heroEntry == kHeadEntry ? Head : heroEntry;
+}
+
+contentkit::FigureEntries Entries()
+{
+    contentkit::FigureEntries entries = contentkit::HeroFigureEntries();
+    for (int32_t& e : entries) e = EntryOf(e);
+    return entries;
+}
+
+/// The skeleton's files: the hero's build's bones in her proportions (bone
+/// of the hero's entry e: kBoneKeys + e), her group in her order.
+std::vector<std::pair<uint32_t, std::string>> SkeletonFiles(const contentkit::FigureKeys& keys,
+                                                            const contentkit::FigureBody& body)
+{
+    std::vector<std::pair<uint32_t, std::string>> files =
+        contentkit::HeroSkeletonFiles(&keys, kCompanionKey, {kSkeletonKey, kBoneKeys, body});
+    std::vector<uint32_t> group(size_t(contentkit::herobone::Count));
+    for (int32_t e = 0; e < contentkit::herobone::Count; ++e) group[size_t(EntryOf(e))] = kBoneKeys + uint32_t(e);
+    for (auto& [key, bytes] : files)
+        if (key == kSkeletonKey) bytes = contentkit::ActionWriter::Group(group);
+    return files;
+}
+
+/// Slighter and shorter than the hero: about 1.65 m. Her head bone's J axis
+/// lies along her face: her look sets the head's sight away from what she
+/// looks at.
 contentkit::FigureLook Look()
 {
     contentkit::FigureLook look = contentkit::HeroFigureLook();
@@ -52,6 +86,7 @@ contentkit::FigureLook Look()
     b.neck = 0.15f;
     b.head = 0.27f;
     b.girth = 0.85f;
+    b.headSightBack = true;
     look.colours.tunic = kCompanionColour;
     look.colours.hair = 0x602810;
     look.colours.trousers = 0x385828;
@@ -186,13 +221,10 @@ std::vector<uint32_t> AddCompanion(contentkit::ContainerWriter& c, bool leverOrd
     const contentkit::FigureLook look = Look();
     const contentkit::FigureKeys keys = FigureKeys();
     AddModel(c, leverOrder);
-    AddFigureKit(c, Moves(), {kKitKey, kFirstActionKey, kFirstListKey}, look.body);
-    for (const auto& [key, bytes] :
-         contentkit::FigureFiles(look, contentkit::HeroFigureEntries(), contentkit::herobone::Skin, keys))
+    AddFigureKit(c, Moves(), {kKitKey, kFirstActionKey, kFirstListKey}, look.body, Entries());
+    for (const auto& [key, bytes] : contentkit::FigureFiles(look, Entries(), EntryOf(contentkit::herobone::Skin), keys))
         c.AddFile(key, bytes);
-    for (const auto& [key, bytes] :
-         contentkit::HeroSkeletonFiles(&keys, kCompanionKey, {kSkeletonKey, kBoneKeys, look.body}))
-        c.AddFile(key, bytes);
+    for (const auto& [key, bytes] : SkeletonFiles(keys, look.body)) c.AddFile(key, bytes);
     AddZones(c);
     c.AddFile(kCompanionKey, contentkit::WriteGao(CompanionObject(), false));
     contentkit::Gao arrow = contentkit::PlacedGao(0);

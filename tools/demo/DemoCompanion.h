@@ -1,7 +1,8 @@
 #pragma once
 // The companion in the demo room: her object (animated with a skeleton of
-// the hero's build in her own proportions, whose skin bone shows the content
-// kit's figure in her colour; dynamics; a body zone) standing at
+// the hero's build in her own proportions, its group holding her head at
+// entry 3 where her scripts take it, whose skin bone shows the content kit's
+// figure in her colour; dynamics; a body zone) standing at
 // (-3, -4.5, 0) facing north; her AI instance of the companion model
 // (0x3300068e, every registered function, her variables: full life, combat
 // and side steps allowed, her record under her key, current order 0 so that her first

@@ -130,7 +130,7 @@ contentkit::Track Calls(const FigureMove& m)
 
 /// The object's own two tracks (the root's, then one that only waits), the
 /// figure's bones from the third on, the hit window's and the calls'.
-std::string MoveList(const FigureMove& m, const contentkit::FigureBody& body)
+std::string MoveList(const FigureMove& m, const contentkit::FigureBody& body, const contentkit::FigureEntries& entries)
 {
     contentkit::TrackList l;
     contentkit::Track waits;
@@ -140,7 +140,7 @@ std::string MoveList(const FigureMove& m, const contentkit::FigureBody& body)
     a.duration = m.frames;
     waits.events = {a, b};
     l.tracks = {m.uTurn ? TurnTrack(m.frames) : RootTrack(m.frames, m.forward, m.rise, m.keyedRoot), waits};
-    for (contentkit::Track& t : contentkit::FigureTracks(m.clip, m.frames, body, contentkit::HeroFigureEntries()))
+    for (contentkit::Track& t : contentkit::FigureTracks(m.clip, m.frames, body, entries))
         l.tracks.push_back(std::move(t));
     if (m.hitOpen) l.tracks.push_back(HitWindow(m));
     if (m.callKey && !m.callFrames.empty()) l.tracks.push_back(Calls(m));
@@ -150,7 +150,7 @@ std::string MoveList(const FigureMove& m, const contentkit::FigureBody& body)
 }  // namespace
 
 void AddFigureKit(contentkit::ContainerWriter& c, const std::vector<FigureMove>& moves, const FigureKitKeys& keys,
-                  const contentkit::FigureBody& body)
+                  const contentkit::FigureBody& body, const contentkit::FigureEntries& figureEntries)
 {
     uint16_t highest = 0;
     for (const FigureMove& m : moves) highest = std::max(highest, m.number);
@@ -159,7 +159,7 @@ void AddFigureKit(contentkit::ContainerWriter& c, const std::vector<FigureMove>&
     {
         const FigureMove& m = moves[i];
         const uint32_t actionKey = keys.firstAction + uint32_t(i), listKey = keys.firstList + uint32_t(i);
-        c.AddFile(listKey, MoveList(m, body));
+        c.AddFile(listKey, MoveList(m, body, figureEntries));
         contentkit::ActionItem item;
         item.lists = {listKey, 0, 0, 0, 0, 0, 0, 0};
         item.frequency = m.frequency;

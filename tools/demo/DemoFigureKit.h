@@ -10,6 +10,7 @@
 #include "contentkit/ContainerWriter.h"
 #include "contentkit/FigureMotion.h"
 #include "contentkit/FigureWriter.h"
+#include "contentkit/HeroWriter.h"
 
 namespace demo
 {
@@ -59,7 +60,8 @@ struct FigureKitKeys
 };
 
 /// Writes the kit of the moves; the figure's joints rest at the body's
-/// proportions.
+/// proportions and are the skeleton's group entries given.
 void AddFigureKit(contentkit::ContainerWriter& container, const std::vector<FigureMove>& moves, const FigureKitKeys& keys,
-                  const contentkit::FigureBody& body);
+                  const contentkit::FigureBody& body,
+                  const contentkit::FigureEntries& entries = contentkit::HeroFigureEntries());
 }  // namespace demo

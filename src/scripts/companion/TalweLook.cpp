@@ -40,6 +40,11 @@ void TurnHead(OBJ_tdst_GameObject* head, Vars& v)
     v.Set(v_LookDir, dir);
     v.Set(v_LookSide, across);
     if (IsNull(dir) || IsNull(H) || !IsFinite(dir) || !IsFinite(across)) return;
+    // With no weight the look has no part in her pose: the head keeps the
+    // pose its animation gave it. (The two orientations below would not give
+    // it back: the last keeps the up H as near as it can, and a level look
+    // lies along H, which leaves the head turned any way at all.)
+    if (weight <= 0.0f) return;
     const MATH_tdst_Vector sight = Scale(across, -1.0f), facing = Scale(dir, -1.0f);
     AI_EvalFunc_OBJSetUpSight_C(head, &H, &sight);
     AI_EvalFunc_OBJSetSight_C(head, &facing);

@@ -235,14 +235,16 @@ TEST(CompanionComments, ARequestIsAnsweredOnlyWithinThreeSeconds)
     }
 }
 // Her look on the demo's figure: her head object is her skeleton's group
-// object 3, taken at her start (her demo skeleton has the hero's entries, so
-// that is the body bone); once she stands near the hero the look track turns
-// it to the look's direction (within the frame's blend), after her animation
-// has posed it.
-TEST(CompanionLook, TheLookTurnsTheDemoFiguresHeadObject)
+// object 3, taken at her start, which is her figure's head (the highest of
+// her bones). While she works her lever and walks to the hero the look has
+// no weight and her head stays upright and faces her way as her animation
+// poses it; once she
+// stands near him the look track turns it to the look's direction (within
+// the frame's blend): her face (her head bone's J axis) toward him, upright.
+TEST(CompanionLook, TheLookTurnsTheDemoFiguresHeadTowardTheHeroAndLeavesItUprightWhileSheMoves)
 {
     scrdemotest::DemoScriptWorld demo;
-    ASSERT_NO_FATAL_FAILURE(demo.Load({"--no-companion-order"}));
+    ASSERT_NO_FATAL_FAILURE(demo.Load({}));
     OBJ_tdst_GameObject* her = demo.Object(demo::kCompanionKey);
     ASSERT_NE(her, nullptr);
     ASSERT_EQ(ENG_gb_PostLoad, 1);
@@ -252,22 +254,40 @@ TEST(CompanionLook, TheLookTurnsTheDemoFiguresHeadObject)
     OBJ_tdst_GameObject* head = v.Object(o_Head);
     ASSERT_NE(head, nullptr) << "her head object";
     EXPECT_EQ(head, AI_EvalFunc_ANIGetBoneObject_C(her, 3));
-    int standing = 0;
-    for (int frame = 0; frame < 600 && standing < 60; ++frame)
+    int standing = 0, moving = 0, pulled = 0;
+    for (int frame = 0; frame < 900 && standing < 60; ++frame)
     {
         TIM_gf_FrameTime = 1.0f / 60.0f;
         TIM_gf_Time += TIM_gf_FrameTime;
         ENG_WorldCall(demo.World());
-        standing = AI_EvalFunc_ACTGetAction_C(her) == 1 ? standing + 1 : 0;
+        const int action = AI_EvalFunc_ACTGetAction_C(her);
+        standing = action == 1 ? standing + 1 : 0;
+        if (frame == 0)
+        {
+            for (int32_t n = 0; OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(her, n); ++n)
+                EXPECT_LE(PosOf(bone).z, PosOf(head).z + 1e-4f) << "bone " << n << " above her head";
+        }
+        if (v.Get(f_LookWeight) > 0.0f) continue;
+        ++moving;
+        pulled += action == 24;
+        ASSERT_GT(UpOf(head).z, 0.9f) << "frame " << frame << ", action " << action << ": her head upright";
+        // Her figure's face lies along her head bone's J axis (its sight, the
+        // way her look turns away from what she looks at, to the back of her
+        // head): as she moves, the way she faces.
+        ASSERT_GT(Dot(Scale(SightOf(head), -1.0f), SightOf(her)), 0.7f) << "frame " << frame << ": her face forward";
     }
+    EXPECT_GT(pulled, 20) << "she pulled her lever";
+    EXPECT_GT(moving, 120) << "she walked to the hero";
     ASSERT_EQ(standing, 60) << "she came to the hero and stands";
     EXPECT_EQ(v.Get(f_LookWeight), 1.0f);
     const V look = v.Get(v_LookDir), sight = SightOf(head);
     EXPECT_NEAR(sight.x, -look.x, 0.05f);
     EXPECT_NEAR(sight.y, -look.y, 0.05f);
     EXPECT_NEAR(sight.z, -look.z, 0.05f);
-    // The look's way is the hero's, seen from her.
-    const V toHero = Flat(Sub(PosOf(Hero()), PosOf(her))), at = v.Get(v_LookAtDir);
-    EXPECT_GT(Dot(Normalised(Flat(at)), Normalised(toHero)), 0.99f);
+    // The look's way is the hero's, seen from her; her face turns to him.
+    const V toHero = Normalised(Flat(Sub(PosOf(Hero()), PosOf(her)))), at = v.Get(v_LookAtDir);
+    EXPECT_GT(Dot(Normalised(Flat(at)), toHero), 0.99f);
+    EXPECT_GT(Dot(Normalised(Flat(Scale(sight, -1.0f))), toHero), 0.95f) << "her face toward him";
+    EXPECT_GT(UpOf(head).z, 0.9f) << "her head upright";
 }
 }  // namespace

@@ -1,21 +1,29 @@
 // The companion's bow: the intercept point against a brute-force search,
 // her shot at the hero after his third hit, after which she drops him and
-// leaves the fight, and the arrow her shot launches.
+// leaves the fight, the arrow her shot launches, and her fight with an
+// enemy she chooses herself: her aim's time and launch value by its
+// distance, the turn she will not aim through, her leave when combat is
+// forbidden while she aims, and the button her fights may wait for.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <random>
 #include <vector>
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
 #include "engine/WORld/WORworld.h"
 #include "ai/functions/AIFaction.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/support/CompanionWorld.h"
 
 namespace
@@ -163,5 +171,137 @@ TEST(CompanionBow, TheArrowIsACopyOfTheTemplateToldItsLaunch)
     EXPECT_FLOAT_EQ(m->f_Float2, 0.2f);
     const V from = PosOf(copies[0]);
     EXPECT_GT(from.z, 0.5f) << "at her hand, not at the template's place";
+}
+
+/// A still enemy (of a model whose life the fight manager answers as 100)
+/// at the distance from her (on a step 0.3 m up), the angle (degrees, to her left) off her sight
+/// (north); the hero stands 10 m behind her to the south-east, off the line
+/// to it and too far from it to take it for his own near enemy (whom she
+/// leaves to him). The enemy is announced as a spawner announces its children: to
+/// the actor manager as an enemy and to the fight manager as a fighter. Her
+/// frame then chooses it as her enemy and her main track joins the fight.
+struct EnemyScene
+{
+    /// The enemy stands a little above her: a sight ray at the same height
+    /// above both ends exactly on the top of its body's box, which only a
+    /// ray rising to it meets before its end.
+    static constexpr float kEnemyHeight = 0.3f;
+    EnemyScene(float distance, float degrees, const std::map<uint32_t, uint32_t>& hers = {})
+    {
+        w.arrowTemplate = true;
+        for (const auto& [offset, word] : hers) w.companion.initWords[offset] = word;
+        const float a = degrees * 3.14159265f / 180.0f;
+        enemy = w.e.AddOther(contentkit::EnemyModel{}, 0x3300116du,
+                             {w.at.x - distance * std::sin(a), w.at.y + distance * std::cos(a), kEnemyHeight});
+        w.Load();
+        Orient(w.c, {0, 1, 0});
+        const V hero{w.at.x + 7.0f, w.at.y - 7.0f, 0};
+        AI_EvalFunc_OBJSetPos_C(w.hero(), &hero);
+        Actor_Manager_fnv_AddActor(w.e.actorManagerObject, 1, Enemy());
+        Fight_Manager_fnv_AddFighters(w.e.fightManager, 1);
+    }
+    OBJ_tdst_GameObject* Enemy() const { return w.e.others.at(enemy); }
+    /// The new objects of the world since the scene's load.
+    std::vector<OBJ_tdst_GameObject*> Arrows()
+    {
+        std::vector<OBJ_tdst_GameObject*> out;
+        for (OBJ_tdst_GameObject* o : WorldObjects(w))
+            if (std::find(before.begin(), before.end(), o) == before.end()) out.push_back(o);
+        return out;
+    }
+    /// Frames until she fights it (her combat track bound): false when she
+    /// does not within 2 s.
+    bool Engage()
+    {
+        before = WorldObjects(w);
+        for (int i = 0; i < 120 && SlotKey(w.c, 2) != track::kCombat; ++i) w.Frame();
+        return SlotKey(w.c, 2) == track::kCombat;
+    }
+    CompanionWorld w;
+    size_t enemy = 0;
+    std::vector<OBJ_tdst_GameObject*> before;
+};
+
+// From the frame she joins the fight, her aim lasts 2.75 s at an enemy
+// nearer than 3 m and 5.5 s otherwise, and the arrow's launch value grows
+// with the distance; at 106 degrees off her sight she plays action 29 and
+// neither turns to aim nor shoots.
+TEST(CompanionBow, SheShootsAnEnemySheChoseAfterAnAimByItsDistanceButNotOneBehindHerSide)
+{
+    const struct
+    {
+        float distance, degrees;
+        float shotAt;  ///< seconds after she joins; < 0: no shot
+        float launch;
+    } cases[] = {{2.9f, 5.0f, 2.75f, 10.0f}, {12.0f, 5.0f, 5.5f, 30.0f}, {2.9f, 106.0f, -1.0f, 0.0f}};
+    for (const auto& k : cases)
+    {
+        SCOPED_TRACE(testing::Message() << k.distance << " m, " << k.degrees << " degrees");
+        EnemyScene s(k.distance, k.degrees);
+        const Vars v = s.w.Vars();
+        ASSERT_TRUE(s.Engage()) << "she joins the fight";
+        ASSERT_EQ(v.Object(o_Enemy), s.Enemy());
+        const float joined = v.Get(f_AimStartTime);
+        float shot = -1.0f;
+        bool turned = false, played29 = false;
+        for (int i = 0; i < 7 * 60 && shot < 0.0f; ++i)
+        {
+            s.w.Frame();
+            turned = turned || v.Get(b_Turning) != 0;
+            played29 = played29 || AI_EvalFunc_ACTGetAction_C(s.w.c) == 29;
+            if (v.Get(i_BehaviourState) == 5003) shot = AI_EvalFunc_TIMEGet_C() - joined;
+        }
+        if (k.shotAt < 0.0f)
+        {
+            EXPECT_LT(shot, 0.0f) << "no shot";
+            EXPECT_TRUE(played29);
+            EXPECT_FALSE(turned) << "no aiming turn";
+            EXPECT_TRUE(s.Arrows().empty());
+            continue;
+        }
+        EXPECT_FALSE(played29);
+        EXPECT_NEAR(shot, k.shotAt, 1.5f * herotest::kFrame);
+        const std::vector<OBJ_tdst_GameObject*> arrows = s.Arrows();
+        ASSERT_EQ(arrows.size(), 1u) << "one arrow";
+        const MessageProbe arrow(arrows[0]);
+        ASSERT_EQ(arrow.Count(2, 500), 1);
+        EXPECT_FLOAT_EQ(arrow.Last(2)->af_Vector1[0], k.launch);
+        EXPECT_EQ(AI_ValueToObject(arrow.Last(2)->ul_Object2), s.Enemy());
+    }
+}
+
+// Combat forbidden while she aims (the command other models send): at her
+// next state step she leaves the fight with action 79, without a shot.
+TEST(CompanionBow, CombatForbiddenWhileSheAimsEndsHerFightAtTheNextStep)
+{
+    EnemyScene s(12.0f, 5.0f);
+    const Vars v = s.w.Vars();
+    ASSERT_TRUE(s.Engage());
+    s.w.Run(1.0f);
+    ASSERT_EQ(v.Get(i_BehaviourState), 5002) << "she aims";
+    Talwe_fnv_SetCombatAllowed(s.w.c, 0);
+    s.w.Frame();
+    EXPECT_NE(SlotKey(s.w.c, 2), track::kCombat) << "she left the fight";
+    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s.w.c), 79);
+    EXPECT_EQ(v.Object(o_Enemy), nullptr);
+    s.w.Run(6.0f);
+    EXPECT_NE(SlotKey(s.w.c, 2), track::kCombat) << "and stays out";
+    EXPECT_TRUE(s.Arrows().empty());
+}
+
+// Waiting for the button, she joins the fight only while the player holds
+// input 5.
+TEST(CompanionBow, WaitingForTheButtonSheFightsOnlyWhileInputFiveIsHeld)
+{
+    for (bool held : {false, true})
+    {
+        SCOPED_TRACE(held);
+        EnemyScene s(2.9f, 5.0f, {{b_WaitForButton.offset, 1u}});
+        const Vars v = s.w.Vars();
+        ASSERT_EQ(v.Get(b_WaitForButton), 1);
+        s.w.e.world.pad.Button(5, held);
+        EXPECT_EQ(s.Engage(), held);
+        s.w.e.world.pad.Button(5, false);
+    }
 }
 }  // namespace
