@@ -280,9 +280,9 @@ INSTANTIATE_TEST_SUITE_P(Rows, DemoObjects,
                          testing::Values(Scenario{"LeverAndDoor", kLeverAndDoor, true},
                                          Scenario{"WithoutTheUseButton", kNoUse, false}),
                          [](const testing::TestParamInfo<Scenario>& i) { return std::string(i.param.name); });
-// "blade trap": blade trap B, started with the world, slides north from
-// its rest and back. The hero runs west from his start into its path and
-// stays there: its hurt message (kind 8's descriptor 0x200031) reaches him,
+// "blade trap": blade trap B, started with the world, slides east from
+// its rest and back by the south wall. The hero runs south from his start
+// and west along the wall into its path, and stays there: its hurt message (kind 8's descriptor 0x200031) reaches him,
 // his traced life drops, and not again within its rehit delay of 1 s (a
 // blow takes half his life: the second one kills him); the trap strikes on
 // (state 5) within its travel. Without the walk nobody is hurt and his life
@@ -373,9 +373,9 @@ TEST_P(DemoTrap, TheBladeHurtsTheHeroInItsPathOnceASecond)
         EXPECT_LT(Apart(hero.at(f), hero.at(hurts[0]).x, hero.at(hurts[0]).y), 0.05f) << "frame " << f;
 }
 
-/// Keys: A 30. West from his start: his run goes north, turns west and meets
-/// the blade as it comes out.
-const char* const kIntoTheBlade = "60 key 30 1\n140 key 30 0\n";
+/// Keys: S 31, D 32. A tap of S turns him south; D then takes his run
+/// south to the wall and west along it, into the blade's path.
+const char* const kIntoTheBlade = "60 key 31 1\n66 key 31 0\n100 key 32 1\n200 key 32 0\n";
 
 INSTANTIATE_TEST_SUITE_P(Rows, DemoTrap,
                          testing::Values(TrapScenario{"IntoTheBlade", kIntoTheBlade, true},

@@ -303,8 +303,8 @@ std::vector<uint32_t> AddDemoTrap(contentkit::ContainerWriter& c, uint32_t roomM
     g.visual.goKey = kTrapGeometry;
     g.visual.materialKey = roomMaterial;
     g.visual.drawMask = 0x0D2255BFu;
-    // Its sight (-J) north: J south, I west; the plate stands across it.
-    const float axes[12] = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
+    // Its sight (-J) east: J west, I north; the plate stands across it.
+    const float axes[12] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
     std::copy(axes, axes + 12, g.matrix.axes);
     g.matrix.type = 6;
     const float volume[6] = {-0.4f, -0.4f, 0.0f, 0.4f, 0.4f, 0.6f};
