@@ -386,8 +386,6 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZo
     for (uint32_t key : demo::AddCompanionLever(c, companionOrder)) keys.push_back(key);
     // The fight manager's slot-marker template, listed last in turn.
     keys.push_back(demo::AddSlotMarkerTemplate(c));
-    // Blade trap B, listed last in turn.
-    for (uint32_t key : demo::AddDemoTrap(c, kMaterialKey)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -92,8 +92,6 @@ const FigureMove kMoves[] = {
     {523, 30, 0, false, {FigureMotion::Strike}, 0, 60, 12, 18},
     {524, 30, 0, false, {FigureMotion::Sweep}, 0, 60, 13, 19},
     {440, 20, 0, false, kStand},
-    // A trap's hurt (a blade's blow): he stands through it, half a second.
-    {391, 30, 0, false, kStand},
     {409, 24, 0, false, kHurt},
     {411, 24, 0, false, kHurt},
     {413, 24, 0, false, kHurt},
@@ -147,8 +145,7 @@ void AddZones(contentkit::ContainerWriter& c)
     const std::pair<uint8_t, contentkit::ZoneEntry> zones[] = {
         {0, {0x01 | 0x04, 2, 0, 0, "body", {0, 0, 0, 0.5f}}},
         {1, {0x01 | 0x04, 2, 0, 0, "feet", {0, 0, 0, 0.3f}}},
-        // Tagged 0x43: the traps' and the creatures' hits take him as a victim.
-        {2, {0x01 | 0x04, 2, 0, 0x43, "head", {0, 0, 0, 0.3f}}},
+        {2, {0x01 | 0x04, 2, 0, 0, "head", {0, 0, 0, 0.3f}}},
         {4, {0x04, 2, 0, 0, "reach", {0, 0, 0, 0.8f}}},
     };
     contentkit::ZoneSetFile z;

@@ -42,16 +42,4 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& container, uin
                                      uint32_t gameMaterialsKey);
 /// The collision set of the north wall's west piece (kNorthPieceBox).
 uint32_t NorthWestPieceSet();
-
-/// Blade trap B south of the room's middle: a kind-8 blade,
-/// started with the world, sliding kTrapTravel along its sight (north) and
-/// back at 2 m/s, striking again after 1 s; its hit zone (zone 3) a sphere
-/// of kTrapHitRadius about the blade, low over the floor, where the hero's
-/// zone 2 is.
-inline constexpr uint32_t kTrapKey = 0x00D0E003u;
-inline constexpr float kTrapAt[3] = {0.4f, -1.4f, 0.0f};
-inline constexpr float kTrapTravel = 1.2f, kTrapHitRadius = 0.6f, kTrapHitHeight = 0.3f;
-/// Writes the blade trap; answers the keys of the objects to list in the
-/// room's world (after every earlier one: their keys keep their places).
-std::vector<uint32_t> AddDemoTrap(contentkit::ContainerWriter& container, uint32_t roomMaterialKey);
 }  // namespace demo
