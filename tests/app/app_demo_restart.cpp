@@ -13,10 +13,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <map>
-#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/support/DemoGame.h"
@@ -59,33 +58,34 @@ std::string Walk(uint32_t from, bool use)
     return out;
 }
 
-/// An interactive-object or flow line with the frame it ran in (the
-/// number of the next hero trace line).
-struct Line
+/// The interactive-object lines (the object's reference left out) and the
+/// flow lines of the log, with the frames they ran in.
+std::vector<apptest::FrameLine> Lines(const std::string& log)
 {
-    uint32_t frame;
-    std::string text;
-};
-
-std::vector<Line> Lines(const std::string& log)
-{
-    std::vector<Line> out;
-    size_t pending = 0;
-    std::istringstream in(log);
-    std::string line;
-    while (std::getline(in, line))
-    {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        unsigned frame = 0;
-        if (std::sscanf(line.c_str(), "hero frame %u ", &frame) == 1)
-        {
-            for (; pending < out.size(); ++pending) out[pending].frame = frame;
-            continue;
-        }
-        if (line.rfind("io ", 0) == 0 || line.rfind("flow ", 0) == 0)
-            out.push_back({~0u, line.substr(0, 3) == "io " ? line.substr(line.find(' ', 3) + 1) : line});
-    }
+    std::vector<apptest::FrameLine> out;
+    for (apptest::FrameLine& l : apptest::FramedLines(log))
+        if (l.text.rfind("io ", 0) == 0)
+            out.push_back({l.frame, l.text.substr(l.text.find(' ', 3) + 1)});
+        else if (l.text.rfind("flow ", 0) == 0)
+            out.push_back(std::move(l));
     return out;
+}
+
+/// The share of the door's colour (demo::kDoorColour, lit or in shade: blue
+/// and green well over red) in the square of half size 6 about (x, y).
+double DoorShare(const apptest::Image& frame, std::pair<float, float> at)
+{
+    int n = 0, coloured = 0;
+    for (int j = int(at.second) - 6; j <= int(at.second) + 6; ++j)
+        for (int i = int(at.first) - 6; i <= int(at.first) + 6; ++i)
+        {
+            if (i < 0 || j < 0 || i >= int(frame.width) || j >= int(frame.height)) continue;
+            const uint32_t c = frame.At(uint32_t(i), uint32_t(j));
+            const int r = apptest::Channel(c, 16), g = apptest::Channel(c, 8), b = apptest::Channel(c, 0);
+            ++n;
+            coloured += g > r + 60 && b > r + 60;
+        }
+    return n ? double(coloured) / n : 0.0;
 }
 
 /// The first frame in [from, to) the hero holds the lever's bar.
@@ -114,17 +114,17 @@ TEST_P(DemoRestart, DoorAndLeverComeBackAsTheCheckpointFoundThem)
     kootest::WriteFile(game.Dir() / "input.txt", Walk(0, true) + kIntoTheCheckpoint + Walk(kAgain, row.use));
     const kootest::ChildResult run = game.Run(
         kFrames, kFrameUs, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "1"}, {"KOO_FLOW_TRACE", "1"},
-                            {"KOO_IO_TRACE", "1"}});
+                            {"KOO_IO_TRACE", "1"}, {"KOO_SCREENSHOT_AT", std::to_string(kAgain)}});
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
     const std::map<uint32_t, TracePoint> hero = apptest::ReadTrace(log);
     for (uint32_t f = 0; f < kFrames; ++f) ASSERT_TRUE(hero.count(f)) << "frame " << f << " traced\n" << log;
-    const std::vector<Line> lines = Lines(log);
+    const std::vector<apptest::FrameLine> lines = Lines(log);
 
     // The first walk opened the door; then one restart, done before the
     // walk plays again: the hero back on his start.
     std::vector<uint32_t> opened, restarts;
-    for (const Line& l : lines)
+    for (const apptest::FrameLine& l : lines)
     {
         if (l.text == "IO_Door mi_State 5 -> 6") opened.push_back(l.frame);
         if (l.text == "flow reload") restarts.push_back(l.frame);
@@ -141,9 +141,20 @@ TEST_P(DemoRestart, DoorAndLeverComeBackAsTheCheckpointFoundThem)
     // The interactive objects after the restart, up to the walk again:
     // the lever set up from its start words, the door shut and idle.
     std::vector<std::string> settled, again;
-    for (const Line& l : lines)
+    for (const apptest::FrameLine& l : lines)
         if (l.frame > restart && l.text.rfind("flow", 0) != 0) (l.frame < kAgain ? settled : again).push_back(l.text);
     EXPECT_EQ(settled, std::vector<std::string>{"IO_RotatingLever mi_Flags 0 -> 16"}) << log;
+    // The frame before the walk again shows the door shut in the doorway.
+    apptest::Image shot;
+    ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&shot));
+    const std::vector<apptest::CameraLine> cameras =
+        apptest::ReadCameraLines(apptest::LogOfFirstFrames(log, kAgain, kFrames));
+    ASSERT_FALSE(cameras.empty()) << log;
+    const float face = demo::kDoorAt[1] - 0.1f;
+    const auto share = [&](float z) {
+        return DoorShare(shot, apptest::Projected(cameras.back(), {0.5f, face, z}, shot.width, shot.height));
+    };
+    EXPECT_GT(share(1.0f), 0.8) << "shut in the doorway";
 
     if (!row.use)
     {
