@@ -19,7 +19,7 @@ namespace demo
 namespace
 {
 constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kVisual = 0x4000, kAI = 0x20,
-                   kMessages = 0x8000, kCollisionSet = 0x100;
+                   kMessages = 0x8000, kCollisionSet = 0x100, kInitialMatrix = 0x10000;
 // Keys: shapes, collision objects and sets, the door's colour, the models.
 constexpr uint32_t kFirstGeometry = 0x00D0E100u, kFirstCob = 0x00D0E200u, kFirstSet = 0x00D0E300u;
 constexpr uint32_t kDoorTexture = 0x1C00D0E0u, kDoorLayer = 0x00D0E400u, kDoorMaterial = 0x00D0E401u;
@@ -229,8 +229,13 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& c, uint32_t ro
     c.AddFile(doorGeometry, contentkit::WriteGeometry(BoxGeometry(1.0f, 0.1f, 1.2f, 0), 5));
     const float doorBox[6] = {-1.0f, -0.1f, -1.2f, 1.0f, 0.1f, 1.2f};
     AddCob(c, doorCob, doorSet, materials, doorBox);
+    // The door and the lever keep their placement as their initial matrix:
+    // a restart puts them back there before their set-up takes the closed
+    // place and the lever's rest sight from where they stand.
+    contentkit::Gao door = Shown("door D", doorGeometry, kDoorMaterial, kDoorAt, doorBox, doorSet);
+    door.identity |= kInitialMatrix;
     keys.push_back(AddMechanism(c, kDoorKey, "door D", DoorContent(), contentkit::kDoorModelKey, kDoorVars,
-                                kDoorInstance, Shown("door D", doorGeometry, kDoorMaterial, kDoorAt, doorBox, doorSet)));
+                                kDoorInstance, door));
 
     // The lever: a post 1.2 m high with a bar at 1 m pointing along its
     // sight, the bar a lever grip (flag 0x80) from the pivot out.
@@ -258,6 +263,7 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& c, uint32_t ro
     const float reach[6] = {-kBarLength, -kBarLength, 0.0f, kBarLength, kBarLength, 3.6f};
     std::copy(reach, reach + 6, lever.bv);
     lever.controlFlags |= kVolumeFrozen;
+    lever.identity |= kInitialMatrix;
     keys.push_back(AddMechanism(c, kLeverKey, "lever L", LeverContent(), contentkit::kRotatingLeverModelKey, kLeverVars,
                                 kLeverInstance, lever));
     return keys;

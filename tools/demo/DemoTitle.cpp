@@ -7,9 +7,12 @@
 #include <string>
 #include <utility>
 
+#include "DemoCamera.h"
+#include "DemoEncounters.h"
 #include "DemoFlow.h"
 #include "DemoHero.h"
 #include "contentkit/AiWriter.h"
+#include "contentkit/EnemyWriter.h"
 #include "contentkit/FlowWriter.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/TextWriter.h"
@@ -253,7 +256,14 @@ void AddMainMenuList(contentkit::ContainerWriter& c, const std::vector<uint32_t>
               flow::kMainMenuWatchLoadPageKey, flow::kMainMenuDestroyKey},
              {{flow::kMainMenuInitKey, contentkit::MainMenuLevelData(names, rows)}});
 
+    // The hero's start and per-frame tracks list him with the actor and
+    // fight managers, ask the fight manager about its fight and raise the
+    // time-rewind manager's stored time, and the camera reads the actor
+    // manager's lists: the title holds those managers too, before the
+    // camera as in the room.
     std::vector<uint32_t> objects = roomObjects;
+    const auto camera = std::find(objects.begin(), objects.end(), kGameCameraKey);
+    objects.insert(camera, {contentkit::kActorManagerKey, kFightManagerKey, kRewindManagerKey});
     objects.insert(objects.end(), menusAndBoxes.begin(), menusAndBoxes.end());
     objects.insert(objects.end(), {kMainMenu.object, kTitleSpotKey, kTitleCheckpointKey});
     AddList(c, flow::kMainMenuListKey, kMainMenuWorld, kMainMenuObjects, "Main menu", objects);
