@@ -45,10 +45,10 @@ float Dot(const V& a, const V& b)
 }
 
 /// A wall pushed face on (within 45 degrees ahead) and of no slippery
-/// material.
+/// material (a found report's handle has its top bit set: only -1 is none).
 bool FacingWall(OBJ_tdst_GameObject* hero)
 {
-    if (!AI_EvalFunc_COLReportExists_C(hero, 0x80) || AI_EvalFunc_COLReportFindByMaterial_C(hero, 0x80, 0x220) >= 0)
+    if (!AI_EvalFunc_COLReportExists_C(hero, 0x80) || AI_EvalFunc_COLReportFindByMaterial_C(hero, 0x80, 0x220) != -1)
         return false;
     V n;
     AI_EvalFunc_COLGetReportNormal_C(hero, 0x80, &n);

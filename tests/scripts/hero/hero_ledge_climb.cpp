@@ -42,6 +42,7 @@ struct Wall
     /// Not 0: the climb actions carry the hero this far up and ahead, and the
     /// floor beyond the wall lies this deep (kNoFloor: none).
     float climbUp = 0.0f, climbAhead = 0.0f, farDepth = 0.0f;
+    uint32_t materialFlags = 0;  ///< the wall's game material flags
 };
 constexpr float kNoFloor = 100.0f;
 
@@ -63,6 +64,7 @@ std::unique_ptr<HeroWorld> Facing(const Wall& wall)
     w->model.initWords[mk_FactoryKey.offset] = kNoKey;
     const float y0 = -0.6f, y1 = y0 - wall.thickness;
     Box block{{0, 0, 0}, {-4, y1, 0, 4, y0, wall.height}};
+    block.materialFlags = wall.materialFlags;
     block.lineEvents.push_back({1, wall.flags, {-4, y0, wall.height}, {4, y0, wall.height}, {0, 1, 0}});
     w->room = {{{0, 0, 0}, {-4, wall.farDepth != 0.0f ? y1 : -4.0f, -0.2f, 4, 4, 0}}, block};
     if (wall.farDepth != 0.0f && wall.farDepth != kNoFloor)
@@ -111,6 +113,23 @@ TEST(HeroLedgeClimb, TheEdgesHeightChoosesTheClimb)
         EXPECT_EQ(v.Get(mf_ClimbStartTime), AI_EvalFunc_TIMEGet_C()) << c.height;
         const MATH_tdst_Vector move = v.Get(mv_MoveDir);
         EXPECT_EQ(move.x * move.x + move.y * move.y + move.z * move.z, 0.0f) << c.height;
+    }
+}
+
+TEST(HeroLedgeClimb, AWallOfASlipperyMaterialIsNeverClimbed)
+{
+    const struct
+    {
+        uint32_t materialFlags;
+        bool climbs;
+    } cases[] = {{0, true}, {0x200, false}, {0x20, false}, {0x220, false}, {0x100, true}};
+    for (const auto& c : cases)
+    {
+        Wall wall{1.2f};
+        wall.materialFlags = c.materialFlags;
+        auto w = Facing(wall);
+        ViewCamera camera;
+        EXPECT_EQ(Push(*w, 40), c.climbs) << std::hex << c.materialFlags;
     }
 }
 
