@@ -56,7 +56,7 @@ TEST(CompanionAir, TheLandingFollowsTheHeightOfTheFall)
         float height;
         int32_t action;  // 0: no landing action
         bool dies;
-    } cases[] = {{0.8f, 0, false}, {2.6f, 21, false}, {5.1f, 22, false}, {9.05f, 22, false}, {9.3f, 23, true}};
+    } cases[] = {{0.8f, 0, false}, {2.6f, 21, false}, {5.1f, 22, false}, {9.1f, 22, false}, {9.2f, 23, true}};
     for (const auto& k : cases)
     {
         CompanionWorld w;
@@ -101,7 +101,9 @@ TEST(CompanionAir, AnEdgeIsGrabbedByItsHeightAndFlags)
         V target;
     } cases[] = {
         {0.1f, 0x1, 49, 3002, 1, {2.05f, 0, 0.2f}},    {1.0f, 0x1, 51, 3003, 1, {2.05f, 0, -0.75f}},
-        {1.0f, 0x8, 53, 3003, 2, {1.65f, 0, -1.16f}},  {1.0f, 0x400, 0, 0, 0, {}},
+        {1.0f, 0x4, 53, 3003, 2, {1.65f, 0, -1.16f}},  {1.0f, 0x8, 53, 3003, 2, {1.65f, 0, -1.16f}},
+        {1.0f, 0x8000, 53, 3003, 2, {1.65f, 0, -1.16f}}, {1.0f, 0x10000, 53, 3003, 2, {1.65f, 0, -1.16f}},
+        {1.0f, 0x400, 0, 0, 0, {}},
         {-0.1f, 0x1, 0, 0, 0, {}},
     };
     for (const auto& k : cases)

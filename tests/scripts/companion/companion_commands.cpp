@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/AIcompiled.h"
@@ -216,28 +218,61 @@ TEST(CompanionHurts, AHitPlaysItsActionByTheSideItComesFrom)
     }
 }
 
-TEST(CompanionHurts, AnEvasionKeepsHerLife)
+/// Her third hit from an attacker in front of her (at life 3) after the
+/// generator is seeded; walls of the room stand about her. Answers her
+/// action and her life after it.
+std::pair<int32_t, int32_t> ThirdHit(unsigned seed, const std::vector<herotest::HeroWorld::RoomBox>& walls)
 {
-    // Two hits bring her to life 3; there a hit from another actor is evaded
-    // on half the draws: the random sequence is seeded until one is.
-    bool evaded = false;
-    for (unsigned seed = 1; seed <= 16 && !evaded; ++seed)
+    CompanionWorld w;
+    for (const auto& wall : walls) w.e.world.room.push_back(wall);
+    const uint32_t attacker = w.AddMark({4, 0, 0});
+    w.Load();
+    Orient(w.c, {1, 0, 0});
+    Hurt(w, w.Object(attacker));
+    Hurt(w, w.Object(attacker));
+    EXPECT_EQ(w.Vars().Get(i_Life), 3);
+    // The generator's first draw grows with the seed: spread them.
+    CRT_srand(seed * 4099u);
+    Hurt(w, w.Object(attacker));
+    EXPECT_EQ(w.Vars().Get(i_BehaviourState), 5006);
+    return {AI_EvalFunc_ACTGetAction_C(w.c), w.Vars().Get(i_Life)};
+}
+
+TEST(CompanionHurts, AnEvasionKeepsHerLifeAndTakesTheFirstFreeWay)
+{
+    // At life 3 a hit from another actor is evaded on half the draws: the
+    // random sequence is seeded until one is, in an empty room.
+    unsigned seed = 0;
+    for (unsigned s = 1; s <= 16 && !seed; ++s)
     {
-        CompanionWorld w;
-        const uint32_t attacker = w.AddMark({4, 0, 0});
-        w.Load();
-        Hurt(w, w.Object(attacker));
-        Hurt(w, w.Object(attacker));
-        ASSERT_EQ(w.Vars().Get(i_Life), 3);
-        // The generator's first draw grows with the seed: spread them.
-        CRT_srand(seed * 4099u);
-        Hurt(w, w.Object(attacker));
-        const int32_t a = AI_EvalFunc_ACTGetAction_C(w.c);
-        evaded = a == 71;
-        EXPECT_EQ(w.Vars().Get(i_Life), evaded ? 3 : 2) << seed;
-        EXPECT_EQ(w.Vars().Get(i_BehaviourState), 5006);
+        const auto [action, life] = ThirdHit(s, {});
+        EXPECT_EQ(life, action == 71 ? 3 : 2) << s;
+        if (action == 71) seed = s;
     }
-    EXPECT_TRUE(evaded);
+    ASSERT_NE(seed, 0u) << "no draw evaded";
+    // She faces +x at (2, 0, 0): back, then to her left (+y), then her
+    // right, each way a 2 m ray from half a metre out, a metre up.
+    using Box = herotest::HeroWorld::RoomBox;
+    const Box behind{{0, 0, 0}, {0.6f, -0.5f, 0.0f, 0.8f, 0.5f, 2.0f}};
+    const Box left{{0, 0, 0}, {1.5f, 1.2f, 0.0f, 2.5f, 1.4f, 2.0f}};
+    const Box right{{0, 0, 0}, {1.5f, -1.4f, 0.0f, 2.5f, -1.2f, 2.0f}};
+    const struct
+    {
+        const char* what;
+        std::vector<Box> walls;
+        int32_t action, life;
+    } cases[] = {
+        {"a wall behind her", {behind}, 72, 3},
+        {"walls behind and to her left", {behind, left}, 73, 3},
+        {"a wall to her left only", {left}, 71, 3},
+        {"every way walled: the hit", {behind, left, right}, 33, 2},
+    };
+    for (const auto& k : cases)
+    {
+        const auto [action, life] = ThirdHit(seed, k.walls);
+        EXPECT_EQ(action, k.action) << k.what;
+        EXPECT_EQ(life, k.life) << k.what;
+    }
 }
 
 TEST(CompanionHurts, TheSixthHitKillsHerAndTheDeadIgnoreEverything)
@@ -245,8 +280,14 @@ TEST(CompanionHurts, TheSixthHitKillsHerAndTheDeadIgnoreEverything)
     CompanionWorld w;
     const uint32_t attacker = w.AddMark({4, 0, 0});
     w.companion.Set(b_EvasiveAllowed, 0);
+    // The fight manager reads her word 252 as her life; her content gives it.
+    w.companion.Set(i_DeathFlag, 5);
+    w.e.gameStateWords[gamestate::kFightManager] = 1;
     w.Load();
     const Vars v = w.Vars();
+    int32_t life = -1;
+    Fight_Manager_fni_GetActorLife(w.e.fightManager, &life, w.c);
+    ASSERT_EQ(life, 5);
     for (int hit = 1; hit <= 5; ++hit) Hurt(w, w.Object(attacker));
     EXPECT_EQ(v.Get(i_Life), 0);
     EXPECT_EQ(v.Get(i_State), 1);
@@ -269,7 +310,8 @@ TEST(CompanionHurts, TheSixthHitKillsHerAndTheDeadIgnoreEverything)
     EXPECT_EQ(v.Get(f_DeathTime), died);
     EXPECT_EQ(v.Get(f_ArrivalDistance), 0.5f);
     EXPECT_EQ(w.camera.Count(120), 1);
-    EXPECT_EQ(v.Get(i_DeathFlag), 0);
+    Fight_Manager_fni_GetActorLife(w.e.fightManager, &life, w.c);
+    EXPECT_EQ(life, 0) << "dead to the fight manager";
 }
 
 TEST(CompanionHurts, AFreezeNeedsItsPartnerMessage)
@@ -462,6 +504,41 @@ TEST(CompanionOrders, AnOrdersActionSlowsTheGameToItsPeakAndBack)
     EXPECT_EQ(AI_EvalFunc_TIMEGetScale_C(), 1.0f);
     w.Frame();
     EXPECT_EQ(v.Get(At(ao_Orders, 0)), 0u) << "the order is done";
+}
+
+// Mode 3 without a shape: an end at or before the peak, or an action of no
+// duration (one her kit lacks), holds the game at the order's scale while
+// the action plays.
+TEST(CompanionOrders, ARampWithoutShapeHoldsTheOrdersScale)
+{
+    const struct
+    {
+        const char* what;
+        int32_t action;
+        float peak, end;
+    } cases[] = {
+        {"the end at the peak", 18, 0.5f, 0.5f},
+        {"the end before the peak", 18, 0.5f, 0.3f},
+        {"no duration", 199, 0.5f, 0.8f},
+    };
+    for (const auto& k : cases)
+    {
+        CompanionWorld w;
+        const uint32_t played = w.AddOrder({1, 0, 0}, PlayActionWords(k.action, k.peak, k.end, 40));
+        w.companion.SetKey(At(ao_InitialOrders, 0), played);
+        w.Load();
+        w.Frame();
+        ASSERT_EQ(SlotKey(w.c, 2), track::kOrderAction) << k.what;
+        int frames = 0;
+        for (int i = 0; i < 20 && SlotKey(w.c, 2) == track::kOrderAction; ++i, ++frames)
+        {
+            w.Frame();
+            if (SlotKey(w.c, 2) != track::kOrderAction) break;
+            EXPECT_FLOAT_EQ(AI_EvalFunc_TIMEGetScale_C(), 0.4f) << k.what << " frame " << i;
+        }
+        EXPECT_GT(frames, 0) << k.what;
+        AI_EvalFunc_TIMESetScale_C(1.0f);
+    }
 }
 
 // A freeze empties her behaviour slot while the order's action has slowed

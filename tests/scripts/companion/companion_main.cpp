@@ -88,15 +88,34 @@ TEST(CompanionPaths, NoWayIsNoPathRetriedOneFrameIn55)
     EXPECT_NE(v.Get(i_PathIndex), -1);
 }
 
-TEST(CompanionPaths, OffEveryGridIsNoPath)
+TEST(CompanionPaths, OffEveryGridIsNoPathAndInHerOwnCellSheHasArrived)
 {
-    CompanionWorld w;
-    Grid(w);
-    const uint32_t goal = w.AddMark({40, 40, 0});
-    w.Load();
-    Talwe_fnv_GoToObject(w.c, w.Object(goal));
-    EXPECT_EQ(w.Vars().Get(b_NoPath), 1);
-    EXPECT_EQ(w.Vars().Get(i_PathIndex), -1);
+    const struct
+    {
+        const char* what;
+        V at, goal;
+        int32_t noPath, count;
+        bool arrived;
+    } cases[] = {
+        {"the destination off every grid", {2, 0, 0}, {40, 40, 0}, 1, 0, false},
+        {"her start off every grid", {40, 0, 0}, {2, 0, 0}, 1, 0, false},
+        {"the destination in her cell", {2.5f, 0, 0}, {2.7f, 0.2f, 0}, 0, 1, true},
+    };
+    for (const auto& k : cases)
+    {
+        CompanionWorld w;
+        Grid(w);
+        w.at = k.at;
+        const uint32_t goal = w.AddMark(k.goal);
+        w.Load();
+        w.Frame();
+        Talwe_fnv_GoToObject(w.c, w.Object(goal));
+        const Vars v = w.Vars();
+        EXPECT_EQ(v.Get(b_NoPath), k.noPath) << k.what;
+        EXPECT_EQ(v.Get(i_PathCount), k.count) << k.what;
+        EXPECT_EQ(v.Get(i_PathIndex), -1) << k.what;
+        EXPECT_EQ(v.Has(move::kArrived), k.arrived) << k.what;
+    }
 }
 
 TEST(CompanionPaths, FollowingTheHeroSheStopsShortOfHim)
@@ -112,6 +131,73 @@ TEST(CompanionPaths, FollowingTheHeroSheStopsShortOfHim)
     EXPECT_EQ(v.Get(i_PathIndex), v.Get(i_PathCount) - 2);
     Talwe_fnv_GoToObject(w.c, w.Object(goal));
     EXPECT_EQ(v.Get(f_ArrivalDistance), 0.5f);
+}
+
+TEST(CompanionPaths, SheStopsShortOnlyWhereHerPathEndsBelowRootTwoFromTheHerosCell)
+{
+    // The hero stands in the cell (5, 4); walled, his cell sends the search
+    // to its first free neighbour: one beside it (1 m away), or with the four
+    // beside it walled too, one across a corner (sqrt 2 away).
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> walls;
+        float arrival;
+    } cases[] = {
+        {"his own cell", {}, 2.5f},
+        {"a cell beside his", {{5, 4}}, 2.5f},
+        {"a cell across a corner", {{5, 4}, {5, 3}, {6, 4}, {5, 5}, {4, 4}}, 0.5f},
+    };
+    for (const auto& k : cases)
+    {
+        CompanionWorld w;
+        std::vector<std::string> rows = Rows(false);
+        for (const auto& [x, y] : k.walls) rows[size_t(y)][size_t(x)] = '#';
+        w.e.Grid(rows, -12.0f, -4.5f);
+        w.Load();
+        Put(w.hero(), {-6.5f, 0, 0});
+        w.Frame();
+        Talwe_fnv_GoToHero(w.c);
+        const Vars v = w.Vars();
+        ASSERT_EQ(v.Get(b_NoPath), 0) << k.what;
+        EXPECT_EQ(v.Get(f_ArrivalDistance), k.arrival) << k.what;
+    }
+}
+
+// The turn away from her way: the dot of her sight with the way wanted
+// below -0.707107 (more than 135 degrees off) turns her before she goes:
+// action 7 when her next action was a stand of her idle delay (2) or a
+// walk (4), 6 after her plain stand (1).
+TEST(CompanionMain, FacingAwayFromHerWaySheTurnsByWhatSheWasDoing)
+{
+    const struct
+    {
+        float idleDelay, facing;  // her facing in degrees from +x; her way is -x
+        int32_t action;
+    } cases[] = {{0.0f, 0, 6}, {5.0f, 0, 7}, {5.0f, 44, 7}, {5.0f, 46, 4}, {0.0f, 46, 3}};
+    for (const auto& k : cases)
+    {
+        const std::string what = std::to_string(k.idleDelay) + " idle, facing " + std::to_string(k.facing);
+        CompanionWorld w;
+        // A corridor along y = 0: her way is straight along -x.
+        std::vector<std::string> rows(9, std::string(24, '#'));
+        rows[4] = std::string(24, '.');
+        w.e.Grid(rows, -12.0f, -4.5f);
+        w.companion.Set(f_IdleDelay, k.idleDelay);
+        const uint32_t goal = w.AddMark({-0.5f, 0, 0});
+        w.Load();
+        Orient(w.c, {-1, 0, 0});
+        w.Frame();
+        const Vars v = w.Vars();
+        // She stands by the hero, facing him.
+        ASSERT_EQ(v.Get(i_PathIndex), -1) << what;
+        ASSERT_EQ(v.Get(i_NextAction), k.idleDelay > 0.0f ? 2 : 1) << what;
+        const float r = k.facing * 0.017453293f;
+        Orient(w.c, {std::cos(r), std::sin(r), 0});
+        Talwe_fnv_GoToObject(w.c, w.Object(goal));
+        w.Frame();
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), k.action) << what;
+    }
 }
 
 TEST(CompanionMain, SheTurnsAroundOnlyBeyond135Degrees)

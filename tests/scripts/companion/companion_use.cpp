@@ -120,51 +120,79 @@ TEST(CompanionLadders, SheTakesTheEndSheIsNear)
     }
 }
 
-/// A 6 m ladder at x = 0.5 whose foot is at her feet, its object `drop`
-/// below the foot (the climb measures her height on it from there): she
-/// takes it and climbs until she steps off or 3 s pass. Answers the
-/// actions she played, in order.
-std::vector<int32_t> Climb(float drop, CompanionWorld& w)
+/// A ladder at x = 0.5 of the length whose foot lies `below` under her
+/// feet, its object `drop` below the foot (the climb measures her height on
+/// it from there): she takes it and climbs until she steps off or 3 s pass.
+/// When the action `liftAt` first plays, the ladder's object moves by `lift`
+/// along the vertical (a ladder on a moving lift), as if she had climbed the
+/// other way. Answers the actions she played and the tracks of her
+/// behaviour slot, each in order.
+struct Climbed
+{
+    std::vector<int32_t> actions;
+    std::vector<uint32_t> tracks;
+};
+
+Climbed Climb(CompanionWorld& w, float drop, float length = 6.0f, float below = 0.0f, int32_t liftAt = 0,
+              float lift = 0.0f)
 {
     w.at = {0, 0, 0};
     w.e.Grid(LadderRows(), -4.5f, -1.5f);
-    const float length = 6.0f;
-    HeroWorld::RoomBox ladder{{0.5f, 0, -drop}, {0.1f, -0.3f, 0.0f, 0.3f, 0.3f, length + drop}};
+    HeroWorld::RoomBox ladder{{0.5f, 0, -below - drop}, {0.1f, -0.3f, 0.0f, 0.3f, 0.3f, length + drop}};
     ladder.lineEvents = {herotest::Segment({0, 0, drop}, {0, 0, drop + length}, 0x10, {-1, 0, 0})};
     w.e.world.room.push_back(ladder);
     const uint32_t goal = w.AddMark({3, 0, 0});
     w.Load();
+    OBJ_tdst_GameObject* object = w.e.world.room.back().object;
     w.Frame();
     Talwe_fnv_GoToObject(w.c, w.Object(goal));
-    std::vector<int32_t> actions;
-    bool climbing = false;
+    Climbed seen;
+    bool climbing = false, lifted = false;
     for (int i = 0; i < 180 && !(climbing && SlotKey(w.c, 2) == track::kMain); ++i)
     {
         w.Frame();
         climbing = climbing || SlotKey(w.c, 2) == track::kLadderClimb;
         const int32_t a = AI_EvalFunc_ACTGetAction_C(w.c);
-        if (actions.empty() || actions.back() != a) actions.push_back(a);
+        if (seen.actions.empty() || seen.actions.back() != a) seen.actions.push_back(a);
+        const uint32_t slot = SlotKey(w.c, 2);
+        if (seen.tracks.empty() || seen.tracks.back() != slot) seen.tracks.push_back(slot);
+        if (liftAt && a == liftAt && !lifted)
+        {
+            const V moved = Add(PosOf(object), {0, 0, lift});
+            AI_EvalFunc_OBJSetPos_C(object, &moved);
+            lifted = true;
+        }
     }
-    return actions;
+    return seen;
 }
 
-TEST(CompanionLadders, SheClimbsStepByStepAndStepsOffNearTheTop)
+TEST(CompanionLadders, SheClimbsStepByStepAndStepsOffNearTheEnd)
 {
     const struct
     {
         const char* what;
-        float drop;
+        float drop, length, below;
+        int32_t liftAt;
+        float lift;
         std::vector<int32_t> actions;
         bool off;
     } cases[] = {
         // Her object 4 m below: 6 - 2.6 < 4, the top is near at once.
-        {"the end reached", 4.0f, {40, 43, 1}, true},
-        {"steps", 0.0f, {40, 37, 38, 37, 38}, false},
+        {"the end reached", 4.0f, 6.0f, 0.0f, 0, 0.0f, {40, 43, 1}, true},
+        {"steps", 0.0f, 6.0f, 0.0f, 0, 0.0f, {40, 37, 38, 37, 38}, false},
+        // The object sinks 4 m while she plays her first step up: the top is
+        // near when the step ends.
+        {"the top near after a step", 0.0f, 6.0f, 0.0f, 37, -4.0f, {40, 37, 44, 1}, true},
+        // Down from the head of a 3 m ladder: 1.6 m from its object she
+        // steps down; the object rising 1.5 m brings it within 0.6.
+        {"down", 0.0f, 3.0f, 1.6f, 0, 0.0f, {42, 39}, false},
+        {"the foot near going down", 0.0f, 3.0f, 1.6f, 39, 1.5f, {42, 39, 41, 1}, true},
     };
     for (const auto& k : cases)
     {
         CompanionWorld w;
-        const std::vector<int32_t> actions = Climb(k.drop, w);
+        const Climbed climbed = Climb(w, k.drop, k.length, k.below, k.liftAt, k.lift);
+        const std::vector<int32_t>& actions = climbed.actions;
         ASSERT_GE(actions.size(), k.actions.size()) << k.what;
         // The transition's first frames may still show her walk.
         const auto first = std::find(actions.begin(), actions.end(), k.actions.front());
@@ -176,6 +204,12 @@ TEST(CompanionLadders, SheClimbsStepByStepAndStepsOffNearTheTop)
         EXPECT_EQ(SlotKey(w.c, 2) == track::kMain, k.off) << k.what;
         if (k.off)
         {
+            // She leaves the ladder through its exit track.
+            const auto climb = std::find(climbed.tracks.begin(), climbed.tracks.end(), track::kLadderClimb);
+            ASSERT_NE(climb, climbed.tracks.end()) << k.what;
+            EXPECT_EQ(std::vector<uint32_t>(climb, climbed.tracks.end()),
+                      (std::vector<uint32_t>{track::kLadderClimb, track::kLadderExit, track::kMain}))
+                << k.what;
             EXPECT_EQ(v.Get(b_LadderOnPath), 0) << k.what;
             EXPECT_EQ(v.Get(i_PathIndex), -1) << k.what;
         }
