@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/flow/FLWmenusVars.h"
+#include "scripts/flow/FLWprocs.h"
 #include "scripts/support/CompanionWorld.h"
 #include "scripts/support/DemoScriptWorld.h"
+#include "scripts/support/EnemyWorld.h"
 #include "scripts/support/FlowGlobal.h"
 
 namespace
@@ -182,6 +185,84 @@ TEST(CompanionAir, FallingOutOfTheWorldOpensTheMenuOnce)
     EXPECT_EQ(AI_gi_PauseCount, 1) << "the game paused once";
     EXPECT_EQ(SlotKey(w.c, 2), 0u);
 }
+// What her uses and her look ask for and the world lacks is skipped: she
+// goes on, and the lack is logged once in a load generation (a second load
+// logs it again).
+TEST(CompanionAir, WhatHerMovesLackIsSkippedAndLoggedOnceALoad)
+{
+    const struct
+    {
+        const char* what;
+        /// Before the load; answers the key of an object it adds (0 none).
+        std::function<uint32_t(CompanionWorld&)> content;
+        /// Twice after the load, given that key; true when she went on
+        /// without what is lacking.
+        std::function<bool(CompanionWorld&, uint32_t)> play;
+        const char* line;
+    } cases[] = {
+        {"the grip marker",
+         [](CompanionWorld& w) {
+             w.e.world.room.push_back(EdgeAt(1.0f, 0x1));
+             return 0u;
+         },
+         [](CompanionWorld& w, uint32_t) {
+             w.Frame();
+             Orient(w.c, {-1, 0, 0});
+             int32_t grabbed = 0;
+             companiontest::AsBehaviour(w.c, [&] { Talwe_fnb_TryGrabLedge(w.c, &grabbed); });
+             return grabbed == 1;
+         },
+         "Talwe_fnb_TryGrabLedge: no object of key 0xbb0000dd"},
+        {"the lever's second handle",
+         [](CompanionWorld& w) {
+             w.at = {0, 0, 0};
+             // A handle of a key no object of the world has.
+             return w.AddLever({1.0f, 0, 0}, 0.0f, 0, 0x3d2d0ffeu, 0, 0.2f);
+         },
+         [](CompanionWorld& w, uint32_t lever) {
+             w.Frame();
+             Talwe_fnv_InteractWith(w.c, w.Object(lever));
+             int32_t started = 0;
+             companiontest::AsBehaviour(w.c, [&] { Talwe_fnb_TryInteract(w.c, &started); });
+             w.Run(3.0f);
+             return started == 1 && SlotKey(w.c, 2) == track::kMain;
+         },
+         "Talwe_trk_LeverWait: the lever's second handle is not loaded"},
+        {"the arrow template", [](CompanionWorld&) { return 0u; },
+         [](CompanionWorld& w, uint32_t) {
+             // From the hero's third hit on he is her enemy: she shoots him
+             // once and leaves the fight.
+             for (int hit = 0; hit < 3 && SlotKey(w.c, 2) != track::kCombat; ++hit)
+             {
+                 w.Send(1, 4 | (1 << 4), w.hero());
+                 w.Frame();
+             }
+             for (int i = 0; i < 600 && SlotKey(w.c, 2) == track::kCombat; ++i) w.Frame();
+             return SlotKey(w.c, 2) == track::kMain;
+         },
+         "Talwe_trk_Combat: no object of key 0x33000767"},
+        {"her head", [](CompanionWorld&) { return 0u; },
+         [](CompanionWorld& w, uint32_t) {
+             w.Run(0.5f);
+             return SlotKey(w.c, 3) == track::kLook;
+         },
+         "Talwe_trk_Look: she has no head object: her head does not turn"},
+    };
+    for (const auto& k : cases)
+    {
+        enemytest::LogCapture log;
+        for (int load = 0; load < 2; ++load)
+        {
+            CompanionWorld w;
+            const uint32_t key = k.content(w);
+            w.Load();
+            EXPECT_TRUE(k.play(w, key)) << k.what << ": she went on";
+            EXPECT_TRUE(k.play(w, key)) << k.what << ": she went on again";
+        }
+        const std::string text = log.Text();
+        EXPECT_EQ(log.Count(k.line), 2u) << k.what << "\n" << text;
+    }
+}
 }  // namespace
 
 namespace
@@ -236,6 +317,49 @@ TEST(CompanionComments, ARequestIsAnsweredOnlyWithinThreeSeconds)
         EXPECT_EQ(v.Get(f_LastCommentTime) > asked, answered) << delay;
     }
 }
+// While a cinematic runs (the Global's count, as the scripted camera path
+// raises it) her look leaves her head as it is and her talk goes on past
+// its end; once it ends the head turns to the hero and the talk ends.
+TEST(CompanionLook, DuringACinematicTheHeadDoesNotTurnAndTheTalkDoesNotEnd)
+{
+    for (bool cinematic : {false, true})
+    {
+        CompanionWorld w;
+        w.skeletonBones = 6;
+        const size_t faceIndex = w.e.AddActor({2, 0, 1.7f}, 0, {contentkit::EnemyAction(22)});
+        w.Load();
+        OBJ_tdst_GameObject* face = w.e.actors.at(faceIndex);
+        Orient(w.c, {-1, 0, 0});
+        Talwe_fnv_SetFace(w.c, face);
+        w.Frame();
+        const Vars v = w.Vars();
+        OBJ_tdst_GameObject* head = v.Object(o_Head);
+        ASSERT_NE(head, nullptr);
+        const int32_t resting = AI_EvalFunc_ACTGetAction_C(face);
+        ASSERT_NE(resting, 22);
+        Talwe_fnv_Talk(w.c, 0.5f);
+        ASSERT_EQ(AI_EvalFunc_ACTGetAction_C(face), 22);
+        if (cinematic) Global_fnv_CinematicBegin(w.e.global);
+        const V before = SightOf(head);
+        w.Run(1.0f);
+        const V after = SightOf(head);
+        const float turned = Length(Sub(after, before));
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(face), cinematic ? 22 : resting) << cinematic;
+        if (cinematic)
+        {
+            EXPECT_EQ(turned, 0.0f) << "the head kept its pose";
+            Global_fnv_CinematicEnd(w.e.global);
+            w.Run(0.5f);
+            EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(face), resting) << "the talk ends after the cinematic";
+            EXPECT_GT(Length(Sub(SightOf(head), after)), 0.1f) << "the head turns after the cinematic";
+        }
+        else
+        {
+            EXPECT_GT(turned, 0.1f) << "the head turned";
+        }
+    }
+}
+
 // Her look on the demo's figure: her head object is her skeleton's group
 // object 3, taken at her start, which is her figure's head (the highest of
 // her bones). While she works her lever and walks to the hero the look has

@@ -116,6 +116,66 @@ TEST(CompanionBow, SheShootsTheHeroOnceAfterHisThirdHitThenLeavesTheFight)
     EXPECT_EQ(states.back(), 1000);
 }
 
+// His waiting comments (2/330) count while she follows him; after his
+// third hit she shoots him once, drops him and keeps her stance until 3 s
+// after the last comment, then leaves the fight (action 2); without a
+// comment she leaves it at once.
+TEST(CompanionBow, AfterShootingTheHeroSheKeepsHerStanceUntilThreeSecondsAfterHisLastWaitingComment)
+{
+    for (bool comments : {true, false})
+    {
+        CompanionWorld w;
+        // Her first choice of orders sends her to the hero.
+        w.companion.Set(i_CurrentOrder, 0);
+        w.Load();
+        w.Frame();
+        const Vars v = w.Vars();
+        float last = -1.0f;
+        for (int hit = 0; hit < 3; ++hit)
+        {
+            if (comments && hit != 1)
+            {
+                ASSERT_EQ(v.Object(o_MoveTarget), w.hero()) << "she follows him";
+                w.Send(2, 330, w.hero());
+                w.Frame();
+                ASSERT_GT(v.Get(f_Message330Time), last) << hit;
+                last = v.Get(f_Message330Time);
+                if (hit == 0) w.Run(0.5f);
+            }
+            w.Send(1, 4 | (1 << 4), w.hero());
+            w.Frame();
+        }
+        ASSERT_EQ(v.Object(o_Enemy), w.hero());
+        float dropped = -1.0f, stance = -1.0f;
+        int shots = 0;
+        for (int i = 0; i < 600 && SlotKey(w.c, 2) == track::kCombat; ++i)
+        {
+            w.Frame();
+            if (dropped < 0.0f && !v.Object(o_Enemy)) dropped = Now();
+            if (stance < 0.0f && dropped > 0.0f && v.Get(i_BehaviourState) == 5005) stance = Now();
+            const int32_t a = AI_EvalFunc_ACTGetAction_C(w.c);
+            shots += v.Get(i_BehaviourState) == 5003 && a >= 120 && a <= 123;
+        }
+        EXPECT_EQ(shots, 1) << comments;
+        ASSERT_GT(dropped, 0.0f) << comments;
+        EXPECT_GT(stance, 0.0f) << comments;
+        EXPECT_EQ(SlotKey(w.c, 2), track::kMain) << comments;
+        EXPECT_EQ(v.Get(i_NextAction), 2) << comments;
+        if (comments)
+        {
+            // Her stance takes its first step when her shot's action (half a
+            // second in her kit) ends: before the wait is over.
+            ASSERT_LT(stance + 0.5f - last, 2.8f);
+            EXPECT_GE(Now() - last, 3.0f);
+            EXPECT_LT(Now() - last, 3.0f + 1.5f * herotest::kFrame);
+        }
+        else
+        {
+            EXPECT_LE(Now() - stance, 0.5f + 1.5f * herotest::kFrame) << "no wait";
+        }
+    }
+}
+
 /// The objects of the world's table.
 std::vector<OBJ_tdst_GameObject*> WorldObjects(CompanionWorld& w)
 {

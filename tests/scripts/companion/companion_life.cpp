@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -254,5 +255,61 @@ TEST(CompanionLife, TheRestartCheckpointTeleportsHerDespiteHerRecord)
     EXPECT_EQ(v.Get(b_CombatAllowed), 0);
     EXPECT_EQ(v.Get(b_EvasiveAllowed), 1);
     EXPECT_FALSE(v.Has(move::kFollowHero));
+}
+}  // namespace
+
+namespace
+{
+using namespace talwe;
+using companiontest::CompanionWorld;
+
+// A neighbour her procedures ask for and the world lacks is skipped: she goes
+// on, and the lack is logged once in a load generation (a second load logs
+// it again).
+TEST(CompanionLife, AMissingNeighbourIsSkippedAndLoggedOnceALoad)
+{
+    const struct
+    {
+        const char* what;
+        std::function<void(CompanionWorld&)> content;
+        std::function<void(CompanionWorld&)> ask;  ///< after 1 s of play, twice
+        const char* line;
+    } cases[] = {
+        {"the hero", [](CompanionWorld& w) { w.e.world.heroKey = 0x3d2d0fffu; },
+         [](CompanionWorld& w) { Talwe_fnv_GoToHero(w.c); }, "Talwe_fnv_GoToHero: no object of key 0xcc000431"},
+        {"the game state", [](CompanionWorld& w) { w.e.leaveOut.insert(kGameStateKey); },
+         [](CompanionWorld& w) { Talwe_fnv_StopCombat(w.c, 2); }, "Talwe_fnv_StopCombat: no object of key 0xcc00008e"},
+        {"the actor manager", [](CompanionWorld& w) { w.e.leaveOut.insert(kActorManagerKey); },
+         [](CompanionWorld& w) { w.Frame(); }, "Talwe_trk_Frame: no object of key 0x080003b6"},
+        {"the fight manager",
+         [](CompanionWorld& w) {
+             w.e.gameStateWords[gamestate::kFightManager] = 1;
+             w.e.leaveOut.insert(kFightManagerKey);
+         },
+         [](CompanionWorld& w) { Talwe_fnv_StopCombat(w.c, 2); }, "Talwe_fnv_StopCombat: no object of key 0x08002717"},
+        // The kit world has no sector manager and no registry (IO manager).
+        {"the sector manager", [](CompanionWorld&) {}, [](CompanionWorld& w) { Talwe_fnv_Reset(w.c); },
+         "Talwe_fnv_Reset: no object of key 0x080003e2"},
+        {"the registry", [](CompanionWorld&) {}, [](CompanionWorld& w) { Talwe_fnv_RestoreFromFactory(w.c); },
+         "Talwe_fnv_RestoreFromFactory: no object of key 0xb60024a9"},
+        {"the Global", [](CompanionWorld& w) { w.e.leaveOut.insert(kGlobalKey); },
+         [](CompanionWorld& w) { w.Frame(); }, "Talwe_trk_Look: no object of key 0x4e000254"},
+    };
+    for (const auto& k : cases)
+    {
+        enemytest::LogCapture log;
+        for (int load = 0; load < 2; ++load)
+        {
+            CompanionWorld w;
+            k.content(w);
+            w.Load();
+            w.Run(1.0f);
+            k.ask(w);
+            k.ask(w);
+            EXPECT_EQ(SlotKey(w.c, 2), track::kMain) << k.what << ": she goes on";
+        }
+        const std::string text = log.Text();
+        EXPECT_EQ(log.Count(k.line), 2u) << k.what << "\n" << text;
+    }
 }
 }  // namespace
