@@ -15,6 +15,7 @@
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcontrol.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "demo/DemoCompanion.h"
@@ -241,6 +242,34 @@ TEST(CompanionAir, WhatHerMovesLackIsSkippedAndLoggedOnceALoad)
              return SlotKey(w.c, 2) == track::kMain;
          },
          "Talwe_trk_Combat: no object of key 0x33000767"},
+        {"her ladder",
+         [](CompanionWorld& w) {
+             // A corridor along x with a ladder's crossing at her cell; the
+             // loaded ladder lies far below, out of her reach: she climbs a
+             // copy of it, destroyed under her.
+             w.at = {0, 0, 0};
+             std::vector<std::string> rows{std::string(9, '#'), std::string(9, '.'), std::string(9, '#')};
+             rows[1][4] = '2';
+             rows[1][5] = '4';
+             w.e.Grid(rows, -4.5f, -1.5f);
+             HeroWorld::RoomBox ladder{{0.5f, 0, -50.0f}, {0.1f, -0.3f, 0.0f, 0.3f, 0.3f, 6.0f}};
+             ladder.lineEvents = {herotest::Segment({0, 0, 0}, {0, 0, 6.0f}, 0x10, {-1, 0, 0})};
+             w.e.world.room.push_back(ladder);
+             return w.AddMark({3, 0, 0});
+         },
+         [](CompanionWorld& w, uint32_t goal) {
+             w.Frame();
+             const V foot{0.5f, 0, 0};
+             OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(w.e.world.room.back().object, &foot, w.c);
+             if (!copy) return false;
+             Talwe_fnv_GoToObject(w.c, w.Object(goal));
+             for (int i = 0; i < 60 && SlotKey(w.c, 2) != track::kLadderClimb; ++i) w.Frame();
+             if (SlotKey(w.c, 2) != track::kLadderClimb) return false;
+             AI_EvalFunc_OBJ_Destroy_C(copy);
+             for (int i = 0; i < 120 && SlotKey(w.c, 2) != track::kMain; ++i) w.Frame();
+             return SlotKey(w.c, 2) == track::kMain;
+         },
+         "Talwe_trk_LadderClimb: no ladder object: she steps off"},
         {"her head", [](CompanionWorld&) { return 0u; },
          [](CompanionWorld& w, uint32_t) {
              w.Run(0.5f);
