@@ -61,6 +61,8 @@ TEST(CompanionBow, TheInterceptPointMeetsTheTarget)
         V expected;
     } cases[] = {
         {"a still target: directly", {10, 0, 0}, {0, 0, 0}, 40, {10, 0, 0}},
+        // |(10, 10 t, -1.5)| = 40 t: t = sqrt(102.25 / 1500).
+        {"a target crossing at 10: led", {10, 0, 0}, {0, 10, 0}, 40, {10, 2.610875f, 0}},
         {"a target at the arrow's speed coming on", {10, 0, 1.5f}, {-40, 0, 0}, 40, {5, 0, 1.5f}},
         {"a target running away faster: itself", {10, 0, 0}, {60, 0, 0}, 40, {10, 0, 0}},
     };
