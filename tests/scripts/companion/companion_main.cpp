@@ -271,13 +271,22 @@ TEST(CompanionMain, AnOrdersWaitCountsOnlyWhileSheHasArrived)
         w.companion.SetKey(At(ao_InitialOrders, 0), held);
         w.Load();
         const Vars v = w.Vars();
-        w.Run(0.4f);
+        // Frames until she has arrived, then until the order is let go.
+        for (int i = 0; i < 60 && !v.Has(move::kArrived); ++i) w.Frame();
         ASSERT_EQ(v.Get(i_CurrentOrder), 0) << wait;
         ASSERT_TRUE(v.Has(move::kArrived)) << wait;
-        w.Run(0.3f);
-        EXPECT_EQ(v.Get(At(ao_Orders, 0)) != 0, wait < 0.0f) << wait;
-        w.Run(2.0f);
-        EXPECT_EQ(v.Get(At(ao_Orders, 0)) != 0, wait < 0.0f) << wait;
+        const float arrived = Now();
+        while (v.Get(At(ao_Orders, 0)) != 0 && Now() - arrived < 2.7f) w.Frame();
+        if (wait < 0.0f)
+        {
+            EXPECT_NE(v.Get(At(ao_Orders, 0)), 0u) << "never let go";
+        }
+        else
+        {
+            EXPECT_EQ(v.Get(At(ao_Orders, 0)), 0u);
+            EXPECT_GE(Now() - arrived, wait - 1e-4f) << "not before the wait";
+            EXPECT_LT(Now() - arrived, wait + 2.5f * herotest::kFrame);
+        }
     }
 }
 
