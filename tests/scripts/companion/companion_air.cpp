@@ -1,8 +1,10 @@
 // The companion in the air: the landing by the height of the fall and the
 // fatal fall, the ledge grab by the edge's height and flags and not before
 // 0.3 s of flight, hanging and going on to her target, and the fall out of
-// the world that opens the game menu; her death's menu, her comments, and
-// her look turning the head object of her demo figure.
+// the world that opens the game menu; what her moves and her look lack,
+// logged once a load; her death's menu, her comments, her look and talk
+// held by a cinematic, and her look turning the head object of her demo
+// figure.
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // The companion's layout against the model's variable table
 // (data/layouts.tsv), her registry rows against the model's function table
-// (data/rows.tsv), a misplaced variable refused by name, and her life cycle:
-// initialisation, registration and restore, deactivation.
+// (data/rows.tsv), a misplaced variable refused by name, her life cycle:
+// initialisation, registration and restore, deactivation; and the neighbours
+// she asks for and does without, logged once a load.
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
 // The companion's ladders and object use: which end of a ladder she takes,
+// her steps up or down it and her step off near its end,
 // the lever's reach, the grip search on push blocks, the transition steps
 // (halfway pose, a step without pose, a turning support), the lever's
 // pulls and the climb onto a push block.
