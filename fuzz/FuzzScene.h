@@ -5,10 +5,24 @@
 // the next one.
 
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 
 #include "FuzzSupport.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/pending/SCRpending.h"
+
+/// Mostly small values in quarter steps; now and then a large one, an
+/// infinity or a NaN.
+inline float FUZZ_AnyFloat(FuzzReader& in)
+{
+    const uint8_t pick = in.Byte();
+    if (pick == 255) return std::numeric_limits<float>::quiet_NaN();
+    if (pick == 254) return std::numeric_limits<float>::infinity();
+    if (pick == 253) return -std::numeric_limits<float>::infinity();
+    if (pick >= 240) return float(pick - 240) * 1000.0f;
+    return float(int8_t(in.Byte())) * 0.25f;
+}
 
 /// Runs one input's staging and steps (run()); the fatal report ends them,
 /// an accepted end of an input (the scene built inside run() goes with it).

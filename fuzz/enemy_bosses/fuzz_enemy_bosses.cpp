@@ -21,8 +21,9 @@
 // between frames, and its spot is a number; every copy still there keeps a
 // life within 0 and its start life, a behaviour of its table, a waypoint
 // index of -1 or within its path and a place and sight that are numbers;
-// the villain keeps a phase within 0 and 7, a copy count within 0 and 3
-// and a copy that is none or live. The fatal report is an accepted end of
+// the villain keeps a phase within 0 and 8 (8 once his ending is over), a
+// copy count within 0 and 3 and a copy that is none or live. The fatal
+// report is an accepted end of
 // an input; the world goes after each input.
 
 #include <algorithm>
@@ -30,7 +31,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -169,7 +169,7 @@ void CheckVillain()
     const villain::Vars v(AI_InstanceOfObject(o));
     if (!v.Valid()) return;
     const int32_t phase = v.Get(villain::i_Phase), copies = v.Get(villain::i_CopyCount);
-    if (phase < 0 || phase > 7) FUZZ_Fail("the villain's phase", phase);
+    if (phase < 0 || phase > 8) FUZZ_Fail("the villain's phase", phase);
     if (copies < 0 || copies > 3) FUZZ_Fail("the villain's copy count", copies);
     const uint32_t shown = v.Get(villain::o_Copy);
     if (shown != 0 && !AI2C_RefToObject(shown)) FUZZ_Fail("the villain's copy is gone", 0);
@@ -213,22 +213,10 @@ void Frame(EnemyWorld& w)
     Check();
 }
 
-/// Mostly small values in quarter steps; now and then a large value, an
-/// infinity or a NaN.
-float AnyFloat(FuzzReader& in)
-{
-    const uint8_t pick = in.Byte();
-    if (pick == 255) return std::numeric_limits<float>::quiet_NaN();
-    if (pick == 254) return std::numeric_limits<float>::infinity();
-    if (pick == 253) return -std::numeric_limits<float>::infinity();
-    if (pick >= 240) return float(pick - 240) * 1000.0f;
-    return float(int8_t(in.Byte())) * 0.25f;
-}
-
 /// A blow's strength: its givers give 0 or more.
 float AnyStrength(FuzzReader& in)
 {
-    return std::fabs(AnyFloat(in));
+    return std::fabs(FUZZ_AnyFloat(in));
 }
 
 /// A copy of the fight: one of the three, the template, one the villain
@@ -351,7 +339,7 @@ void CopyProcedure(FuzzReader& in, const EnemyWorld& w)
         Morcad_Boss_fnv_MarkOwnCell(c);
         return;
     case 7:
-        point = {AnyFloat(in), AnyFloat(in), 0.0f};
+        point = {FUZZ_AnyFloat(in), FUZZ_AnyFloat(in), 0.0f};
         Morcad_Boss_fni_PlanPath(c, &out, point);
         return;
     case 8: Morcad_Boss_fnv_GetDestination(c, &point, int32_t(in.Byte() % 6)); return;
@@ -469,7 +457,7 @@ void Build(FuzzReader& in, EnemyWorld& w)
     manager.initTracks[0] = kUpdate;
     manager.functionKeys.push_back(kSetHero);
     manager.functionKeys.push_back(kUpdate);
-    manager.Set(drones::f_RefreshPeriod, in.Byte() % 4 == 0 ? AnyFloat(in) : 1.0f);
+    manager.Set(drones::f_RefreshPeriod, in.Byte() % 4 == 0 ? FUZZ_AnyFloat(in) : 1.0f);
     w.AddOther(manager, contentkit::kCombatManagerModelKey, {20, 20, 0});
     // The template: not fighting; its copies name the manager as it does.
     contentkit::EnemyModel templ = contentkit::BossCopyModel();

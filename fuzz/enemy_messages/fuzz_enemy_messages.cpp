@@ -32,7 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <limits>
 #include <vector>
 
 #include "FuzzScene.h"
@@ -133,18 +132,6 @@ int32_t IntWord(FuzzReader& in)
     return pick < 240 ? int32_t(pick % 8) - 1 : in.Word();
 }
 
-/// Mostly small values in quarter steps; now and then a large one, an
-/// infinity or a NaN.
-float AnyFloat(FuzzReader& in)
-{
-    const uint8_t pick = in.Byte();
-    if (pick == 255) return std::numeric_limits<float>::quiet_NaN();
-    if (pick == 254) return std::numeric_limits<float>::infinity();
-    if (pick == 253) return -std::numeric_limits<float>::infinity();
-    if (pick >= 240) return float(pick - 240) * 1000.0f;
-    return float(int8_t(in.Byte())) * 0.25f;
-}
-
 AI_tdst_Message Message(FuzzReader& in, const EnemyWorld& w)
 {
     AI_tdst_Message m{};
@@ -161,7 +148,7 @@ AI_tdst_Message Message(FuzzReader& in, const EnemyWorld& w)
     if (m.l_Id == 9345 && known) m.l_Int1 = 6235;
     float* floats[8] = {&m.af_Vector1[0], &m.af_Vector1[1], &m.af_Vector1[2], &m.af_Vector2[0],
                         &m.af_Vector2[1], &m.af_Vector2[2], &m.f_Float1,      &m.f_Float2};
-    for (float* f : floats) *f = AnyFloat(in);
+    for (float* f : floats) *f = FUZZ_AnyFloat(in);
     return m;
 }
 
@@ -175,7 +162,7 @@ AI_tdst_Message Hurt(FuzzReader& in, const EnemyWorld& w)
     m.l_Int1 = in.Word();
     m.l_Int2 = in.Word();
     const uint8_t pick = in.Byte();
-    m.f_Float1 = pick == 0 ? 1000.0f : pick == 1 ? 999.9f : pick == 2 ? -AnyFloat(in) : AnyFloat(in) * 8.0f;
+    m.f_Float1 = pick == 0 ? 1000.0f : pick == 1 ? 999.9f : pick == 2 ? -FUZZ_AnyFloat(in) : FUZZ_AnyFloat(in) * 8.0f;
     return m;
 }
 
