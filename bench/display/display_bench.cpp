@@ -24,8 +24,8 @@
 // state of every draw (texture, blending, depth, culling, alpha test,
 // texture factor), plus the water surfaces' patches. The engine lights the
 // vertices on the processor every frame; the lamps and the room stand
-// still, so the plain side keeps those colours. A skinned figure (the hero)
-// the engine skins on the processor every frame; the plain side skins it in
+// still, so the plain side keeps those colours. A skinned figure (the hero,
+// soldier S) the engine skins on the processor every frame; the plain side skins it in
 // its vertex program, as a program animating a figure would: each vertex
 // keeps its bind-pose position and its bones and weights (the skin block's,
 // at most four a point), and the bone matrices of the frame go into a
@@ -48,7 +48,7 @@
 // The engine's pictures of the two frames the plain side was made from (with
 // and without the post effects) are compared with the plain side's (at least
 // 99 % of the pixels within 3 per channel, and 98.5 % of those of the box
-// round the skinned figure, or the program ends without a ratio). Blocks of frames alternate, the order reversed every round; the
+// round the skinned figures in view, or the program ends without a ratio). Blocks of frames alternate, the order reversed every round; the
 // median ratio (plain GL time / engine time) is printed with the post effects
 // on and off on both sides.
 //
