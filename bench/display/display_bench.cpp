@@ -48,7 +48,8 @@
 // The engine's pictures of the two frames the plain side was made from (with
 // and without the post effects) are compared with the plain side's (at least
 // 99 % of the pixels within 3 per channel, and 98.5 % of those of the box
-// round the skinned figures in view, or the program ends without a ratio). Blocks of frames alternate, the order reversed every round; the
+// round the skinned figures in view, or the program ends without a ratio).
+// Blocks of frames alternate, the order reversed every round; the
 // median ratio (plain GL time / engine time) is printed with the post effects
 // on and off on both sides.
 //

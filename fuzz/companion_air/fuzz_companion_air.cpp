@@ -44,7 +44,8 @@ void Check(const CompanionWorld& w)
     const int32_t state = v.Get(i_State);
     if (state < 1 || state > 6) FUZZ_Fail("her state", state);
     const MATH_tdst_Vector pos = PosOf(w.c), sight = SightOf(w.c);
-    if (!IsFinite(pos) || !IsFinite(sight)) FUZZ_Fail("her matrix", pos.x + pos.y + pos.z + sight.x + sight.y + sight.z);
+    if (!IsFinite(pos) || !IsFinite(sight))
+        FUZZ_Fail("her matrix", pos.x + pos.y + pos.z + sight.x + sight.y + sight.z);
 }
 
 void Frame(CompanionWorld& w)

@@ -59,7 +59,8 @@ void Check(const CompanionWorld& w)
     if (life < -1 || life > 5) FUZZ_Fail("her life", life);
     if (state < 1 || state > 6) FUZZ_Fail("her state", state);
     const MATH_tdst_Vector pos = PosOf(w.c), sight = SightOf(w.c);
-    if (!IsFinite(pos) || !IsFinite(sight)) FUZZ_Fail("her matrix", pos.x + pos.y + pos.z + sight.x + sight.y + sight.z);
+    if (!IsFinite(pos) || !IsFinite(sight))
+        FUZZ_Fail("her matrix", pos.x + pos.y + pos.z + sight.x + sight.y + sight.z);
 }
 
 void Frame(CompanionWorld& w)

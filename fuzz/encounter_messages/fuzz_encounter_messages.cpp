@@ -229,7 +229,8 @@ void Check(const Scene& s)
     {
         const sp::Vars v = s.w.Sp(n);
         if (!v.Valid()) continue;
-        if (v.Get(sp::i_KilledCount) > v.Get(sp::i_Total)) FUZZ_Fail("a spawner's killed count", v.Get(sp::i_KilledCount));
+        if (v.Get(sp::i_KilledCount) > v.Get(sp::i_Total))
+            FUZZ_Fail("a spawner's killed count", v.Get(sp::i_KilledCount));
         if (v.Get(sp::i_AliveCount) < 0) FUZZ_Fail("a spawner's alive count", v.Get(sp::i_AliveCount));
     }
     const gr::Vars g = s.w.G(0);

@@ -77,8 +77,10 @@ void CheckBehaviour(const Vars& v)
                                       120, 128, 131, 150, 151, 154, 155, 157, 158, 159, 160};
     static const int32_t kClasses[] = {0, 1, 2, 4, 16, 32, 64, 128, 256, 512, 2048, 4096, 8192};
     const int32_t state = v.Get(i_BehaviorId), cls = v.Get(i_BehaviorClass);
-    if (std::find(std::begin(kStates), std::end(kStates), state) == std::end(kStates)) FUZZ_Fail("a behaviour state", state);
-    if (std::find(std::begin(kClasses), std::end(kClasses), cls) == std::end(kClasses)) FUZZ_Fail("a behaviour class", cls);
+    if (std::find(std::begin(kStates), std::end(kStates), state) == std::end(kStates))
+        FUZZ_Fail("a behaviour state", state);
+    if (std::find(std::begin(kClasses), std::end(kClasses), cls) == std::end(kClasses))
+        FUZZ_Fail("a behaviour class", cls);
 }
 
 void CheckSoldier(const Vars& v, float& mostRate)
@@ -100,7 +102,8 @@ void CheckSoldier(const Vars& v, float& mostRate)
     }
     for (int32_t i = 0; i < int32_t(a_HitList.count); ++i)
         for (int32_t j = i + 1; j < int32_t(a_HitList.count); ++j)
-            if (v.Get(a_HitList, i) != 0 && v.Get(a_HitList, i) == v.Get(a_HitList, j)) FUZZ_Fail("an actor twice in a hit list", i);
+            if (v.Get(a_HitList, i) != 0 && v.Get(a_HitList, i) == v.Get(a_HitList, j))
+                FUZZ_Fail("an actor twice in a hit list", i);
     const MATH_tdst_Vector pos = v.Get(v_Pos), sight = v.Get(v_Sight);
     for (float f : {pos.x, pos.y, pos.z, sight.x, sight.y, sight.z})
         if (!std::isfinite(f)) FUZZ_Fail("a soldier's position or sight", f);

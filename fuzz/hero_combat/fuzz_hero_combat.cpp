@@ -57,7 +57,8 @@ void Check(const Arena& a)
 {
     MATH_tdst_Vector p;
     AI_EvalFunc_OBJGetPos_C(a.w->hero, &p);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) FUZZ_Fail("the hero's position is not finite", p.x);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        FUZZ_Fail("the hero's position is not finite", p.x);
     const hero::Vars v = a.V();
     const int32_t hits = v.Get(hero::mi_HitCount);
     if (hits < 0 || hits > 10) FUZZ_Fail("the hit count left 0 to 10", hits);

@@ -108,7 +108,8 @@ void Check(const HeroWorld& w, const std::vector<contentkit::LineEventElement>& 
 {
     MATH_tdst_Vector p;
     AI_EvalFunc_OBJGetPos_C(w.hero, &p);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) FUZZ_Fail("the hero's position is not finite", p.x);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        FUZZ_Fail("the hero's position is not finite", p.x);
     // The let-go and climb-up sub-states leave the edge on their own.
     if (herotest::Slot2(w) != kHang || hero::Vars(w.instance).Get(hero::mi_BhvSubState) != kHanging) return;
     float nearest = 1e9f;
