@@ -38,6 +38,15 @@ struct FuzzFatalReport
 {
 };
 
+/// Ends the run at a broken check: what broke and the value seen, then an
+/// abort, so that libFuzzer keeps the input. Whole numbers (handles among
+/// them) print in full.
+[[noreturn]] inline void FUZZ_Fail(const char* what, double value)
+{
+    std::fprintf(stderr, "==FUZZ== %s (%.17g)\n", what, value);
+    std::abort();
+}
+
 /// Reads an input front to back: bytes, big-endian words, zeros past the end.
 class FuzzReader
 {

@@ -2,7 +2,9 @@
 // Shared by the sound data fuzz targets: a temporary folder holding the
 // sound pack pair (written with the content kit for every input), the sound
 // engine started once with a sound manager on a loopback output device, and
-// master directory "sound/" with language "english".
+// master directory "sound/" with language "english". The process works in
+// that folder from the first input on: give libFuzzer absolute paths for the
+// corpus and artifacts.
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -6,8 +6,10 @@
 // into a temporary folder, the game starts there in this process (its own
 // start-up: settings, profile, window, display, sound, the container, the
 // demo script that loads the world list: the room, its textures, lamps,
-// text, water, particles and the hero's figure) and plays three seconds of
-// frames with a fixed frame time, so the camera follows the hero as in play.
+// text, water, particles and the hero's figure) and plays some four seconds
+// of frames with a fixed frame time, so the camera follows the hero as in
+// play. The hero walks (scripted keys) up near soldier S's spot: S comes
+// and walks towards him, and the frame measured shows both figures.
 // Then the game stops moving the world, and a timed engine frame is the
 // game's display step: the display pass over the world (views, culling,
 // lights, every object's vertices lit and transformed, skinning, the
@@ -22,8 +24,8 @@
 // state of every draw (texture, blending, depth, culling, alpha test,
 // texture factor), plus the water surfaces' patches. The engine lights the
 // vertices on the processor every frame; the lamps and the room stand
-// still, so the plain side keeps those colours. A skinned figure (the hero)
-// the engine skins on the processor every frame; the plain side skins it in
+// still, so the plain side keeps those colours. A skinned figure (the hero,
+// soldier S) the engine skins on the processor every frame; the plain side skins it in
 // its vertex program, as a program animating a figure would: each vertex
 // keeps its bind-pose position and its bones and weights (the skin block's,
 // at most four a point), and the bone matrices of the frame go into a
@@ -46,7 +48,8 @@
 // The engine's pictures of the two frames the plain side was made from (with
 // and without the post effects) are compared with the plain side's (at least
 // 99 % of the pixels within 3 per channel, and 98.5 % of those of the box
-// round the skinned figure, or the program ends without a ratio). Blocks of frames alternate, the order reversed every round; the
+// round the skinned figures in view, or the program ends without a ratio).
+// Blocks of frames alternate, the order reversed every round; the
 // median ratio (plain GL time / engine time) is printed with the post effects
 // on and off on both sides.
 //
@@ -71,6 +74,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <tuple>
@@ -81,6 +85,7 @@
 #include "gfx/GDIdriver.h"
 #include "gfx/GDIscatter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
 #include "gfx/GEOobject.h"
 #include "gfx/GFXobject.h"
 #include "gfx/MATmaterial.h"
@@ -90,6 +95,7 @@
 #include "pc/PCsingleapp.h"
 #include "pc/TIMframe.h"
 #include "platform/gpu/GPUdevice.h"
+#include "platform/input/INPdevice.h"
 #include "platform/os/OSprocess.h"
 #include "platform/window/WINwindow.h"
 #include "render/PCDriver.h"
@@ -101,6 +107,7 @@
 #include "render/PCObjectTargetPass.h"
 #include "render/PCTextureStageState.h"
 #include "render/PCVertexShaderState.h"
+#include "scripts/demo/SCRdemo.h"
 #include "support/BenchSupport.h"
 
 namespace
@@ -108,8 +115,44 @@ namespace
 
 constexpr uint32_t c_Width = 640, c_Height = 480;
 constexpr int c_FramesPerBlock = 10;
-/// Game frames played before the world stands still (about 3 s).
-constexpr uint32_t c_PlayFrames = 180;
+/// Game frames played before the world stands still (about 4.8 s, the
+/// loading's among them): soldier S walks towards the hero, in the game
+/// camera's view.
+constexpr uint32_t c_PlayFrames = 290;
+
+/// The keys of the walk (engine key codes; frames of the loaded world, as
+/// the game's scripted input counts them): the hero runs forward (17) along
+/// his lane, turns left (30) towards S's spot and stops in the open about
+/// 4 m from it. The spawner brings S once he is within 5 m of the spot.
+struct KeyAt
+{
+    uint32_t frame;
+    uint8_t code;
+    bool down;
+};
+constexpr KeyAt c_Walk[] = {{60, 17, true}, {95, 30, true}, {170, 30, false}, {170, 17, false}};
+
+/// Plays the walk through the input layer, before each frame's input update,
+/// counting frames from the first one that runs a loaded world.
+struct WalkPlayer
+{
+    static inline bool counting = false;
+    static inline uint32_t frame = 0;
+    static inline size_t next = 0;
+
+    static void Step(const char* step)
+    {
+        if (!std::strcmp(step, "ENG_PumpMessages"))
+            counting = counting || WOR_gpst_ActiveWorld != nullptr;
+        else if (!counting)
+            return;
+        else if (!std::strcmp(step, "INO_FrameCallback"))
+            for (; next < std::size(c_Walk) && c_Walk[next].frame <= frame; ++next)
+                INP_InjectKey(c_Walk[next].code, c_Walk[next].down);
+        else if (!std::strcmp(step, "OBJ_FlushDeferredVisuals"))
+            ++frame;
+    }
+};
 
 [[noreturn]] void Fail(const std::string& what)
 {
@@ -138,6 +181,10 @@ struct Game
         // game on the machine is taken for this one; the launcher's mutex is
         // held as the launcher holds it.
         ::setenv("KOO_RUNTIME_DIR", folder.c_str(), 1);
+        // The game starts on the demo room's list, not on the title's.
+        char list[16];
+        std::snprintf(list, sizeof list, "%08X", scrdemo::kDemoListKey);
+        ::setenv("KOO_START_LIST", list, 1);
         static SingleAppMutex launcher("KOO_Launcher");
         char* args[] = {const_cast<char*>(program), nullptr};
         OS_InitProcess(1, args);
@@ -147,7 +194,10 @@ struct Game
         if (PC_GetErrorCode()) Fail("the game did not start: error " + std::to_string(PC_GetErrorCode()));
         TIM_gull_FixedFrameUs = 16667;
         WIN_SetCloseAfterCycles(c_PlayFrames);
+        ENG_gpfn_StepObserver = &WalkPlayer::Step;
         ENG_MainLoop();
+        ENG_gpfn_StepObserver = nullptr;
+        if (WalkPlayer::next != std::size(c_Walk)) Fail("the world stood still before the walk ended");
         display = GDI_gpst_MainDisplay;
         if (PC_GetErrorCode() || !display) Fail("the game stopped: error " + std::to_string(PC_GetErrorCode()));
         const PC_tdst_VideoSettings& video = PC_gpst_GameSettingsMgr->GetVideoSettings();
@@ -264,6 +314,8 @@ struct Draw
     /// A skinned draw: the pixels its skinned points span (left, top, right,
     /// bottom), where the pictures are compared on their own.
     float screenBox[4] = {0, 0, 0, 0};
+    /// A skinned draw: the figure's object.
+    const OBJ_tdst_GameObject* figure = nullptr;
 };
 
 /// The frame being captured; null while no capture runs.
@@ -402,6 +454,7 @@ void KeepSkin(Draw& draw, GDI_tdst_DisplayData* d, GEO_tdst_Geometry* g, GEO_tds
         }
     }
     draw.state.skinned = true;
+    draw.figure = o;
     draw.bones.resize(draw.vertices.size());
     float* box = draw.screenBox;
     box[0] = box[1] = 1e9f, box[2] = box[3] = -1e9f;
@@ -1643,8 +1696,8 @@ struct Scene
     /// The engine's pictures of the frames the draws were taken from: with
     /// the post effects, without them.
     std::vector<uint32_t> enginePictures[2];
-    /// Where the skinned figures lie in those pictures; none when no
-    /// skinned geometry is drawn.
+    /// Where the skinned figures in view lie in those pictures; none when
+    /// no skinned figure is in view.
     bool skinned = false;
     Box figure{int(c_Width), int(c_Height), -1, -1};
 
@@ -1672,28 +1725,47 @@ struct Scene
             return a.size() == b.size() && a[i].vertices.size() == b[i].vertices.size() &&
                    std::memcmp(a[i].vertices.data(), b[i].vertices.data(), b[i].vertices.size() * sizeof(PlainVertex)) == 0;
         };
+        // Each skinned figure's pixels (what its skinned points span) over
+        // both pictured frames. The hero and soldier S must lie whole in the
+        // game camera's view; the figures that do are the box compared on its
+        // own (a figure drawn out of view, as S's template under the floor,
+        // is not).
         const std::vector<Draw>* pictured[2] = {&draws, &last};
+        std::map<const OBJ_tdst_GameObject*, Box> figures;
         for (const std::vector<Draw>* frame : pictured)
             for (const Draw& d : *frame)
-                if (d.state.skinned)
-                {
-                    skinned = true;
-                    figure.x0 = std::min(figure.x0, int(std::floor(d.screenBox[0])) - 1);
-                    figure.y0 = std::min(figure.y0, int(std::floor(d.screenBox[1])) - 1);
-                    figure.x1 = std::max(figure.x1, int(std::ceil(d.screenBox[2])) + 1);
-                    figure.y1 = std::max(figure.y1, int(std::ceil(d.screenBox[3])) + 1);
-                }
+            {
+                if (!d.state.skinned) continue;
+                Box& b = figures.emplace(d.figure, Box{int(c_Width), int(c_Height), -1, -1}).first->second;
+                b.x0 = std::min(b.x0, int(std::floor(d.screenBox[0])));
+                b.y0 = std::min(b.y0, int(std::floor(d.screenBox[1])));
+                b.x1 = std::max(b.x1, int(std::ceil(d.screenBox[2])));
+                b.y1 = std::max(b.y1, int(std::ceil(d.screenBox[3])));
+            }
+        size_t inView = 0;
+        for (const auto& [object, b] : figures)
+        {
+            if (b.x0 < 0 || b.y0 < 0 || b.x1 >= int(c_Width) || b.y1 >= int(c_Height)) continue;
+            ++inView;
+            skinned = true;
+            figure.x0 = std::min(figure.x0, b.x0 - 1);
+            figure.y0 = std::min(figure.y0, b.y0 - 1);
+            figure.x1 = std::max(figure.x1, b.x1 + 1);
+            figure.y1 = std::max(figure.y1, b.y1 + 1);
+        }
+        if (inView < 2) Fail("soldier S is not in view beside the hero in the measured frame");
         std::vector<bool> dynamic(draws.size());
         for (size_t i = 0; i < draws.size(); ++i) dynamic[i] = !same(first, draws, i) || !same(last, draws, i);
         g_PCRender.GetDevice()->ReleaseThread();
         if (!plain.Init(std::move(draws), last, dynamic, std::move(water), std::move(lastWater)))
             Fail("no GL 3.3 context for the plain side");
         std::printf("one engine frame: %zu draws, %zu vertices (%zu of moving objects, streamed every frame; %zu "
-                    "skinned by %zu bones%s), %zu textures, %zu water vertices; plain GL draws them in %zu state "
-                    "groups\n",
+                    "skinned by %zu bones%s, %zu figures, %zu in view), %zu textures, %zu water vertices; plain GL "
+                    "draws them in %zu state groups\n",
                     plain.draws, plain.staticVertices + plain.frames[0].streamed.size() + plain.skinnedVertices,
                     plain.frames[0].streamed.size(), plain.skinnedVertices, plain.frames[0].boneRows.size() / 12,
-                    plain.skinnedStreamed ? ", streamed every frame" : "", plain.textures.size(),
+                    plain.skinnedStreamed ? ", streamed every frame" : "", figures.size(), inView,
+                    plain.textures.size(),
                     plain.frames[0].waterVertices.size(), plain.groups.size());
         SDL_GL_MakeCurrent(plain.window, nullptr);
     }
@@ -1775,11 +1847,11 @@ bool Compare(int rounds)
                 c_FramesPerBlock, ms(0), cpuMs(0), ms(1), cpuMs(1), ms(2), cpuMs(2), ms(3), cpuMs(3));
     if (!same)
     {
-        std::printf("ratio display engine / plain GL: not measured (the pictures differ)\n");
+        std::printf("ratio engine / plain GL frame rate: not measured (the pictures differ)\n");
         return false;
     }
-    bench::PrintRatio("display engine / plain GL, post effects on", r.Ratios(0, 1), 0.7);
-    bench::PrintRatio("display engine / plain GL, post effects off", r.Ratios(2, 3), 0.8);
+    bench::PrintRatio("engine / plain GL frame rate", r.Ratios(0, 1), 0.7);
+    bench::PrintRatio("engine / plain GL frame rate, post effects off", r.Ratios(2, 3), 0.8);
     return true;
 }
 

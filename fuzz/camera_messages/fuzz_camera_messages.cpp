@@ -17,13 +17,12 @@
 #include <iterator>
 #include <limits>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
-#include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/camera/CAMvars.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/CameraHost.h"
 
@@ -86,23 +85,17 @@ void Send(FuzzReader& in, camtest::CameraHost& host)
 
 void Messages(FuzzReader& in, camtest::CameraHost& host)
 {
-    host.Frame();
-    CheckCamera(host);
-    for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
-    {
-        Send(in, host);
-        if (in.Byte() % 3 != 0) continue;
-        host.Frame();
-        CheckCamera(host);
-    }
-    host.Frame();
-    CheckCamera(host);
+    FUZZ_StepsWithFrames(
+        in, kMaxMessages, [&] { Send(in, host); },
+        [&] {
+            host.Frame();
+            CheckCamera(host);
+        });
 }
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    return FUZZ_RunScene([&] {
         camtest::CameraHost host;
         host.cameraScripts = true;
         host.startScripts = true;
@@ -112,13 +105,7 @@ int OneInput(const uint8_t* data, size_t size)
         host.Load();
         FuzzReader in(data, size);
         Messages(in, host);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    AI_EvalFunc_TIMESetScale_C(1.0f);
-    scr::pending::Clear();
-    return 0;
+    });
 }
 }  // namespace
 

@@ -18,12 +18,11 @@
 #include <string>
 #include <vector>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/functions/AIFobjposition.h"
-#include "ai/functions/AIFtime.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/CompanionWorld.h"
 
@@ -39,19 +38,14 @@ constexpr size_t kMaxSteps = 96;
 constexpr uint32_t kFlags[] = {0x1, 0x8, 0x400, 0x101, 0x10, 0x43e00f, 0x4ff40f, 0x3d00c, 0x1800c, 0x4c1400, 0x20};
 constexpr char kCells[] = {'.', '.', '.', '#', 'x', 'o', '2', '4'};
 
-void Fail(const char* what, double value)
-{
-    std::fprintf(stderr, "==FUZZ== %s (%g)\n", what, value);
-    std::abort();
-}
-
 void Check(const CompanionWorld& w)
 {
     const Vars v = w.Vars();
     const int32_t state = v.Get(i_State);
-    if (state < 1 || state > 6) Fail("her state", state);
+    if (state < 1 || state > 6) FUZZ_Fail("her state", state);
     const MATH_tdst_Vector pos = PosOf(w.c), sight = SightOf(w.c);
-    if (!IsFinite(pos) || !IsFinite(sight)) Fail("her matrix", pos.x + pos.y + pos.z + sight.x + sight.y + sight.z);
+    if (!IsFinite(pos) || !IsFinite(sight))
+        FUZZ_Fail("her matrix", pos.x + pos.y + pos.z + sight.x + sight.y + sight.z);
 }
 
 void Frame(CompanionWorld& w)
@@ -156,20 +150,13 @@ void Steps(FuzzReader& in, Scene& s)
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    return FUZZ_RunScene([&] {
         Scene s;
         FuzzReader in(data, size);
         Build(in, s);
         s.w.Load();
         Steps(in, s);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    AI_EvalFunc_TIMESetScale_C(1.0f);
-    scr::pending::Clear();
-    return 0;
+    });
 }
 }  // namespace
 

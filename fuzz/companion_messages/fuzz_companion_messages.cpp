@@ -22,13 +22,12 @@
 #include <iterator>
 #include <limits>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
-#include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/companion/TalweCommon.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/CompanionWorld.h"
 
@@ -53,20 +52,15 @@ struct Scene
     uint32_t attacker = 0, order = 0, spot = 0;
 };
 
-void Fail(const char* what, double value)
-{
-    std::fprintf(stderr, "==FUZZ== %s (%g)\n", what, value);
-    std::abort();
-}
-
 void Check(const CompanionWorld& w)
 {
     const Vars v = w.Vars();
     const int32_t life = v.Get(i_Life), state = v.Get(i_State);
-    if (life < -1 || life > 5) Fail("her life", life);
-    if (state < 1 || state > 6) Fail("her state", state);
+    if (life < -1 || life > 5) FUZZ_Fail("her life", life);
+    if (state < 1 || state > 6) FUZZ_Fail("her state", state);
     const MATH_tdst_Vector pos = PosOf(w.c), sight = SightOf(w.c);
-    if (!IsFinite(pos) || !IsFinite(sight)) Fail("her matrix", pos.x + pos.y + pos.z + sight.x + sight.y + sight.z);
+    if (!IsFinite(pos) || !IsFinite(sight))
+        FUZZ_Fail("her matrix", pos.x + pos.y + pos.z + sight.x + sight.y + sight.z);
 }
 
 void Frame(CompanionWorld& w)
@@ -123,21 +117,19 @@ AI_tdst_Message Message(FuzzReader& in, const Scene& s)
 
 void Messages(FuzzReader& in, Scene& s)
 {
-    Frame(s.w);
-    for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
-    {
-        AI_tdst_Message m = Message(in, s);
-        AI_EvalFunc_MSGSend_C(s.w.c, &m);
-        if (in.Byte() % 3 == 0) Frame(s.w);
-    }
-    Frame(s.w);
+    FUZZ_StepsWithFrames(
+        in, kMaxMessages,
+        [&] {
+            AI_tdst_Message m = Message(in, s);
+            AI_EvalFunc_MSGSend_C(s.w.c, &m);
+        },
+        [&] { Frame(s.w); });
 }
 
 int OneInput(const uint8_t* data, size_t size)
 {
     uint32_t handles[3] = {};
-    try
-    {
+    FUZZ_RunScene([&] {
         Scene s;
         s.attacker = s.w.AddMark({4, 0, 0});
         s.spot = s.w.AddMark({-2, 1, 0});
@@ -150,13 +142,8 @@ int OneInput(const uint8_t* data, size_t size)
         handles[2] = AI_ObjectToValue(s.w.Object(s.order));
         FuzzReader in(data, size);
         Messages(in, s);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
+    });
     std::copy(std::begin(handles), std::end(handles), std::begin(g_Stale));
-    AI_EvalFunc_TIMESetScale_C(1.0f);
-    scr::pending::Clear();
     return 0;
 }
 }  // namespace

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <vector>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
@@ -30,7 +31,6 @@
 #include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/flow/FLWmenusVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EncounterWorld.h"
 
@@ -57,12 +57,6 @@ struct Scene
     std::vector<OBJ_tdst_GameObject*> others;  ///< kit actors and the hero
     std::vector<OBJ_tdst_GameObject*> sectors;
 };
-
-void Fail(const char* what, int32_t value)
-{
-    std::fprintf(stderr, "==FUZZ== %s (%d)\n", what, value);
-    std::abort();
-}
 
 float Float(FuzzReader& in)
 {
@@ -235,56 +229,51 @@ void Check(const Scene& s)
     {
         const sp::Vars v = s.w.Sp(n);
         if (!v.Valid()) continue;
-        if (v.Get(sp::i_KilledCount) > v.Get(sp::i_Total)) Fail("a spawner's killed count", v.Get(sp::i_KilledCount));
-        if (v.Get(sp::i_AliveCount) < 0) Fail("a spawner's alive count", v.Get(sp::i_AliveCount));
+        if (v.Get(sp::i_KilledCount) > v.Get(sp::i_Total))
+            FUZZ_Fail("a spawner's killed count", v.Get(sp::i_KilledCount));
+        if (v.Get(sp::i_AliveCount) < 0) FUZZ_Fail("a spawner's alive count", v.Get(sp::i_AliveCount));
     }
     const gr::Vars g = s.w.G(0);
     if (g.Valid() && g.Get(gr::i_RecruitedCount) > g.Get(gr::i_Capacity))
-        Fail("the group's recruited count", g.Get(gr::i_RecruitedCount));
+        FUZZ_Fail("the group's recruited count", g.Get(gr::i_RecruitedCount));
     const sm::Vars m = s.w.M();
     if (m.Valid())
     {
         const int32_t sectors = m.Get(sm::i_SectorCount), actors = m.Get(sm::i_ActorCount);
-        if (sectors < 0 || sectors > sm::kSectors) Fail("the manager's sector count", sectors);
-        if (actors < 0 || actors > sm::kActors) Fail("the manager's tracked actor count", actors);
+        if (sectors < 0 || sectors > sm::kSectors) FUZZ_Fail("the manager's sector count", sectors);
+        if (actors < 0 || actors > sm::kActors) FUZZ_Fail("the manager's tracked actor count", actors);
     }
 }
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    return FUZZ_RunScene([&] {
         Scene s;
         Build(s);
         FuzzReader in(data, size);
-        for (size_t n = 0; n < kMaxSteps && in.More(); ++n)
-        {
-            const uint8_t step = in.Byte();
-            if (step < 200)
-            {
-                AI_tdst_Message m = Message(in, s);
-                AI_EvalFunc_MSGSend_C(s.boxes[step % s.boxes.size()], &m);
-            }
-            else if (step < 230)
-                ChildGoes(in, s);
-            else if (step < 245)
-                ManagerCall(in, s);
-            else
-                s.w.PutHero({float(in.Byte() % 9) - 4.0f, float(in.Byte() % 9) - 4.0f, 0});
-            if (in.Byte() % 3 == 0)
-            {
-                s.w.Frame(in.Byte() % 4 == 0 ? 0.5f : 1.0f / 60.0f);
-                Check(s);
-            }
-        }
-        s.w.Frame();
-        Check(s);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+        auto frame = [&](float seconds) {
+            s.w.Frame(seconds);
+            Check(s);
+        };
+        FUZZ_Steps(
+            in, kMaxSteps,
+            [&] {
+                const uint8_t step = in.Byte();
+                if (step < 200)
+                {
+                    AI_tdst_Message m = Message(in, s);
+                    AI_EvalFunc_MSGSend_C(s.boxes[step % s.boxes.size()], &m);
+                }
+                else if (step < 230)
+                    ChildGoes(in, s);
+                else if (step < 245)
+                    ManagerCall(in, s);
+                else
+                    s.w.PutHero({float(in.Byte() % 9) - 4.0f, float(in.Byte() % 9) - 4.0f, 0});
+                if (in.Byte() % 3 == 0) frame(in.Byte() % 4 == 0 ? 0.5f : 1.0f / 60.0f);
+            },
+            [&] { frame(herotest::kFrame); });
+    });
 }
 }  // namespace
 

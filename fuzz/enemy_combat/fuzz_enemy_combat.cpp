@@ -31,12 +31,12 @@
 #include <limits>
 #include <vector>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFobjcreate.h"
-#include "ai/functions/AIFtime.h"
 #include "platform/crt/CRTrand.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
@@ -69,12 +69,6 @@ OBJ_tdst_GameObject* SoldierAt(size_t i)
     return AI_ValueToObject(g_Soldiers[i]);
 }
 
-void Fail(const char* what, double value)
-{
-    std::fprintf(stderr, "==FUZZ== %s (%g)\n", what, value);
-    std::abort();
-}
-
 /// The behaviour states and classes of the behaviour table, with the death's
 /// 64 and the start's 0.
 void CheckBehaviour(const Vars& v)
@@ -83,8 +77,10 @@ void CheckBehaviour(const Vars& v)
                                       120, 128, 131, 150, 151, 154, 155, 157, 158, 159, 160};
     static const int32_t kClasses[] = {0, 1, 2, 4, 16, 32, 64, 128, 256, 512, 2048, 4096, 8192};
     const int32_t state = v.Get(i_BehaviorId), cls = v.Get(i_BehaviorClass);
-    if (std::find(std::begin(kStates), std::end(kStates), state) == std::end(kStates)) Fail("a behaviour state", state);
-    if (std::find(std::begin(kClasses), std::end(kClasses), cls) == std::end(kClasses)) Fail("a behaviour class", cls);
+    if (std::find(std::begin(kStates), std::end(kStates), state) == std::end(kStates))
+        FUZZ_Fail("a behaviour state", state);
+    if (std::find(std::begin(kClasses), std::end(kClasses), cls) == std::end(kClasses))
+        FUZZ_Fail("a behaviour class", cls);
 }
 
 void CheckSoldier(const Vars& v, float& mostRate)
@@ -92,26 +88,27 @@ void CheckSoldier(const Vars& v, float& mostRate)
     mostRate = std::max(mostRate, v.Get(f_BlockBonus));
     const float rate = mostRate;
     const int32_t steps = v.Get(i_TimePulseCount);
-    if (steps < 0 || steps > 6) Fail("a soldier's time-factor step count", steps);
+    if (steps < 0 || steps > 6) FUZZ_Fail("a soldier's time-factor step count", steps);
     const float ramp = v.Get(f_PushRamp);
-    if (!(ramp >= 0.0f && ramp <= 1.0f)) Fail("a soldier's push ramp", ramp);
+    if (!(ramp >= 0.0f && ramp <= 1.0f)) FUZZ_Fail("a soldier's push ramp", ramp);
     const int32_t guard = v.Get(b_GuardReady);
-    if (guard != 0 && guard != 1) Fail("a soldier's guard flag", guard);
+    if (guard != 0 && guard != 1) FUZZ_Fail("a soldier's guard flag", guard);
     const float kept = v.Get(f_BlockAccumulator);
-    if (std::isfinite(rate) && rate >= 0.0f && kept >= 100.0f + rate) Fail("a soldier's guard accumulator", kept);
+    if (std::isfinite(rate) && rate >= 0.0f && kept >= 100.0f + rate) FUZZ_Fail("a soldier's guard accumulator", kept);
     for (int32_t i = 0; i < 3; ++i)
     {
         const uint32_t weapon = v.Get(a_WeaponObjects, i);
-        if (weapon != 0 && !AI_ValueToObject(weapon)) Fail("a soldier's weapon slot holds a dead object", i);
+        if (weapon != 0 && !AI_ValueToObject(weapon)) FUZZ_Fail("a soldier's weapon slot holds a dead object", i);
     }
     for (int32_t i = 0; i < int32_t(a_HitList.count); ++i)
         for (int32_t j = i + 1; j < int32_t(a_HitList.count); ++j)
-            if (v.Get(a_HitList, i) != 0 && v.Get(a_HitList, i) == v.Get(a_HitList, j)) Fail("an actor twice in a hit list", i);
+            if (v.Get(a_HitList, i) != 0 && v.Get(a_HitList, i) == v.Get(a_HitList, j))
+                FUZZ_Fail("an actor twice in a hit list", i);
     const MATH_tdst_Vector pos = v.Get(v_Pos), sight = v.Get(v_Sight);
     for (float f : {pos.x, pos.y, pos.z, sight.x, sight.y, sight.z})
-        if (!std::isfinite(f)) Fail("a soldier's position or sight", f);
+        if (!std::isfinite(f)) FUZZ_Fail("a soldier's position or sight", f);
     const int32_t life = v.Get(i_Life);
-    if (life < 0 || life > std::max(v.Get(i_LifeMax), 10)) Fail("a soldier's life", life);
+    if (life < 0 || life > std::max(v.Get(i_LifeMax), 10)) FUZZ_Fail("a soldier's life", life);
     CheckBehaviour(v);
 }
 
@@ -239,12 +236,12 @@ void Frame(EnemyWorld& w)
 
 void Steps(FuzzReader& in, EnemyWorld& w)
 {
-    Frame(w);
-    for (size_t n = 0; n < kMaxSteps && in.More(); ++n)
-    {
-        if (OBJ_tdst_GameObject* s = SoldierAt(in.Byte() % kSoldiers)) Step(in, w, s);
-        if (in.Byte() % 3 == 0) Frame(w);
-    }
+    FUZZ_StepsWithFrames(
+        in, kMaxSteps,
+        [&] {
+            if (OBJ_tdst_GameObject* s = SoldierAt(in.Byte() % kSoldiers)) Step(in, w, s);
+        },
+        [&] { Frame(w); });
     while (g_Frames < kFrames) Frame(w);
 }
 
@@ -274,8 +271,7 @@ contentkit::EnemyModel Content(FuzzReader& in, const EnemyWorld& w)
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    FUZZ_RunScene([&] {
         FuzzReader in(data, size);
         CRT_srand(uint32_t(in.Byte()) | uint32_t(in.Byte()) << 8);
         EnemyWorld w;
@@ -293,15 +289,10 @@ int OneInput(const uint8_t* data, size_t size)
             VeshMan_fnv_DrawWeapons(s);
         }
         Steps(in, w);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
+    });
     std::fill(std::begin(g_Soldiers), std::end(g_Soldiers), 0u);
     std::fill(std::begin(g_MostRate), std::end(g_MostRate), 0.0f);
     g_Frames = 0;
-    AI_EvalFunc_TIMESetScale_C(1.0f);
-    scr::pending::Clear();
     return 0;
 }
 }  // namespace

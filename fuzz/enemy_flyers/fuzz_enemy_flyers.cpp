@@ -23,19 +23,18 @@
 #include <iterator>
 #include <limits>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
-#include "ai/functions/AIFtime.h"
 #include "enemies/birds/BirdScene.h"
 #include "scripts/enemies/birds/ProjectileProcs.h"
 #include "scripts/enemies/birds/ProjectileVars.h"
 #include "scripts/enemies/birds/SplitCopyVars.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 
 namespace
@@ -57,17 +56,11 @@ OBJ_tdst_GameObject* ObjectAt(size_t i)
     return AI_ValueToObject(g_Objects[i]);
 }
 
-void Fail(const char* what, double value)
-{
-    std::fprintf(stderr, "==FUZZ== %s (%g)\n", what, value);
-    std::abort();
-}
-
 void CheckPosition(OBJ_tdst_GameObject* o, const char* what)
 {
     V p{};
     AI_EvalFunc_OBJGetPos_C(o, &p);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) Fail(what, p.x + p.y + p.z);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) FUZZ_Fail(what, p.x + p.y + p.z);
 }
 
 void CheckBird(OBJ_tdst_GameObject* b)
@@ -76,11 +69,11 @@ void CheckBird(OBJ_tdst_GameObject* b)
     const bd::Vars v(AI_InstanceOfObject(b));
     if (!v.Valid()) return;
     const int32_t hits = v.Get(bd::i_HitCount);
-    if (hits < 0 || hits > 3) Fail("a bird's hit count", hits);
+    if (hits < 0 || hits > 3) FUZZ_Fail("a bird's hit count", hits);
     for (int32_t i = 0; i < 3; ++i)
     {
         const uint32_t o = v.Get(bd::ao_HitList, i);
-        if (o > 2 && !AI_ValueToObject(o)) Fail("a bird's hit list holds a dead object", i);
+        if (o > 2 && !AI_ValueToObject(o)) FUZZ_Fail("a bird's hit list holds a dead object", i);
     }
 }
 
@@ -93,7 +86,7 @@ void Check()
     {
         const sc::Vars v(AI_InstanceOfObject(c));
         const int32_t steps = v.Valid() ? v.Get(sc::i_TimePulseCount) : 0;
-        if (steps < 0 || steps > 4) Fail("the copy's step count", steps);
+        if (steps < 0 || steps > 4) FUZZ_Fail("the copy's step count", steps);
     }
 }
 
@@ -268,13 +261,16 @@ void Steps(FuzzReader& in, BirdScene& s)
 {
     s.w.Frame();
     Check();
-    for (size_t n = 0; n < kMaxSteps && in.More(); ++n)
-    {
-        Step(in, s);
-        if (in.Byte() % 3 == 0) Frame(in, s);
-    }
-    s.w.Frame();
-    Check();
+    FUZZ_Steps(
+        in, kMaxSteps,
+        [&] {
+            Step(in, s);
+            if (in.Byte() % 3 == 0) Frame(in, s);
+        },
+        [&] {
+            s.w.Frame();
+            Check();
+        });
 }
 
 /// A bird's content: its perch side, its speeds, whether it dissolves and
@@ -294,8 +290,7 @@ void BirdContent(FuzzReader& in, BirdScene& s, contentkit::EnemyModel& m, bool s
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    FUZZ_RunScene([&] {
         FuzzReader in(data, size);
         BirdScene s;
         const bool sector = in.Byte() % 2;
@@ -312,13 +307,8 @@ int OneInput(const uint8_t* data, size_t size)
         s.Load();
         for (size_t i = 0; i < std::size(g_Objects); ++i) g_Objects[i] = AI_ObjectToValue(s.w.others.at(i));
         Steps(in, s);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
+    });
     std::fill(std::begin(g_Objects), std::end(g_Objects), 0u);
-    AI_EvalFunc_TIMESetScale_C(1.0f);
-    scr::pending::Clear();
     return 0;
 }
 }  // namespace

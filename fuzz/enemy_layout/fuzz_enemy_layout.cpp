@@ -19,11 +19,11 @@
 #include <iterator>
 #include <limits>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/MATHs/MATHinit.h"
@@ -37,15 +37,9 @@ using enemytest::EnemyWorld;
 constexpr size_t kMaxOperations = 96;
 constexpr int kActors = 4;
 
-void Fail(const char* what, int32_t value)
-{
-    std::fprintf(stderr, "==FUZZ== %s (%d)\n", what, value);
-    std::abort();
-}
-
 void Finite(float f, const char* what)
 {
-    if (!std::isfinite(f)) Fail(what, 0);
+    if (!std::isfinite(f)) FUZZ_Fail(what, 0);
 }
 
 void Finite(const MATH_tdst_Vector& v, const char* what)
@@ -63,22 +57,22 @@ void Check(const EnemyWorld& w)
     Finite(v.Get(f_SlotRadial), "f_SlotRadial");
     Finite(v.Get(f_SlotOffset), "f_SlotOffset");
     const int32_t ring = v.Get(i_SlotRing), slot = v.Get(i_SlotIndex), next = v.Get(i_NextSlotIndex);
-    if (ring != -1 && ring != 0) Fail("i_SlotRing", ring);
-    if (slot < 0 || slot >= kSlots) Fail("i_SlotIndex", slot);
-    if (next < 0 || next >= kSlots) Fail("i_NextSlotIndex", next);
+    if (ring != -1 && ring != 0) FUZZ_Fail("i_SlotRing", ring);
+    if (slot < 0 || slot >= kSlots) FUZZ_Fail("i_SlotIndex", slot);
+    if (next < 0 || next >= kSlots) FUZZ_Fail("i_NextSlotIndex", next);
     const uint32_t blocked = AI_ObjectToValue(w.fightManager);
     for (int32_t k = 0; k < kLayouts; ++k)
     {
         Finite(v.Get(af_LayoutAngle, 0, k), "af_LayoutAngle");
         const int32_t n = v.Get(ai_SlotCount, 0, k);
-        if (n < 0 || n > kSlots) Fail("ai_SlotCount", n);
+        if (n < 0 || n > kSlots) FUZZ_Fail("ai_SlotCount", n);
         for (int32_t i = 0; i < kSlots; ++i)
         {
             Finite(v.Get(av_SlotDirections, i, 0, k), "av_SlotDirections");
             const uint32_t o = v.Get(ao_SlotOccupant, i, 0, k);
             bool known = o == 0 || o == blocked || o == AI_ObjectToValue(w.world.hero);
             for (OBJ_tdst_GameObject* a : w.actors) known = known || o == AI_ObjectToValue(a);
-            if (!known) Fail("a slot's occupant", int32_t(o));
+            if (!known) FUZZ_Fail("a slot's occupant", int32_t(o));
         }
     }
 }
@@ -185,8 +179,7 @@ void Operation(FuzzReader& in, EnemyWorld& w)
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    return FUZZ_RunScene([&] {
         FuzzReader in(data, size);
         EnemyWorld w;
         Ring(in, w);
@@ -196,17 +189,14 @@ int OneInput(const uint8_t* data, size_t size)
         w.Frame();
         FUZZ_NoteReadDone();
         Check(w);
-        for (size_t n = 0; n < kMaxOperations && in.More(); ++n)
-        {
-            Operation(in, w);
-            Check(w);
-        }
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+        FUZZ_Steps(
+            in, kMaxOperations,
+            [&] {
+                Operation(in, w);
+                Check(w);
+            },
+            [] {});
+    });
 }
 }  // namespace
 

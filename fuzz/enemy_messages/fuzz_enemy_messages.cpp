@@ -32,19 +32,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iterator>
-#include <limits>
 #include <vector>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
-#include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "ai/AIpass.h"
 #include "ai/AIstack.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "enemies/climbers/KomodoScene.h"
 #include "scripts/enemies/climbers/KomodoVars.h"
@@ -74,12 +72,6 @@ OBJ_tdst_GameObject* SoldierAt(size_t i)
     return AI_ValueToObject(g_Soldiers[i]);
 }
 
-void Fail(const char* what, int32_t value)
-{
-    std::fprintf(stderr, "==FUZZ== %s (%d)\n", what, value);
-    std::abort();
-}
-
 void CheckKomodo()
 {
     namespace kv = enemy::komodo;
@@ -87,11 +79,11 @@ void CheckKomodo()
     const kv::Vars v(k ? AI_InstanceOfObject(k) : nullptr);
     if (!v.Valid()) return;
     const MATH_tdst_Vector p = enemy::PosOf(k);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) Fail("the komodo's position", 0);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) FUZZ_Fail("the komodo's position", 0);
     const int32_t hits = v.Get(kv::i_HitCount);
-    if (hits < 0 || hits > 3) Fail("the komodo's hit count", hits);
+    if (hits < 0 || hits > 3) FUZZ_Fail("the komodo's hit count", hits);
     const int32_t state = v.Get(kv::i_State);
-    if (state < kv::kSpawned || state > kv::kDead || state == 4) Fail("the komodo's state", state);
+    if (state < kv::kSpawned || state > kv::kDead || state == 4) FUZZ_Fail("the komodo's state", state);
 }
 
 void Check(const EnemyWorld&)
@@ -105,12 +97,12 @@ void Check(const EnemyWorld&)
         // The life message sets life and maximum alike (a negative one
         // included); a wait at life 0 gives 10.
         const int32_t life = v.Get(i_Life), most = v.Get(i_LifeMax);
-        if (life < std::min(0, most) || life > std::max(most, 10)) Fail("a soldier's life", life);
-        if (!std::isfinite(v.Get(f_HurtStrength))) Fail("a soldier's hurt strength", 0);
+        if (life < std::min(0, most) || life > std::max(most, 10)) FUZZ_Fail("a soldier's life", life);
+        if (!std::isfinite(v.Get(f_HurtStrength))) FUZZ_Fail("a soldier's hurt strength", 0);
         const int32_t orders = v.Get(i_OrderCount);
-        if (orders < 0 || orders > 5) Fail("a soldier's order count", orders);
+        if (orders < 0 || orders > 5) FUZZ_Fail("a soldier's order count", orders);
         const int32_t actions = v.Get(i_RegisteredActionCount);
-        if (actions < 0 || actions > 220) Fail("a soldier's registered action count", actions);
+        if (actions < 0 || actions > 220) FUZZ_Fail("a soldier's registered action count", actions);
     }
     CheckKomodo();
 }
@@ -140,18 +132,6 @@ int32_t IntWord(FuzzReader& in)
     return pick < 240 ? int32_t(pick % 8) - 1 : in.Word();
 }
 
-/// Mostly small values in quarter steps; now and then a large one, an
-/// infinity or a NaN.
-float AnyFloat(FuzzReader& in)
-{
-    const uint8_t pick = in.Byte();
-    if (pick == 255) return std::numeric_limits<float>::quiet_NaN();
-    if (pick == 254) return std::numeric_limits<float>::infinity();
-    if (pick == 253) return -std::numeric_limits<float>::infinity();
-    if (pick >= 240) return float(pick - 240) * 1000.0f;
-    return float(int8_t(in.Byte())) * 0.25f;
-}
-
 AI_tdst_Message Message(FuzzReader& in, const EnemyWorld& w)
 {
     AI_tdst_Message m{};
@@ -168,7 +148,7 @@ AI_tdst_Message Message(FuzzReader& in, const EnemyWorld& w)
     if (m.l_Id == 9345 && known) m.l_Int1 = 6235;
     float* floats[8] = {&m.af_Vector1[0], &m.af_Vector1[1], &m.af_Vector1[2], &m.af_Vector2[0],
                         &m.af_Vector2[1], &m.af_Vector2[2], &m.f_Float1,      &m.f_Float2};
-    for (float* f : floats) *f = AnyFloat(in);
+    for (float* f : floats) *f = FUZZ_AnyFloat(in);
     return m;
 }
 
@@ -182,7 +162,7 @@ AI_tdst_Message Hurt(FuzzReader& in, const EnemyWorld& w)
     m.l_Int1 = in.Word();
     m.l_Int2 = in.Word();
     const uint8_t pick = in.Byte();
-    m.f_Float1 = pick == 0 ? 1000.0f : pick == 1 ? 999.9f : pick == 2 ? -AnyFloat(in) : AnyFloat(in) * 8.0f;
+    m.f_Float1 = pick == 0 ? 1000.0f : pick == 1 ? 999.9f : pick == 2 ? -FUZZ_AnyFloat(in) : FUZZ_AnyFloat(in) * 8.0f;
     return m;
 }
 
@@ -205,7 +185,7 @@ void Step(FuzzReader& in, EnemyWorld& w, OBJ_tdst_GameObject* to)
     {
         const AI_tdst_Message m = Hurt(in, w);
         const int32_t result = Fight_Manager_fni_DispatchHurt(w.fightManager, to, &m);
-        if (result < 0 || result > 4) Fail("a hurt result", result);
+        if (result < 0 || result > 4) FUZZ_Fail("a hurt result", result);
         Check(w);
     }
     else if (what == 13)
@@ -235,7 +215,7 @@ void KomodoStep(FuzzReader& in, EnemyWorld& w, OBJ_tdst_GameObject* k)
         {
             // Posted (1), or 0 once it no longer runs AI.
             const int32_t result = Fight_Manager_fni_DispatchHurt(w.fightManager, k, &m);
-            if (result < 0 || result > 1) Fail("a hurt result of the komodo", result);
+            if (result < 0 || result > 1) FUZZ_Fail("a hurt result of the komodo", result);
         }
     }
     else
@@ -248,19 +228,18 @@ void KomodoStep(FuzzReader& in, EnemyWorld& w, OBJ_tdst_GameObject* k)
 
 void Messages(FuzzReader& in, EnemyWorld& w)
 {
-    Frame(w);
-    for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
-    {
-        const uint8_t to = in.Byte() % 3;
-        if (to == 2)
-        {
-            if (OBJ_tdst_GameObject* k = AI_ValueToObject(g_Komodo)) KomodoStep(in, w, k);
-        }
-        else if (OBJ_tdst_GameObject* s = SoldierAt(to))
-            Step(in, w, s);
-        if (in.Byte() % 3 == 0) Frame(w);
-    }
-    Frame(w);
+    FUZZ_StepsWithFrames(
+        in, kMaxMessages,
+        [&] {
+            const uint8_t to = in.Byte() % 3;
+            if (to == 2)
+            {
+                if (OBJ_tdst_GameObject* k = AI_ValueToObject(g_Komodo)) KomodoStep(in, w, k);
+            }
+            else if (OBJ_tdst_GameObject* s = SoldierAt(to))
+                Step(in, w, s);
+        },
+        [&] { Frame(w); });
 }
 
 /// The soldiers' content of this input: armed and engaged, their combat
@@ -302,8 +281,7 @@ void Arm(EnemyWorld& w)
 int OneInput(const uint8_t* data, size_t size)
 {
     uint32_t handles[3] = {};
-    try
-    {
+    FUZZ_RunScene([&] {
         FuzzReader in(data, size);
         EnemyWorld w;
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure, Content(in));
@@ -329,15 +307,10 @@ int OneInput(const uint8_t* data, size_t size)
         w.Start();
         Arm(w);
         Messages(in, w);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
+    });
     std::copy(std::begin(handles), std::end(handles), std::begin(g_Stale));
     std::fill(std::begin(g_Soldiers), std::end(g_Soldiers), 0u);
     g_Komodo = 0;
-    AI_EvalFunc_TIMESetScale_C(1.0f);
-    scr::pending::Clear();
     return 0;
 }
 }  // namespace

@@ -19,19 +19,18 @@
 #include <iterator>
 #include <limits>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
-#include "ai/functions/AIFtime.h"
 #include "enemies/bats/FlockScene.h"
 #include "enemies/bats/SwarmScene.h"
 #include "scripts/enemies/bats/FlockManagerVars.h"
 #include "scripts/enemies/bats/SwarmManagerVars.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 
 namespace
@@ -45,12 +44,6 @@ constexpr size_t kMaxStepsAFrame = 3;
 /// The managers by handle: a destroyed one reads null.
 uint32_t g_Flock = 0, g_Swarm = 0;
 
-void Fail(const char* what, double value)
-{
-    std::fprintf(stderr, "==FUZZ== %s (%g)\n", what, value);
-    std::abort();
-}
-
 bool Finite(const V& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
@@ -60,7 +53,7 @@ void CheckPosition(OBJ_tdst_GameObject* o, const char* what)
 {
     V p{};
     AI_EvalFunc_OBJGetPos_C(o, &p);
-    if (!Finite(p)) Fail(what, p.x + p.y + p.z);
+    if (!Finite(p)) FUZZ_Fail(what, p.x + p.y + p.z);
 }
 
 void CheckFlock(OBJ_tdst_GameObject* m)
@@ -68,12 +61,12 @@ void CheckFlock(OBJ_tdst_GameObject* m)
     const fl::Vars v(AI_InstanceOfObject(m));
     if (!v.Valid()) return;
     const int32_t count = v.Get(fl::i_BatCount);
-    if (count < 0 || count > fl::kMaxBats) Fail("the flock's bat count", count);
+    if (count < 0 || count > fl::kMaxBats) FUZZ_Fail("the flock's bat count", count);
     for (int32_t i = 0; i < count; ++i)
     {
         const uint32_t ref = v.Get(fl::ao_Bats, i);
         OBJ_tdst_GameObject* bat = AI_ValueToObject(ref);
-        if (!bat) Fail("the flock lists a dead bat", i);
+        if (!bat) FUZZ_Fail("the flock lists a dead bat", i);
         CheckPosition(bat, "a flock bat's position is not finite");
     }
 }
@@ -84,16 +77,16 @@ void CheckSwarm(OBJ_tdst_GameObject* m)
     const sw::Vars v(AI_InstanceOfObject(m));
     if (!v.Valid()) return;
     const int32_t count = v.Get(sw::i_BatCount);
-    if (count < 0 || count > sw::kMaxBats) Fail("the swarm's bat count", count);
+    if (count < 0 || count > sw::kMaxBats) FUZZ_Fail("the swarm's bat count", count);
     const int32_t generated = v.Get(sw::i_Generated);
-    if (generated < 0 || generated > sw::kMaxBats) Fail("the swarm's generated count", generated);
+    if (generated < 0 || generated > sw::kMaxBats) FUZZ_Fail("the swarm's generated count", generated);
     const MDF_tdst_Modifier* mdf = MDF_FindType31(m);
     const int32_t records = mdf && mdf->p_Data ? static_cast<const MDF_tdst_Instances*>(mdf->p_Data)->l_Count : 0;
-    if (records < 0 || records > sw::kMaxBats) Fail("the swarm's record count", records);
+    if (records < 0 || records > sw::kMaxBats) FUZZ_Fail("the swarm's record count", records);
     for (int32_t i = 0; i < count; ++i)
     {
-        if (!Finite(v.Get(sw::av_Positions, i))) Fail("a swarm bat's position is not finite", i);
-        if (!Finite(v.Get(sw::av_Velocities, i))) Fail("a swarm bat's velocity is not finite", i);
+        if (!Finite(v.Get(sw::av_Positions, i))) FUZZ_Fail("a swarm bat's position is not finite", i);
+        if (!Finite(v.Get(sw::av_Velocities, i))) FUZZ_Fail("a swarm bat's velocity is not finite", i);
     }
 }
 
@@ -183,8 +176,7 @@ void Step(FuzzReader& in, enemytest::EnemyWorld& w)
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    FUZZ_RunScene([&] {
         FuzzReader in(data, size);
         enemytest::EnemyWorld w;
         w.world.room.push_back(bats_test::CeilingSlab(1.6f));
@@ -212,13 +204,8 @@ int OneInput(const uint8_t* data, size_t size)
             w.Frame();
             Check();
         }
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
+    });
     g_Flock = g_Swarm = 0;
-    AI_EvalFunc_TIMESetScale_C(1.0f);
-    scr::pending::Clear();
     return 0;
 }
 }  // namespace

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
@@ -24,7 +25,6 @@
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EnemyWorld.h"
 
@@ -36,15 +36,9 @@ using enemytest::EnemyWorld;
 constexpr size_t kMaxOperations = 128;
 constexpr int kActors = 6;
 
-void Fail(const char* what, int32_t value)
-{
-    std::fprintf(stderr, "==FUZZ== %s (%d)\n", what, value);
-    std::abort();
-}
-
 void Finite(float f, const char* what)
 {
-    if (!std::isfinite(f)) Fail(what, 0);
+    if (!std::isfinite(f)) FUZZ_Fail(what, 0);
 }
 
 bool Known(const EnemyWorld& w, uint32_t o)
@@ -61,8 +55,8 @@ void CheckList(const EnemyWorld& w, const Vars& v, Words<VarType::Obj> list, con
     for (int32_t i = 0; i < int32_t(list.count); ++i)
     {
         const uint32_t o = v.Get(list, i);
-        if (!Known(w, o) && o != AI_ObjectToValue(w.fightManager)) Fail(what, int32_t(o));
-        if (o && !seen.insert(o).second) Fail(what, i);
+        if (!Known(w, o) && o != AI_ObjectToValue(w.fightManager)) FUZZ_Fail(what, int32_t(o));
+        if (o && !seen.insert(o).second) FUZZ_Fail(what, i);
     }
 }
 
@@ -75,19 +69,19 @@ void Check(const EnemyWorld& w)
         for (int32_t s = 0; s < kSlots; ++s)
         {
             const uint32_t o = v.Get(ao_SlotOccupant, s, 0, t);
-            if (o != self && !Known(w, o)) Fail("a slot's occupant", int32_t(o));
+            if (o != self && !Known(w, o)) FUZZ_Fail("a slot's occupant", int32_t(o));
             Finite(v.Get(af_SlotTime, s, 0, t), "af_SlotTime");
             Finite(v.Get(af_SlotReadyTime, s, 0, t), "af_SlotReadyTime");
         }
         for (int32_t k = 0; k < kAttackTimers; ++k) Finite(v.Get(af_AttackTimers, k, t), "af_AttackTimers");
         const int32_t open = v.Get(ab_AttackOpen, t);
-        if (open != 0 && open != 1) Fail("ab_AttackOpen", open);
+        if (open != 0 && open != 1) FUZZ_Fail("ab_AttackOpen", open);
         Finite(v.Get(af_TargetCooldown, t), "af_TargetCooldown");
     }
     CheckList(w, v, ao_Targets, "ao_Targets");
     CheckList(w, v, ao_Attackers, "ao_Attackers");
     const int32_t wave = v.Get(i_WaveState);
-    if (wave < 0 || wave > 3) Fail("i_WaveState", wave);
+    if (wave < 0 || wave > 3) FUZZ_Fail("i_WaveState", wave);
     Finite(v.Get(f_AttackRecovery), "f_AttackRecovery");
     Finite(v.Get(f_HitSeriesStart), "f_HitSeriesStart");
 }
@@ -210,8 +204,7 @@ void Operation(FuzzReader& in, EnemyWorld& w)
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    return FUZZ_RunScene([&] {
         FuzzReader in(data, size);
         EnemyWorld w;
         w.fightManagerModel.Set(i_LayoutCapacity, int32_t(in.Byte() % 8));
@@ -222,17 +215,14 @@ int OneInput(const uint8_t* data, size_t size)
         w.Frame();
         FUZZ_NoteReadDone();
         Check(w);
-        for (size_t n = 0; n < kMaxOperations && in.More(); ++n)
-        {
-            Operation(in, w);
-            Check(w);
-        }
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+        FUZZ_Steps(
+            in, kMaxOperations,
+            [&] {
+                Operation(in, w);
+                Check(w);
+            },
+            [] {});
+    });
 }
 }  // namespace
 

@@ -9,7 +9,9 @@
 // files, and the rest as the pages' "SaveTime" format; the load page and
 // the save page then list them over the kit's menu packages. Other even
 // bytes feed the rest to the pack (single-file form, then every member
-// opened).
+// opened). The first input moves the process into a temporary folder of
+// its own (the settings' error file lands in the current folder): give
+// libFuzzer absolute paths for the corpus and artifacts.
 
 #include <sys/stat.h>
 #include <unistd.h>

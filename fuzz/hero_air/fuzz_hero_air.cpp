@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "HeroFuzzChecks.h"
 #include "ai/AIcompiled.h"
@@ -21,7 +22,6 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"
 #include "sdk/MATHs/MATHinit.h"
@@ -118,18 +118,12 @@ void Play(FuzzReader& in, HeroWorld& w)
 int OneInput(const uint8_t* data, size_t size)
 {
     FuzzReader in(data, size);
-    try
-    {
+    return FUZZ_RunScene([&] {
         auto w = Room(in);
         herotest::ViewCamera camera;
         Check(*w);
         Play(in, *w);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+    });
 }
 }  // namespace
 

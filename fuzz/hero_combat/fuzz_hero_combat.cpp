@@ -20,12 +20,12 @@
 #include <limits>
 #include <vector>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
-#include "ai/functions/AIFtime.h"
 #include "hero/hero_fight_arena.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/pending/SCRpending.h"
@@ -37,12 +37,6 @@ namespace
 using fighttest::Arena;
 constexpr int kMaxFrames = 600;
 constexpr int32_t kStatuses[8] = {0, 1, 2, 64, 128, 256, 512, 3};
-
-void Fail(const char* what, double value)
-{
-    std::fprintf(stderr, "==FUZZ== %s (%g)\n", what, value);
-    std::abort();
-}
 
 /// The fight's states and their sub-states: fighting 11xx (and 1807, 1808,
 /// the ways into it from the ground), the leap over an actor 1601-1603, the
@@ -63,12 +57,13 @@ void Check(const Arena& a)
 {
     MATH_tdst_Vector p;
     AI_EvalFunc_OBJGetPos_C(a.w->hero, &p);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) Fail("the hero's position is not finite", p.x);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        FUZZ_Fail("the hero's position is not finite", p.x);
     const hero::Vars v = a.V();
     const int32_t hits = v.Get(hero::mi_HitCount);
-    if (hits < 0 || hits > 10) Fail("the hit count left 0 to 10", hits);
+    if (hits < 0 || hits > 10) FUZZ_Fail("the hit count left 0 to 10", hits);
     const int32_t sub = v.Get(hero::mi_BhvSubState);
-    if (!SubStateOfState(v.Get(hero::mi_BhvState), sub)) Fail("a fight state's sub-state outside its set", sub);
+    if (!SubStateOfState(v.Get(hero::mi_BhvState), sub)) FUZZ_Fail("a fight state's sub-state outside its set", sub);
 }
 
 OBJ_tdst_GameObject* AnyFighter(FuzzReader& in, const Arena& a)
@@ -153,8 +148,7 @@ const std::vector<contentkit::HeroAction>& Actions()
 int OneInput(const uint8_t* data, size_t size)
 {
     FuzzReader in(data, size);
-    try
-    {
+    return FUZZ_RunScene([&] {
         std::vector<MATH_tdst_Vector> at;
         for (int k = 0; k < 3; ++k) at.push_back({Near(in), Near(in), 0.0f});
         const int32_t soldierClass = in.Byte() % 4;
@@ -164,12 +158,7 @@ int OneInput(const uint8_t* data, size_t size)
         Arena a(at, {}, nullptr, Actions(), {}, {}, soldier);
         Check(a);
         Fight(in, a);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+    });
 }
 }  // namespace
 

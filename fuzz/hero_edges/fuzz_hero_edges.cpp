@@ -20,12 +20,12 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"
 #include "sdk/MATHs/MATHinit.h"
@@ -42,12 +42,6 @@ constexpr uint32_t kHang = 0xbb000019u, kFrameKeys[] = {0x4e000910u, 0xbb000014u
 constexpr uint32_t kFlags[] = {0x1, 0x2, 0x4, 0x8, 0x10, 0x20, 0x40, 0x400, 0x1000, 0x2000, 0x40000, 0x40001,
                                0x80000, 0x80400, 0x1000a, 0x4000};
 constexpr contentkit::Vec3 kNormals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-
-void Fail(const char* what, double value)
-{
-    std::fprintf(stderr, "==FUZZ== %s (%g)\n", what, value);
-    std::abort();
-}
 
 /// Within 3 m of the origin, in quarter-metre steps.
 float Near(FuzzReader& in)
@@ -114,12 +108,13 @@ void Check(const HeroWorld& w, const std::vector<contentkit::LineEventElement>& 
 {
     MATH_tdst_Vector p;
     AI_EvalFunc_OBJGetPos_C(w.hero, &p);
-    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) Fail("the hero's position is not finite", p.x);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        FUZZ_Fail("the hero's position is not finite", p.x);
     // The let-go and climb-up sub-states leave the edge on their own.
     if (herotest::Slot2(w) != kHang || hero::Vars(w.instance).Get(hero::mi_BhvSubState) != kHanging) return;
     float nearest = 1e9f;
     for (const auto& e : lines) nearest = std::fmin(nearest, SegmentDistance(p, e.p0, e.p1));
-    if (nearest > 1.3f + 1.5f) Fail("hanging with no line event within reach", nearest);
+    if (nearest > 1.3f + 1.5f) FUZZ_Fail("hanging with no line event within reach", nearest);
 }
 
 void Play(FuzzReader& in, HeroWorld& w, const std::vector<contentkit::LineEventElement>& lines)
@@ -142,8 +137,7 @@ void Play(FuzzReader& in, HeroWorld& w, const std::vector<contentkit::LineEventE
 int OneInput(const uint8_t* data, size_t size)
 {
     FuzzReader in(data, size);
-    try
-    {
+    return FUZZ_RunScene([&] {
         std::vector<contentkit::LineEventElement> lines;
         std::unique_ptr<HeroWorld> w = Build(in, lines);
         w->Load();
@@ -155,12 +149,7 @@ int OneInput(const uint8_t* data, size_t size)
         int32_t started = 0;
         Kaelor_fnb_StartEdgeWalk(w->hero, &started);
         Play(in, *w, lines);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+    });
 }
 }  // namespace
 

@@ -12,10 +12,10 @@
 #include <limits>
 #include <memory>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "hero_air/HeroFuzzChecks.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"
 #include "sdk/MATHs/MATHinit.h"
@@ -89,18 +89,12 @@ void Play(FuzzReader& in, HeroWorld& w, herotest::ViewCamera& camera)
 int OneInput(const uint8_t* data, size_t size)
 {
     FuzzReader in(data, size);
-    try
-    {
+    return FUZZ_RunScene([&] {
         auto w = Room(in);
         herotest::ViewCamera camera;
         herofuzz::CheckBody(*w);
         Play(in, *w, camera);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+    });
 }
 }  // namespace
 

@@ -29,6 +29,7 @@
 #include <iterator>
 #include <vector>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
@@ -49,7 +50,6 @@
 #include "scripts/objects/ParticleBurstVars.h"
 #include "scripts/objects/RailRiderVars.h"
 #include "scripts/objects/RisingPlatformVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EncounterWorld.h"
 
@@ -387,29 +387,24 @@ void BoxCall(FuzzReader& in, const Scene& s)
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    return FUZZ_RunScene([&] {
         Scene s;
         Build(s);
         FuzzReader in(data, size);
-        for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
-        {
-            const uint8_t to = in.Byte();
-            if (to >= 240) BoxCall(in, s);
-            else
-            {
-                AI_tdst_Message m = Message(in, s);
-                AI_EvalFunc_MSGSend_C(s.targets[to % s.targets.size()], &m);
-            }
-            if (in.Byte() % 3 == 0) s.w.Frame(in.Byte() % 4 == 0 ? 0.5f : 1.0f / 60.0f);
-        }
-        s.w.Frame();
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+        FUZZ_Steps(
+            in, kMaxMessages,
+            [&] {
+                const uint8_t to = in.Byte();
+                if (to >= 240) BoxCall(in, s);
+                else
+                {
+                    AI_tdst_Message m = Message(in, s);
+                    AI_EvalFunc_MSGSend_C(s.targets[to % s.targets.size()], &m);
+                }
+                if (in.Byte() % 3 == 0) s.w.Frame(in.Byte() % 4 == 0 ? 0.5f : 1.0f / 60.0f);
+            },
+            [&] { s.w.Frame(); });
+    });
 }
 }  // namespace
 

@@ -26,6 +26,7 @@
 #include <set>
 #include <vector>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
@@ -34,7 +35,6 @@
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/objects/IOManagerVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/ObjectsWorld.h"
 
@@ -212,8 +212,7 @@ void Check(Scene& s)
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    return FUZZ_RunScene([&] {
         Scene s;
         for (int i = 0; i < kPlainObjects; ++i) s.w.AddObject({float(i % 11) - 5.0f, float(i / 11) - 5.0f, 0.0f});
         for (int i = 0; i < kBreakables; ++i) s.w.AddBreakable({float(i) - 3.0f, 7.0f, 0.5f}, 0.25f + 0.1f * float(i));
@@ -224,19 +223,17 @@ int OneInput(const uint8_t* data, size_t size)
         for (size_t i = 0; i < size_t(kPlainObjects + kBreakables); ++i) s.objects.push_back(s.w.Object(i));
         for (size_t k = 0; k < std::size(kListenerModels); ++k) s.listeners.push_back(s.w.Listener(k));
         FuzzReader in(data, size);
-        for (size_t n = 0; n < kMaxCalls && in.More(); ++n)
-        {
-            Call(in, s);
-            Check(s);
-        }
-        s.w.Frame();
-        Check(s);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+        FUZZ_Steps(
+            in, kMaxCalls,
+            [&] {
+                Call(in, s);
+                Check(s);
+            },
+            [&] {
+                s.w.Frame();
+                Check(s);
+            });
+    });
 }
 }  // namespace
 

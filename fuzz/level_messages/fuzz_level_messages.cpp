@@ -21,13 +21,12 @@
 #include <cstring>
 #include <iterator>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
-#include "ai/functions/AIFtime.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/levels/LVLprotocol.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/LevelWorld.h"
 
@@ -128,8 +127,7 @@ void Bare(Scene& s, size_t i, AI_tdst_Message m)
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    return FUZZ_RunScene([&] {
         Scene s;
         s.built[0] = s.w.AddModel(LevelLayout::Controller1500, 0x3d730001u, leveltest::Keys1500(), {{8, 0x3d7f0001u}});
         s.built[1] = s.w.AddModel(LevelLayout::Controller4000, 0x3d730002u, leveltest::Keys4000());
@@ -162,28 +160,24 @@ int OneInput(const uint8_t* data, size_t size)
         const uint8_t gates = in.Byte();
         for (int32_t bit : {7, 8, 9, 18})
             if (gates & (1u << bit % 8)) Actor_Manager_fnv_SetFlag(s.w.c.Object(0x080003b6u), bit, 1);
-        for (size_t n = 0; n < kMaxMessages && in.More(); ++n)
-        {
-            const AI_tdst_Message m = Message(in, s);
-            const uint8_t to = in.Byte() % (kBuilt + std::size(kBareRows));
-            if (to < kBuilt)
-            {
-                AI_tdst_Message copy = m;
-                AI_EvalFunc_MSGSend_C(s.w.Model(s.built[to]), &copy);
-            }
-            else if (to == kBuilt && in.Byte() % 4 == 0)
-                s.w.Reload();
-            else
-                Bare(s, to - kBuilt, m);
-            if (in.Byte() % 3 == 0) s.w.Frame(0.5f);
-        }
-        s.w.Frame();
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+        FUZZ_Steps(
+            in, kMaxMessages,
+            [&] {
+                const AI_tdst_Message m = Message(in, s);
+                const uint8_t to = in.Byte() % (kBuilt + std::size(kBareRows));
+                if (to < kBuilt)
+                {
+                    AI_tdst_Message copy = m;
+                    AI_EvalFunc_MSGSend_C(s.w.Model(s.built[to]), &copy);
+                }
+                else if (to == kBuilt && in.Byte() % 4 == 0)
+                    s.w.Reload();
+                else
+                    Bare(s, to - kBuilt, m);
+                if (in.Byte() % 3 == 0) s.w.Frame(0.5f);
+            },
+            [&] { s.w.Frame(); });
+    });
 }
 }  // namespace
 

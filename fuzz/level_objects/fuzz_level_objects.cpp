@@ -36,6 +36,7 @@
 #include <map>
 #include <vector>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
@@ -55,7 +56,6 @@
 #include "scripts/levels/LVLmoonRod.h"
 #include "scripts/levels/LVLrooms.h"
 #include "scripts/levels/LVLteleportPuzzle.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/CameraHost.h"
 #include "support/LevelWorld.h"
@@ -382,60 +382,56 @@ void MoonRodInput(FuzzReader& in)
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    return FUZZ_RunScene([&] {
         if (size > 0 && data[0] % 4 == 3)
         {
             FuzzReader in(data + 1, size - 1);
             MoonRodInput(in);
-            scr::pending::Clear();
-            return 0;
+            return;
         }
         Scene s;
         const uint32_t partner1 = s.w.Word(s.forge, 160), pipe2 = s.w.Word(s.forge, 164);
         FuzzReader in(data, size);
-        for (size_t n = 0; n < kMaxSteps && in.More(); ++n)
-        {
-            const uint8_t kind = in.Byte() % 10;
-            if (kind < 3)
-            {
-                AI_tdst_Message m = Message(in, s);
-                const size_t to[] = {s.mechanism, s.forge, s.forge, s.mirror, s.teleport, s.teleport};
-                const uint8_t pick = in.Byte() % 6;
-                // The teleport puzzle's touches come from its triggers.
-                if (to[pick] == s.teleport && (pick == 4 || !m.ul_Sender))
-                    m.ul_Sender = AI_ObjectToValue(s.w.Mark(s.triggers[in.Byte() % 5]));
-                AI_EvalFunc_MSGSend_C(s.w.Model(to[pick]), &m);
-            }
-            else if (kind < 6)
-            {
-                float applied = 0.0f;
-                const int8_t step = int8_t(in.Byte());
-                IO_RotatingLever_fnf_Turn(s.Valve(in.Byte() % 4), &applied, float(step) / 64.0f, 0);
-            }
-            else if (kind < 8)
-                s.w.Frame(float(in.Byte() % 61) / 60.0f + 1.0f / 60.0f);
-            else if (kind == 8)
-            {
-                const MATH_tdst_Vector at{float(int8_t(in.Byte())) / 3.0f, float(int8_t(in.Byte())) / 3.0f, 0};
-                AI_EvalFunc_OBJSetPos_C(in.Byte() % 2 ? s.w.Camera() : s.w.Mark(s.visitor), &at);
-            }
-            else
-            {
-                const size_t model = in.Byte() % 3 == 2 ? s.side : s.rooms[in.Byte() % 2];
-                const uint32_t n = in.Byte() % 91u, value = in.Byte() % 2 ? uint32_t(in.Word()) : in.Byte() % 30u;
-                s.SetWord(model, n, value);
-            }
-            Check(s, partner1, pipe2);
-        }
-        s.w.Frame();
-        Check(s, partner1, pipe2);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+        FUZZ_Steps(
+            in, kMaxSteps,
+            [&] {
+                const uint8_t kind = in.Byte() % 10;
+                if (kind < 3)
+                {
+                    AI_tdst_Message m = Message(in, s);
+                    const size_t to[] = {s.mechanism, s.forge, s.forge, s.mirror, s.teleport, s.teleport};
+                    const uint8_t pick = in.Byte() % 6;
+                    // The teleport puzzle's touches come from its triggers.
+                    if (to[pick] == s.teleport && (pick == 4 || !m.ul_Sender))
+                        m.ul_Sender = AI_ObjectToValue(s.w.Mark(s.triggers[in.Byte() % 5]));
+                    AI_EvalFunc_MSGSend_C(s.w.Model(to[pick]), &m);
+                }
+                else if (kind < 6)
+                {
+                    float applied = 0.0f;
+                    const int8_t step = int8_t(in.Byte());
+                    IO_RotatingLever_fnf_Turn(s.Valve(in.Byte() % 4), &applied, float(step) / 64.0f, 0);
+                }
+                else if (kind < 8)
+                    s.w.Frame(float(in.Byte() % 61) / 60.0f + 1.0f / 60.0f);
+                else if (kind == 8)
+                {
+                    const MATH_tdst_Vector at{float(int8_t(in.Byte())) / 3.0f, float(int8_t(in.Byte())) / 3.0f, 0};
+                    AI_EvalFunc_OBJSetPos_C(in.Byte() % 2 ? s.w.Camera() : s.w.Mark(s.visitor), &at);
+                }
+                else
+                {
+                    const size_t model = in.Byte() % 3 == 2 ? s.side : s.rooms[in.Byte() % 2];
+                    const uint32_t n = in.Byte() % 91u, value = in.Byte() % 2 ? uint32_t(in.Word()) : in.Byte() % 30u;
+                    s.SetWord(model, n, value);
+                }
+                Check(s, partner1, pipe2);
+            },
+            [&] {
+                s.w.Frame();
+                Check(s, partner1, pipe2);
+            });
+    });
 }
 }  // namespace
 

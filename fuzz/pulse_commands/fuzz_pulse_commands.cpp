@@ -15,13 +15,13 @@
 #include <cstring>
 #include <iterator>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFview.h"
 #include "scripts/levels/LVLprops.h"
 #include "scripts/levels/LVLpulse.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/PulseManager.h"
 
@@ -32,12 +32,6 @@ using herotest::HeroWorld;
 constexpr size_t kMaxSteps = 96;
 constexpr uint32_t kGameState = 0xcc00008eu, kCamera = 0xcc000403u, kTemplate = 0x33000d47u, kSecond = 0x3d0f0021u;
 constexpr int32_t kCommands[] = {1, 2, 10, 11, 12, 13, 14, 15, 20, 22, 30, 31, 32, 40, 50, 51, 110};
-
-void Fail(const char* what, int32_t value)
-{
-    std::fprintf(stderr, "==FUZZ== %s: %d\n", what, value);
-    std::abort();
-}
 
 float Value(FuzzReader& in)
 {
@@ -108,46 +102,44 @@ void Message(FuzzReader& in, Scene& s)
 void Check(const Scene& s)
 {
     const lvl::PulseManagerVars& v = leveltest::Vars(s.manager);
-    if (v.i_PulseCount < 0 || v.i_PulseCount > lvl::kPulseQueueSize) Fail("queue count", v.i_PulseCount);
+    if (v.i_PulseCount < 0 || v.i_PulseCount > lvl::kPulseQueueSize) FUZZ_Fail("queue count", v.i_PulseCount);
     for (int32_t i = 0; i < v.i_PulseCount; ++i)
-        if (v.af_PulseTime[i] < 0.0f) Fail("negative time left in entry", i);
+        if (v.af_PulseTime[i] < 0.0f) FUZZ_Fail("negative time left in entry", i);
 }
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    return FUZZ_RunScene([&] {
         Scene s;
         FuzzReader in(data, size);
-        for (size_t n = 0; n < kMaxSteps && in.More(); ++n)
-        {
-            const uint8_t step = in.Byte() % 8;
-            if (step < 4)
-                Message(in, s);
-            else if (step == 4)
-            {
-                const int32_t kind = in.Byte() % 5 - 1;
-                const float duration = Value(in), strength = Value(in), overlap = Value(in);
-                fnv_AddTimedPulse(s.manager, kind, duration, strength, overlap);
-            }
-            else if (step == 5)
-            {
-                const int32_t kind = in.Byte() % 3, mode = in.Byte() % 4;
-                const float amount = Value(in);
-                Pulse_Manager_fnv_AddLevel(s.manager, kind, mode, amount, in.Byte() % 3 ? int32_t(in.Byte()) : in.Word());
-            }
-            else
-                s.w.Frame(float(1 + in.Byte() % 64) / 64.0f);
-            Check(s);
-        }
-        s.w.Frame(0.125f);
-        Check(s);
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+        FUZZ_Steps(
+            in, kMaxSteps,
+            [&] {
+                const uint8_t step = in.Byte() % 8;
+                if (step < 4)
+                    Message(in, s);
+                else if (step == 4)
+                {
+                    const int32_t kind = in.Byte() % 5 - 1;
+                    const float duration = Value(in), strength = Value(in), overlap = Value(in);
+                    fnv_AddTimedPulse(s.manager, kind, duration, strength, overlap);
+                }
+                else if (step == 5)
+                {
+                    const int32_t kind = in.Byte() % 3, mode = in.Byte() % 4;
+                    const float amount = Value(in);
+                    Pulse_Manager_fnv_AddLevel(s.manager, kind, mode, amount,
+                                               in.Byte() % 3 ? int32_t(in.Byte()) : in.Word());
+                }
+                else
+                    s.w.Frame(float(1 + in.Byte() % 64) / 64.0f);
+                Check(s);
+            },
+            [&] {
+                s.w.Frame(0.125f);
+                Check(s);
+            });
+    });
 }
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIsavebuffer.h"
 #include "ai/functions/AIFmessage.h"
@@ -27,7 +28,6 @@
 #include "scripts/hero/HeroVars.h"
 #include "scripts/levels/LVLtutorial.h"
 #include "scripts/levels/LVLtutorialVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/LevelWorld.h"
 
@@ -51,12 +51,6 @@ uint32_t Bits(float f)
     uint32_t u;
     std::memcpy(&u, &f, 4);
     return u;
-}
-
-void Fail(const char* what, int32_t value)
-{
-    std::fprintf(stderr, "==FUZZ== %s is %d\n", what, int(value));
-    std::abort();
 }
 
 std::map<uint32_t, uint32_t> DisplayWords(FuzzReader& in)
@@ -124,12 +118,12 @@ void Check(LevelWorld& w, size_t display)
     const auto tutorial = [](int32_t n) { return n == -1 || (n >= 0 && n < lvl::kTutorialCount); };
     const int32_t request = int32_t(w.Word(display, offsetof(TutorialManagerVars, i_Request)));
     const int32_t selected = int32_t(w.Word(display, offsetof(TutorialManagerVars, i_Selected)));
-    if (!tutorial(request)) Fail("i_Request", request);
-    if (!tutorial(selected)) Fail("i_Selected", selected);
+    if (!tutorial(request)) FUZZ_Fail("i_Request", request);
+    if (!tutorial(selected)) FUZZ_Fail("i_Selected", selected);
     float fade = 0.0f;
     const uint32_t bits = w.Word(display, offsetof(TutorialManagerVars, f_Fade));
     std::memcpy(&fade, &bits, 4);
-    if (!(fade >= 0.0f && fade <= 1.0f)) Fail("f_Fade (bits)", int32_t(bits));
+    if (!(fade >= 0.0f && fade <= 1.0f)) FUZZ_Fail("f_Fade (bits)", int32_t(bits));
 }
 
 void Step(FuzzReader& in, LevelWorld& w, size_t display, size_t zones)
@@ -164,8 +158,7 @@ void Step(FuzzReader& in, LevelWorld& w, size_t display, size_t zones)
 
 int OneInput(const uint8_t* data, size_t size)
 {
-    try
-    {
+    return FUZZ_RunScene([&] {
         FuzzReader in(data, size);
         LevelWorld w;
         GameState(in, w);
@@ -174,17 +167,14 @@ int OneInput(const uint8_t* data, size_t size)
                                             leveltest::KeysTutorialManager(), DisplayWords(in));
         const size_t zones = AddZones(in, w);
         w.Load();
-        for (size_t n = 0; n < kMaxSteps && in.More(); ++n)
-        {
-            Step(in, w, display, zones);
-            Check(w, display);
-        }
-    }
-    catch (const FuzzFatalReport&)
-    {
-    }
-    scr::pending::Clear();
-    return 0;
+        FUZZ_Steps(
+            in, kMaxSteps,
+            [&] {
+                Step(in, w, display, zones);
+                Check(w, display);
+            },
+            [] {});
+    });
 }
 }  // namespace
 
