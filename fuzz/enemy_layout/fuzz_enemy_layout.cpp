@@ -25,7 +25,6 @@
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EnemyWorld.h"
 
