@@ -1,7 +1,8 @@
 // The hero in combat in a kit room with kit enemies: the attack start, the
 // combat behaviour's opponent, guard, stances and timed power, the attack
-// choice, the attacks toward another enemy and the counter stance. The
-// enemy managers answer as each test scripts them.
+// choice, the attacks toward another enemy and the counter stance. Where
+// the enemy's state matters it is a real soldier, put in that state by its
+// own procedures.
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 #pragma once
 // The hero in combat in a kit room with kit enemies: the arena the fight
-// tests share (the hero with the fight's actions, the managers, up to three
-// enemies and the weapons' markers), the managers answering as each test
-// scripts them.
+// tests share (the hero with the fight's actions, the managers, up to twelve
+// kit enemies, a real soldier when asked, and the weapons' markers). The
+// fight manager answers for each by its model: a kit enemy is of no model it
+// knows, the real soldier answers by its own procedures.
 
 #include <gtest/gtest.h>
 
