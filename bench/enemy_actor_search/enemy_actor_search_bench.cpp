@@ -35,7 +35,7 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/BenchSupport.h"
 #include "support/EnemyWorld.h"

@@ -25,7 +25,6 @@
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/encounters/EncounterAliases.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EnemyWorld.h"
 

@@ -29,14 +29,13 @@
 #include "hero/hero_fight_arena.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "sdk/MATHs/MATHinit.h"
 
 namespace
 {
 using fighttest::Arena;
 constexpr int kMaxFrames = 600;
-constexpr int32_t kStatuses[8] = {0, 1, 2, 64, 128, 256, 512, 3};
 
 /// The fight's states and their sub-states: fighting 11xx (and 1807, 1808,
 /// the ways into it from the ground), the leap over an actor 1601-1603, the
@@ -72,15 +71,13 @@ OBJ_tdst_GameObject* AnyFighter(FuzzReader& in, const Arena& a)
     return pick < a.enemies.size() ? a.enemies[pick] : pick == 4 ? a.Soldier() : nullptr;
 }
 
-/// Every fighter's answers, and the fighters the actor manager lists.
-void ScriptManagers(FuzzReader& in, const Arena& a)
+/// The real soldier's behaviour (its own answers follow: idle, weak,
+/// dying, attacking, lying, ...), and the fighters the actor manager lists.
+void SetFighters(FuzzReader& in, const Arena& a)
 {
-    for (OBJ_tdst_GameObject* e : a.enemies)
-    {
-        scr::pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", e, kStatuses[in.Byte() % 8]);
-        scr::pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", e, in.Byte() % 2);
-        scr::pending::ScriptForActor("Fight_Manager_fni_DeliverHit", e, in.Byte() % 5);
-    }
+    constexpr int32_t kBehaviours[8] = {0, 95, 90, 140, 88, 7, 16, 130};
+    const int32_t behaviour = kBehaviours[in.Byte() % 8];
+    if (a.soldier) a.soldier->Plays(behaviour);
     a.Nearest(AnyFighter(in, a));
     a.Best(AnyFighter(in, a));
 }
@@ -115,7 +112,7 @@ void MoveSword(FuzzReader& in, Arena& a)
 
 void Fight(FuzzReader& in, Arena& a)
 {
-    ScriptManagers(in, a);
+    SetFighters(in, a);
     for (int frame = 0; frame < kMaxFrames && in.More(); ++frame)
     {
         const uint8_t buttons = in.Byte();
@@ -124,7 +121,7 @@ void Fight(FuzzReader& in, Arena& a)
         if (buttons & 0x40)
         {
             const uint8_t what = in.Byte();
-            if (what % 4 == 0) ScriptManagers(in, a);
+            if (what % 4 == 0) SetFighters(in, a);
             else if (what % 4 == 1) Window(a, (what & 4) != 0, (what >> 3) % 4);
             else MoveSword(in, a);
         }

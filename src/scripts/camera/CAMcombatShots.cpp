@@ -12,7 +12,7 @@
 #include "scripts/camera/CAMinternal.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmath.h"

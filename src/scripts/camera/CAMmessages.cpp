@@ -20,7 +20,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace cam;

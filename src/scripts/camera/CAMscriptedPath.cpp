@@ -30,7 +30,9 @@
 #include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFworld.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
+#include "scripts/objects/IOManagerProcs.h"
 #include "scripts/flow/FLWaliases.h"
 #include "sdk/ERRors/ERRlog.h"
 

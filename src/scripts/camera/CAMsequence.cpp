@@ -25,7 +25,8 @@
 #include "ai/functions/AIFworld.h"
 #include "engine/OBJects/OBJextraflags.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace cam;

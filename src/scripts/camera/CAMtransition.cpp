@@ -29,7 +29,7 @@
 #include "ai/functions/AIFview.h"
 #include "ai/functions/AIFworld.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 using namespace cam;
 

@@ -22,7 +22,8 @@
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/flow/FLWaliases.h"
 
 using namespace talwe;

@@ -7,7 +7,8 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/birds/VeshBirdVars.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/groups/ActorGroupProcs.h"
 
 void VeshMan_fnb_IsEngaged(OBJ_tdst_GameObject* soldier, int32_t* out)
 {

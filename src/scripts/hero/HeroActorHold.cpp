@@ -23,7 +23,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroFight.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/flow/FLWaliases.h"
 #include "scripts/flow/FLWinterface.h"
 #include "scripts/levels/LVLpulse.h"

@@ -21,7 +21,9 @@
 #include "scripts/hero/HeroFight.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
+#include "scripts/objects/IOManagerProcs.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace hero;

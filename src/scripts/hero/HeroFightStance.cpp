@@ -19,7 +19,7 @@
 #include "scripts/hero/HeroFight.h"
 #include "scripts/hero/HeroFightSteps.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/flow/FLWaliases.h"
 #include "scripts/flow/FLWinterface.h"
 

@@ -22,7 +22,8 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroLever.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
 
 using namespace hero;
 

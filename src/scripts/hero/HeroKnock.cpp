@@ -17,7 +17,8 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroFight.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
 
 using namespace hero;
 

@@ -17,7 +17,7 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/encounters/objects/PowerReservoirProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 

@@ -24,7 +24,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroHurt.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "sdk/ERRors/ERRlog.h"
 #include "scripts/levels/LVLpulse.h"
 #include "scripts/flow/FLWaliases.h"

@@ -1,7 +1,6 @@
 #pragma once
-// Other models' procedures and engine functions not built yet are called
-// through the group bridges of scripts/pending/ (SCRpending*.h), which record
-// each call; hero::pending names their shared recorder.
+// The scripts' recorder of calls (scripts/pending/SCRpending.h), by the
+// name the hero's tests use: hero::pending.
 
 #include "scripts/pending/SCRpending.h"
 

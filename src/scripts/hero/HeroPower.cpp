@@ -20,7 +20,10 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroFight.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
+#include "scripts/objects/IOManagerProcs.h"
 #include "scripts/flow/FLWaliases.h"
 #include "scripts/flow/FLWinterface.h"
 

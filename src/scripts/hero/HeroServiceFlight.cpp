@@ -22,7 +22,8 @@
 #include "ai/functions/AIFrope.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
 
 using namespace hero;
 

@@ -24,7 +24,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/encounters/objects/ObjectAliases.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace hero;

@@ -24,7 +24,10 @@
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
+#include "scripts/encounters/sectors/SectorProcs.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
 
 using namespace hero;
 

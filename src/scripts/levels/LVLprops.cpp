@@ -28,7 +28,8 @@
 #include "engine/OBJects/OBJhierarchy.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLmodels.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/groups/ActorGroupProcs.h"
 
 namespace
 {

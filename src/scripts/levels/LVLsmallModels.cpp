@@ -21,7 +21,7 @@
 #include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LevelVars.h"
 #include "scripts/levels/LVLuniverseWords.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/flow/FLWaliases.h"
 
 namespace

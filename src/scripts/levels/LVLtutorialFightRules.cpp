@@ -20,7 +20,7 @@
 #include "scripts/levels/LVLtutorialInternal.h"
 #include "scripts/levels/LVLtutorialVars.h"
 #include "scripts/levels/LVLtutorialZone.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 namespace
 {

@@ -1,11 +1,9 @@
 #pragma once
-// The scripts' bridge to what is not built yet: procedures of other models
-// (one file per group, such as SCRpendingEncounters) that
-// compiled scripts call. Each stand-in logs
-// "<name>: not built yet" once per process, records the call (name and
+// The scripts' recorder of calls to what is not built yet: such a stand-in
+// logs "<name>: not built yet" once per process, records the call (name and
 // arguments, objects as their 32-bit references) for the tests, and answers
-// 0 or what a test scripted for that name. A group's file goes when its
-// subsystem replaces its names.
+// 0 or what a test scripted for that name. The tests' kit objects record
+// their calls through it as well.
 
 #include <cstdint>
 #include <initializer_list>

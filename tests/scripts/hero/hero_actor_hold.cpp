@@ -16,7 +16,8 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/support/InterfaceLog.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
@@ -24,6 +25,7 @@
 
 using namespace hero;
 using namespace fighttest;
+
 
 namespace
 {
@@ -42,14 +44,16 @@ void ActorHoldPlay(Arena& a, int n)
     }
 }
 
-/// The interactions the fight manager was told of for the actor, in order.
-std::vector<int32_t> Interactions(OBJ_tdst_GameObject* actor)
+/// The soldier's hold bits (sliced 0x8000, held 0x40000): both set while
+/// the hero's counter hold has it.
+int32_t HoldBits(OBJ_tdst_GameObject* soldier)
 {
-    std::vector<int32_t> ids;
-    for (const pending::Call& c : pending::Calls())
-        if (c.name == "Fight_Manager_fni_DispatchActionInteraction" && c.args[2] == pending::Ref(actor))
-            ids.push_back(int32_t(c.args[3]));
-    return ids;
+    return enemy::soldier::Vars(AI_InstanceOfObject(soldier)).Get(enemy::soldier::i_StateFlags) & 0x48000;
+}
+
+int32_t LifeOf(OBJ_tdst_GameObject* soldier)
+{
+    return enemy::soldier::Vars(AI_InstanceOfObject(soldier)).Get(enemy::soldier::i_Life);
 }
 
 /// The interface's log of the arena that runs.
@@ -63,7 +67,6 @@ std::vector<int32_t> InterfaceEvents()
 
 void ClearCalls()
 {
-    pending::Clear();
     if (g_Told) g_Told->Clear();
 }
 
@@ -91,31 +94,41 @@ std::vector<contentkit::HeroAction> HoldActions()
     return {{598, 60, 1 | 32 | 128, 1024}, {591, 6, 1, 0, false, {{40, 0}}}, {594, 30}};
 }
 
-/// The hero with the gauges of a saved state, its opponent 2 m ahead
-/// answering every interaction with `answer`, the opponent's strike
-/// countered after an attack: the hold starts.
+/// The hero with the gauges of a saved state, its opponent a real soldier
+/// 2 m ahead, the soldier's strike countered after an attack: the hold
+/// starts. The soldier takes the counter's hold (interaction 7) when it
+/// desintegrates on death and may play its held action 96; else it refuses.
 struct HoldArena : Told, Arena
 {
-    explicit HoldArena(double answer) : Arena({Ahead(2.0f)}, {}, kGauges, HoldActions(), {}, WithInterface)
+    explicit HoldArena(bool takes)
+        : Arena({}, {}, kGauges, HoldActions(), {}, WithInterface,
+                RealSoldier{Ahead(2.0f),
+                            [takes](contentkit::EnemyModel& m) {
+                                m.Set(enemy::soldier::f_DesintegrateOnDeath, takes ? 1.0f : 0.0f);
+                                m.Set(enemy::soldier::b_Action96Allowed, 1);
+                            },
+                            false,
+                            {{96}}})
     {
-        EnterCombat(enemies[0]);
+        EnterCombat(Soldier());
         Press(2);
         ClearCalls();
-        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", enemies[0], answer);
+        life = LifeOf(Soldier());
         AI_tdst_Message m{};
-        m.ul_Sender = AI_ObjectToValue(enemies[0]);
+        m.ul_Sender = AI_ObjectToValue(Soldier());
         m.l_Id = 1;
         m.l_Int1 = 4 | 1 << 4 | 1 << 12;  // a melee blow from the front
         m.f_Float1 = 10.0f;
         AI_EvalFunc_MSGSend_C(w->hero, &m);
         ActorHoldPlay(*this, 1);
     }
+    int32_t life = 0;  ///< the soldier's before the hold
     void MoveActor(const MATH_tdst_Vector& by)
     {
         MATH_tdst_Vector p;
         AI_EvalFunc_OBJGetPos_C(w->hero, &p);
         p = {p.x + by.x, p.y + by.y, p.z + by.z};
-        AI_EvalFunc_OBJSetPos_C(enemies[0], &p);
+        AI_EvalFunc_OBJSetPos_C(Soldier(), &p);
     }
     /// Frames until the fight behaviour is back, at most n.
     void UntilCombat(int n = 300)
@@ -124,16 +137,22 @@ struct HoldArena : Told, Arena
     }
 };
 
+
 TEST(HeroActorHold, TheCountersHoldCompletesWithAPowerPickupAndTheStanceAfter)
 {
-    HoldArena a(1);
+    HoldArena a(true);
     ASSERT_EQ(a.TrackKey(2), kHoldKey) << "the counter's hold";
     ASSERT_EQ(a.Leading(), 591);
+    // The counter's hold accepted (7): the soldier is held and sliced.
+    for (int i = 0; i < 150 && a.V().Get(i_SubState) != 1144; ++i) ActorHoldPlay(a, 1);
+    ASSERT_EQ(a.V().Get(i_SubState), 1144);
+    EXPECT_EQ(HoldBits(a.Soldier()), 0x48000);
+    EXPECT_EQ(LifeOf(a.Soldier()), a.life);
     a.UntilCombat();
     ASSERT_EQ(a.TrackKey(2), kCombatKey);
-    // 1: the counter; 7: the counter's hold, accepted; 12: 0.3 s into it;
-    // 10: the counter's hold completed.
-    EXPECT_EQ(Interactions(a.enemies[0]), (std::vector<int32_t>{1, 7, 12, 10}));
+    // 0.3 s into it (12) its life is taken; the hold completed (10) lets it go.
+    EXPECT_EQ(LifeOf(a.Soldier()), 0);
+    EXPECT_EQ(HoldBits(a.Soldier()), 0);
     Vars v = a.V();
     EXPECT_EQ(v.Get(i_PowerTanks), 2) << "the pickup fills a tank";
     EXPECT_EQ(InterfaceEvents(), (std::vector<int32_t>{4, 5}));
@@ -147,7 +166,7 @@ TEST(HeroActorHold, TheCountersHoldCompletesWithAPowerPickupAndTheStanceAfter)
 
 TEST(HeroActorHold, ARefusedCounterHoldRecoilsWithAttack594AndNeverHolds)
 {
-    HoldArena a(0);
+    HoldArena a(false);
     for (int i = 0; i < 150 && a.Leading() != 594; ++i)
     {
         ASSERT_NE(a.V().Get(i_SubState), 1144) << "frame " << i;
@@ -156,7 +175,8 @@ TEST(HeroActorHold, ARefusedCounterHoldRecoilsWithAttack594AndNeverHolds)
     EXPECT_EQ(a.Leading(), 594);
     EXPECT_EQ(a.V().Get(i_SubState), 1139) << "the recoil";
     EXPECT_EQ(a.TrackKey(2), kCombatKey);
-    EXPECT_EQ(Interactions(a.enemies[0]), (std::vector<int32_t>{1, 7}));
+    EXPECT_EQ(HoldBits(a.Soldier()), 0) << "the soldier refused the hold (7)";
+    EXPECT_EQ(LifeOf(a.Soldier()), a.life);
     EXPECT_EQ(a.V().Get(i_PowerTanks), 1);
 }
 
@@ -177,16 +197,18 @@ TEST(HeroActorHold, TheHoldBreaksWhenTheActorIsBeyondFourMetresOrOneMetreUp)
     };
     for (const Case& c : cases)
     {
-        HoldArena a(1);
+        HoldArena a(true);
         for (int i = 0; i < 150 && a.V().Get(i_SubState) != 1144; ++i) ActorHoldPlay(a, 1);
         ASSERT_EQ(a.V().Get(i_SubState), 1144);
+        ASSERT_EQ(HoldBits(a.Soldier()), 0x48000);
         ClearCalls();
         a.MoveActor(c.at);
         ActorHoldPlay(a, 1);
         const bool broken = a.TrackKey(2) == kCombatKey;
         EXPECT_EQ(broken, c.breaks) << c.at.x << " " << c.at.y << " " << c.at.z;
+        // Broken off (8), the sliced soldier is finished and let go.
+        EXPECT_EQ(HoldBits(a.Soldier()), broken ? 0 : 0x48000) << c.at.x << " " << c.at.y << " " << c.at.z;
         if (!broken) continue;
-        EXPECT_EQ(Interactions(a.enemies[0]), (std::vector<int32_t>{8})) << "the counter's hold broken off";
         EXPECT_EQ(a.V().Get(i_PowerTanks), 1) << "no pickup";
         EXPECT_EQ(a.V().Get(i_SubState), 1106);
     }
@@ -203,7 +225,7 @@ TEST_F(HeroActorHoldSounds, TheHoldPlaysItsSoundOnceAndItsBreakTheBrokenOffSound
     {
         // Refused: neither sound.
         const herotest::Started refused;
-        HoldArena a(0);
+        HoldArena a(false);
         for (int i = 0; i < 150 && a.Leading() != 594; ++i) ActorHoldPlay(a, 1);
         ASSERT_EQ(a.Leading(), 594);
         EXPECT_EQ(refused.Count(), 0u);
@@ -211,14 +233,14 @@ TEST_F(HeroActorHoldSounds, TheHoldPlaysItsSoundOnceAndItsBreakTheBrokenOffSound
     {
         // Completed: the hold's sound once, never the broken-off one.
         const herotest::Started completed;
-        HoldArena a(1);
+        HoldArena a(true);
         a.UntilCombat();
         ASSERT_EQ(a.V().Get(i_SubState), 1106);
         EXPECT_EQ(completed.Count(), 1u);
         EXPECT_EQ(completed.LastEffect(), kHoldSound);
     }
     // Broken by distance: the broken-off sound in the frame it breaks.
-    HoldArena a(1);
+    HoldArena a(true);
     for (int i = 0; i < 150 && a.V().Get(i_SubState) != 1144; ++i) ActorHoldPlay(a, 1);
     ASSERT_EQ(a.V().Get(i_SubState), 1144);
     a.MoveActor({0, -4.01f, 0});

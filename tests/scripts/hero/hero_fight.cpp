@@ -1,7 +1,8 @@
 // The hero in combat in a kit room with kit enemies: the attack start, the
 // combat behaviour's opponent, guard, stances and timed power, the attack
-// choice, the attacks toward another enemy and the counter stance. The
-// enemy managers answer as each test scripts them.
+// choice, the attacks toward another enemy and the counter stance. Where
+// the enemy's state matters it is a real soldier, put in that state by its
+// own procedures.
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
 #include "hero_tone_bank.h"
@@ -44,6 +45,7 @@ namespace
 {
 
 // ---------------------------------------------------------------- attack start
+
 
 TEST(HeroAttackStart, ASheathedStartDashesOnlyAtATargetCloserThanFourMetres)
 {
@@ -294,26 +296,33 @@ TEST(HeroAttackChoice, TheComboRunsThroughItsSixStepsAndWraps)
 
 TEST(HeroAttackChoice, TheSwordAttackByTheOpponentsStatusAndDistance)
 {
+    // The opponent a real soldier: standing, frozen by a freezing blow
+    // (which it answers to the fight manager's interaction 6), shattering
+    // while frozen (status 256) or staggered (status 1).
+    using Foe = Arena::Foe;
     struct Case
     {
         const char* name;
         float distance;
-        int32_t status, interaction;
+        Foe foe;
         int32_t action, combo;  ///< combo: the index after (-2: not checked)
     };
     const Case cases[] = {
-        {"far, plain", 4.0f, 0, 0, 597, 0},      {"near, plain", 2.0f, 0, 0, kCombo[0], 0},
-        {"status 256", 4.0f, 256, 0, 565, -2},   {"interaction 6 near", 2.0f, 0, 1, 557, -2},
-        {"interaction 6 far", 4.0f, 0, 1, 561, -2}, {"status 1 near", 2.0f, 1, 0, 604, -2},
-        {"status 1 far", 4.0f, 1, 0, 547, -2},
+        {"far, plain", 4.0f, Foe::Idle, 597, 0},
+        {"near, plain", 2.0f, Foe::Idle, kCombo[0], 0},
+        {"status 256", 4.0f, Foe::Shattering, 565, -2},
+        {"interaction 6 near", 2.0f, Foe::Frozen, 557, -2},
+        {"interaction 6 far", 4.0f, Foe::Frozen, 561, -2},
+        {"status 1 near", 2.0f, Foe::Staggered, 604, -2},
+        {"status 1 far", 4.0f, Foe::Staggered, 547, -2},
     };
     for (const Case& c : cases)
     {
-        Arena a({Ahead(c.distance)});
-        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[0], c.status);
-        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[0], c.interaction);
-        a.EnterCombat(a.enemies[0]);
+        Arena a({}, {}, nullptr, {}, {}, {}, Arena::OpenSoldier(Ahead(c.distance)));
+        a.EnterCombat(a.Soldier());
+        a.Put(c.foe);
         a.Press(2);
+        EXPECT_EQ(a.Opponent(), a.Soldier()) << c.name;
         EXPECT_EQ(a.Action(), c.action) << c.name;
         if (c.combo != -2)
         {
@@ -324,6 +333,8 @@ TEST(HeroAttackChoice, TheSwordAttackByTheOpponentsStatusAndDistance)
 
 TEST(HeroAttackChoice, ThePowerFinisherByDistance)
 {
+    // A real soldier in its shatter without a freeze: weak, and lying on
+    // the floor it takes the finisher's interaction 4.
     struct Case
     {
         float distance;
@@ -331,15 +342,17 @@ TEST(HeroAttackChoice, ThePowerFinisherByDistance)
     };
     for (const Case c : {Case{1.5f, 605, 606}, Case{3.5f, 610, 611}, Case{5.0f, 615, 615}})
     {
-        Arena a({Ahead(c.distance)});
-        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[0], 2);
-        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[0], 1);
-        a.EnterCombat(a.enemies[0]);
+        Arena a({}, {}, nullptr, {}, {}, {}, Arena::OpenSoldier(Ahead(c.distance)));
+        a.EnterCombat(a.Soldier());
+        a.Put(Arena::Foe::Weak);
         a.Press(3);
         EXPECT_GE(a.Action(), c.low) << c.distance;
         EXPECT_LE(a.Action(), c.high) << c.distance;
         EXPECT_EQ(a.V().Get(mi_BhvSubState), 1143);
         EXPECT_EQ(a.TrackKey(2), 0x0a000529u);
+        EXPECT_EQ(enemy::soldier::Vars(AI_InstanceOfObject(a.Soldier())).Get(enemy::soldier::i_StateFlags) & 0x40000,
+                  0x40000)
+            << c.distance << ": the soldier is held for the finisher";
     }
     // No search names an actor beyond 6 m, and the fight drops an opponent
     // there before a press is read: the finisher never meets one.
@@ -398,34 +411,37 @@ TEST(HeroAttackChoice, AWallingAttackQuarterOutsideOneToFourStartsNothing)
 
 TEST(HeroMultiTarget, TheAttackTowardAnotherEnemyByItsQuarterAndDistance)
 {
+    // The other enemy a real soldier: standing, shattering while frozen
+    // (status 256) or weak and finishable.
+    using Foe = Arena::Foe;
     struct Case
     {
         const char* name;
         MATH_tdst_Vector at;
-        int32_t button, status, interaction;
+        int32_t button;
+        Foe foe;
         int32_t action, attackClass;
     };
     // The stick aims the search at the enemy.
     const Case cases[] = {
-        {"3.5 m ahead", Ahead(3.5f), 2, 0, 0, 597, 0},
-        {"2 m behind", {0, 2.0f, 0}, 2, 0, 0, 536, 2},
-        {"status 256 ahead", Ahead(3.5f), 2, 256, 0, 565, 0},
-        {"power finisher on the negative side", {-1.5f, 0, 0}, 3, 2, 1, 609, 1},
+        {"3.5 m ahead", Ahead(3.5f), 2, Foe::Idle, 597, 0},
+        {"2 m behind", {0, 2.0f, 0}, 2, Foe::Idle, 536, 2},
+        {"status 256 ahead", Ahead(3.5f), 2, Foe::Shattering, 565, 0},
+        {"power finisher on the negative side", {-1.5f, 0, 0}, 3, Foe::Weak, 609, 1},
     };
     for (const Case& c : cases)
     {
-        Arena a({Ahead(5.0f), c.at});
+        Arena a({Ahead(5.0f)}, {}, nullptr, {}, {}, {}, Arena::OpenSoldier(c.at));
         SightCamera camera;
         a.EnterCombat(a.enemies[0]);
-        a.Best(a.enemies[1]);
-        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[1], c.status);
-        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[1], c.interaction);
+        a.Best(a.Soldier());
+        a.Put(c.foe);
         // The camera looks along -y: the stick's forward is -y, its right -x.
         const float n = std::sqrt(c.at.x * c.at.x + c.at.y * c.at.y);
         a.w->pad.Stick(-c.at.x / n, -c.at.y / n);
         a.Frames(1);
         a.Press(c.button);
-        EXPECT_EQ(a.Opponent(), a.enemies[1]) << c.name;
+        EXPECT_EQ(a.Opponent(), a.Soldier()) << c.name;
         EXPECT_EQ(a.Action(), c.action) << c.name;
         EXPECT_EQ(a.V().Get(mi_AttackClass), c.attackClass) << c.name;
         if (c.action != 609) continue;
@@ -442,50 +458,53 @@ TEST(HeroMultiTarget, TheSearchLooksAlongTheStickByTheButtonAndTheAttackTurnsByT
     // camera), the stick toward a second enemy and a button: the actor
     // manager's search finds it within 60 degrees of the stick, 6 m for the
     // sword and the power and 3 m for the jump, and by the kind it passes (a
-    // weak enemy is no sword's or jump's target, but the power's). Not found,
+    // weak enemy is no sword's or jump's target, but the power's; the second
+    // enemy is a real soldier, standing or weak). Not found,
     // the press stays with the current opponent. Found, its quarter gives the
     // class and the attack's turn; the jump's walling attack of that quarter
     // also turns the hero so that its side meets the enemy.
     constexpr float kPi = 3.141593f, kHalf = 1.570796f;
+    constexpr Arena::Foe I = Arena::Foe::Idle, W = Arena::Foe::Weak;
     struct Case
     {
         const char* name;
         MATH_tdst_Vector at;
         float stickX, stickY;
-        int32_t button, status, interaction;
+        int32_t button;
+        Arena::Foe foe;
         bool found;
         int32_t action = 0, attackClass = 0;
         float turn = 0;
         MATH_tdst_Vector facing{0, 0, 0};
     };
     const Case cases[] = {
-        {"the sword, to the right", {-2, 0, 0}, 1, 0, 2, 0, 0, true, 535, 1, kHalf, {0, -1, 0}},
-        {"the power, to the right", {-2, 0, 0}, 1, 0, 3, 0, 0, true, 572, 1, kHalf, {0, -1, 0}},
-        {"the sword, to the left", {2, 0, 0}, -1, 0, 2, 0, 0, true, 534, 2, -kHalf, {0, -1, 0}},
-        {"the sword, behind", {0, 2, 0}, 0, -1, 2, 0, 0, true, 536, 2, kPi, {0, -1, 0}},
-        {"the jump, to the right", {-2, 0, 0}, 1, 0, 0, 0, 0, true, 487, 1, kHalf, {0, -1, 0}},
-        {"the jump, ahead to the right", {-1, -2, 0}, 0.447214f, 0.894427f, 0, 0, 0, true, 484, 0, 0,
+        {"the sword, to the right", {-2, 0, 0}, 1, 0, 2, I, true, 535, 1, kHalf, {0, -1, 0}},
+        {"the power, to the right", {-2, 0, 0}, 1, 0, 3, I, true, 572, 1, kHalf, {0, -1, 0}},
+        {"the sword, to the left", {2, 0, 0}, -1, 0, 2, I, true, 534, 2, -kHalf, {0, -1, 0}},
+        {"the sword, behind", {0, 2, 0}, 0, -1, 2, I, true, 536, 2, kPi, {0, -1, 0}},
+        {"the jump, to the right", {-2, 0, 0}, 1, 0, 0, I, true, 487, 1, kHalf, {0, -1, 0}},
+        {"the jump, ahead to the right", {-1, -2, 0}, 0.447214f, 0.894427f, 0, I, true, 484, 0, 0,
          {-0.447214f, -0.894427f, 0}},
-        {"the jump, behind to the left", {2, 1, 0}, -0.894427f, -0.447214f, 0, 0, 0, true, 486, 2, -kHalf,
+        {"the jump, behind to the left", {2, 1, 0}, -0.894427f, -0.447214f, 0, I, true, 486, 2, -kHalf,
          {0.447214f, -0.894427f, 0}},
-        {"the sword, the stick 55 degrees off", {-2, 0, 0}, 0.573576f, -0.819152f, 2, 0, 0, true, 535, 1, kHalf,
+        {"the sword, the stick 55 degrees off", {-2, 0, 0}, 0.573576f, -0.819152f, 2, I, true, 535, 1, kHalf,
          {0, -1, 0}},
-        {"the sword, the stick 65 degrees off", {-2, 0, 0}, 0.422618f, -0.906308f, 2, 0, 0, false},
-        {"the sword, 4 m to the right", {-4, 0, 0}, 1, 0, 2, 0, 0, true, 538, 1, kHalf, {0, -1, 0}},
-        {"the jump, 4 m to the right", {-4, 0, 0}, 1, 0, 0, 0, 0, false},
-        {"the sword, a weak enemy", {-2, 0, 0}, 1, 0, 2, 2, 0, false},
-        {"the power, a weak enemy to finish, 2 m off", {-2, 0, 0}, 1, 0, 3, 2, 1, true, 614, 1, 0, {0, -1, 0}},
+        {"the sword, the stick 65 degrees off", {-2, 0, 0}, 0.422618f, -0.906308f, 2, I, false},
+        {"the sword, 4 m to the right", {-4, 0, 0}, 1, 0, 2, I, true, 538, 1, kHalf, {0, -1, 0}},
+        {"the jump, 4 m to the right", {-4, 0, 0}, 1, 0, 0, I, false},
+        {"the sword, a weak enemy", {-2, 0, 0}, 1, 0, 2, W, false},
+        {"the power, a weak enemy to finish, 2 m off", {-2, 0, 0}, 1, 0, 3, W, true, 614, 1, 0, {0, -1, 0}},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        Arena a({Ahead(5.0f), c.at}, {}, nullptr,
-                {{534, 60, kAttackFlags}, {535, 60, kAttackFlags}, {538, 60, kAttackFlags}, {572, 60, kAttackFlags}});
+        Arena a({Ahead(5.0f)}, {}, nullptr,
+                {{534, 60, kAttackFlags}, {535, 60, kAttackFlags}, {538, 60, kAttackFlags}, {572, 60, kAttackFlags}},
+                {}, {}, Arena::OpenSoldier(c.at));
         SightCamera camera;
         a.EnterCombat(a.enemies[0]);
-        a.List({a.enemies[0], a.enemies[1]});
-        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[1], c.status);
-        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[1], c.interaction);
+        a.List({a.enemies[0], a.Soldier()});
+        a.Put(c.foe);
         a.w->pad.Stick(c.stickX, c.stickY);
         a.Frames(1);
         a.Press(c.button);
@@ -495,7 +514,7 @@ TEST(HeroMultiTarget, TheSearchLooksAlongTheStickByTheButtonAndTheAttackTurnsByT
             continue;
         }
         Vars v = a.V();
-        EXPECT_EQ(a.Opponent(), a.enemies[1]);
+        EXPECT_EQ(a.Opponent(), a.Soldier());
         EXPECT_EQ(a.Action(), c.action);
         EXPECT_EQ(v.Get(mi_AttackClass), c.attackClass);
         if (c.action == 614) continue;

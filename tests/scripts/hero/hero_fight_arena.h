@@ -1,8 +1,11 @@
 #pragma once
 // The hero in combat in a kit room with kit enemies: the arena the fight
-// tests share (the hero with the fight's actions, the managers, up to three
-// enemies and the weapons' markers), the managers answering as each test
-// scripts them.
+// tests share (the hero with the fight's actions, the managers, up to twelve
+// kit enemies, a real soldier when asked, and the weapons' markers). The
+// fight manager answers for each by its model: a kit enemy is of no model it
+// knows, the real soldier answers by its own procedures.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
@@ -12,9 +15,12 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFfactory.h"
+#include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFview.h"
@@ -84,6 +90,12 @@ struct Arena
     {
         MATH_tdst_Vector at;
         std::function<void(contentkit::EnemyModel&)> content;
+        /// With its body zone: it stands on the floor once it has its
+        /// weight (EndCinematic), as in a level after its cinematic.
+        bool body = false;
+        /// Kit actions added to the soldier's own, in place of its own of
+        /// the same number (the actions of behaviours its kit lacks).
+        std::vector<contentkit::EnemyAction> actions = {};
     };
     std::unique_ptr<enemytest::HeroWorldSoldier> soldier;
 
@@ -141,6 +153,9 @@ struct Arena
             o.position = at[i];
             o.zones = {TargetZone()};
             o.typeFlags = 1;  // a fighter: weapons sweep objects of bits 0 or 1
+            // It keeps the messages it is sent (the blows the fight manager
+            // delivers); its empty model never takes them.
+            o.identity = OBJ_C_IdentityFlag_Msg;
             // A body the searches' sight rays meet, of the actors' material
             // 54, whose filter bit 0x20 tells the hero it is no wall.
             o.box = {-0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 1.8f};
@@ -154,10 +169,16 @@ struct Arena
         if (real)
             soldier = std::make_unique<enemytest::HeroWorldSoldier>(
                 *w, real->at,
-                [content = real->content](contentkit::EnemyModel& m, std::vector<contentkit::EnemyAction>&) {
+                [content = real->content, more = real->actions](contentkit::EnemyModel& m,
+                                                                 std::vector<contentkit::EnemyAction>& kit) {
                     if (content) content(m);
+                    for (const contentkit::EnemyAction& a : more)
+                    {
+                        std::erase_if(kit, [&](const contentkit::EnemyAction& b) { return b.number == a.number; });
+                        kit.push_back(a);
+                    }
                 },
-                enemytest::SoldierBody{54, 0x20});
+                enemytest::SoldierBody{54, 0x20, real->body});
         w->Load();
         for (size_t i = 0; i < at.size(); ++i) enemies.push_back(w->Other(kEnemyKeys[i]));
         enemytest::StartActorManager(w->Other(kActorManager));
@@ -165,8 +186,70 @@ struct Arena
         w->Frame(kFrame);
         // Its start-up, registration, arming and link to its spawner.
         if (soldier) soldier->Start([this] { w->Frame(kFrame); });
+        // With a body it takes its weight and lands on the floor.
+        if (soldier && real->body)
+        {
+            soldier->EndCinematic();
+            Frames(2);
+        }
     }
     OBJ_tdst_GameObject* Soldier() const { return soldier ? soldier->Soldier() : nullptr; }
+
+    /// A real soldier that stands on the floor and takes blows: no guard
+    /// rhythm (it blocks only after 99 hits), no life lost, desintegrating on
+    /// death, so that a freezing blow holds it (five seconds); its kit has
+    /// the staggers (89, 124, 125) too.
+    static RealSoldier OpenSoldier(MATH_tdst_Vector at)
+    {
+        using namespace enemy::soldier;
+        return {at,
+                [](contentkit::EnemyModel& m) {
+                    m.Set(f_BlockBase, 0.0f);
+                    m.Set(i_BlockOnHits, 99);
+                    m.Set(b_NoLifeLoss, 1);
+                    m.Set(f_DesintegrateOnDeath, 1.0f);
+                    m.Set(f_FreezeTime, 5.0f);
+                },
+                true,
+                {{89}, {124}, {125}}};
+    }
+    /// What the real soldier is doing when the hero meets it, each state
+    /// reached by the soldier's own procedures.
+    enum class Foe
+    {
+        Idle,        ///< standing in its fight (status 8192)
+        Frozen,      ///< a freezing blow taken: frozen with its time steps
+        Shattering,  ///< frozen, in its shatter (status 256)
+        Weak,        ///< in its shatter without a freeze: weak (2), finishable
+        Staggered,   ///< in its stagger (status 1)
+    };
+    /// Puts the real soldier in the state: the freeze is a freezing blow
+    /// the fight manager delivers from the hero, the behaviours are the
+    /// soldier's own behaviour changes of their registered actions.
+    void Put(Foe foe)
+    {
+        OBJ_tdst_GameObject* s = Soldier();
+        ASSERT_NE(s, nullptr);
+        if (foe == Foe::Frozen || foe == Foe::Shattering)
+        {
+            AI_tdst_Message blow{};
+            blow.l_Id = 1;
+            blow.ul_Sender = AI_ObjectToValue(w->hero);
+            blow.f_Float1 = 10.0f;
+            blow.l_Int1 = 6 | 1 << 4 | 3 << 12;  // kind 6 (freeze), from the hero, from ahead
+            ASSERT_EQ(Fight_Manager_fni_DeliverHit(w->Other(kFightManager), s, blow), 1) << "the freezing blow";
+            ASSERT_EQ(enemy::soldier::Vars(AI_InstanceOfObject(s)).Get(enemy::soldier::b_Frozen), 1);
+        }
+        const int32_t status = foe == Foe::Shattering || foe == Foe::Weak ? soldier->Plays(95)
+                               : foe == Foe::Staggered                     ? soldier->Plays(89)
+                                                                           : Fight_Manager_fni_GetActorCombatStatus(
+                                                                                 w->Other(kFightManager), s);
+        const int32_t expected[] = {8192, -1, 256, 2, 1};
+        if (expected[int(foe)] != -1)
+        {
+            ASSERT_EQ(status, expected[int(foe)]) << "the soldier's status";
+        }
+    }
 
     /// The timed power's button is also the input track's time power, which
     /// slows time: the scale goes back for the tests after.
@@ -254,6 +337,22 @@ struct Arena
         return f ? f->ul_Key : 0u;
     }
 };
+
+/// The blows the fight manager delivered to a kit fighter, in order: the
+/// hurts (1) waiting in its messages.
+inline std::vector<AI_tdst_Message> HurtsOn(OBJ_tdst_GameObject* actor)
+{
+    std::vector<AI_tdst_Message> hurts;
+    for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(actor); ++i)
+        if (AI_EvalFunc_MSGGet_C(actor, i)->l_Id == 1) hurts.push_back(*AI_EvalFunc_MSGGet_C(actor, i));
+    return hurts;
+}
+
+/// Forgets the messages the arena's kit fighters hold.
+inline void ClearHurts(const Arena& a)
+{
+    for (OBJ_tdst_GameObject* e : a.enemies) AI_EvalFunc_MSGClearAll_C(e);
+}
 
 inline MATH_tdst_Vector Ahead(float metres)
 {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "ai/AIhandles.h"
@@ -16,7 +17,7 @@
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
 
@@ -68,8 +69,10 @@ std::vector<MATH_tdst_Vector> Enemies(std::vector<MATH_tdst_Vector> others)
 struct KnockArena : Arena
 {
     /// others: further enemies, besides the one that throws.
-    explicit KnockArena(bool drawn, int32_t strength = 4, std::vector<MATH_tdst_Vector> others = {})
-        : Arena(Enemies(others), {}, nullptr, KnockActions(), {}, MovableFloor)
+    /// real: a real soldier besides them.
+    explicit KnockArena(bool drawn, int32_t strength = 4, std::vector<MATH_tdst_Vector> others = {},
+                        const std::optional<RealSoldier>& real = std::nullopt)
+        : Arena(Enemies(others), {}, nullptr, KnockActions(), {}, MovableFloor, real)
     {
         if (drawn) EnterCombat(enemies[0]);
         AI_tdst_Message m{};
@@ -87,6 +90,7 @@ struct KnockArena : Arena
         return V().Get(mi_BhvSubState) == 1804;
     }
 };
+
 
 TEST(HeroKnockDown, TheThrownHeroLiesDownWhenTheThrowReachesTheGround)
 {
@@ -199,55 +203,57 @@ TEST(HeroKnockDown, LyingTheHeroAttacksAnotherEnemyByItsQuarterWithinThreeMetres
 {
     // Lying on the floor in combat, the stick toward a second enemy: the
     // actor manager's search finds it along the stick within 3 m (not at
-    // 4 m), the sword as kind 5 and the power as kind 6. The sword's ground
+    // 4 m), the sword as kind 5 and the power as kind 6 (the second enemy a
+    // real soldier, standing or weak). The sword's ground
     // attack by the quarter (551 front, 553 and 554 the sides, 552 behind)
     // turns the hero by pi for the front and behind and a quarter for the
     // sides; the power's (555, 556 behind) by nothing or pi; against a
-    // finishable enemy (status 2, taking interaction 4) the power plays the
+    // finishable enemy (weak, taking interaction 4) the power plays the
     // quarter's finisher into 435 on the finishing behaviour.
     constexpr float kPi = 3.141593f, kHalf = 1.570796f;
+    constexpr Arena::Foe I = Arena::Foe::Idle, W = Arena::Foe::Weak;
     struct Case
     {
         const char* name;
         MATH_tdst_Vector at;
         float stickX, stickY;
-        int32_t button, status, interaction;
+        int32_t button;
+        Arena::Foe foe;
         bool found;
         int32_t action = 0, attackClass = 0;
         float turn = 0;
     };
     const Case cases[] = {
-        {"the sword, to the right", {-2, 0, 0}, 1, 0, 2, 0, 0, true, 554, 1, kHalf},
-        {"the sword, to the left", {2, 0, 0}, -1, 0, 2, 0, 0, true, 553, 2, -kHalf},
-        {"the sword, behind", {0, 2, 0}, 0, -1, 2, 0, 0, true, 552, 2, kPi},
-        {"the sword, ahead to the right", {-1, -2, 0}, 0.447214f, 0.894427f, 2, 0, 0, true, 551, 0, kPi},
-        {"the sword, 4 m to the right", {-4, 0, 0}, 1, 0, 2, 0, 0, false},
-        {"the power, to the right", {-2, 0, 0}, 1, 0, 3, 0, 0, true, 555, 1, 0},
-        {"the power, behind", {0, 2, 0}, 0, -1, 3, 0, 0, true, 556, 2, kPi},
-        {"the power, a finishable enemy to the right", {-2, 0, 0}, 1, 0, 3, 2, 1, true, 433, 1, 0},
+        {"the sword, to the right", {-2, 0, 0}, 1, 0, 2, I, true, 554, 1, kHalf},
+        {"the sword, to the left", {2, 0, 0}, -1, 0, 2, I, true, 553, 2, -kHalf},
+        {"the sword, behind", {0, 2, 0}, 0, -1, 2, I, true, 552, 2, kPi},
+        {"the sword, ahead to the right", {-1, -2, 0}, 0.447214f, 0.894427f, 2, I, true, 551, 0, kPi},
+        {"the sword, 4 m to the right", {-4, 0, 0}, 1, 0, 2, I, false},
+        {"the power, to the right", {-2, 0, 0}, 1, 0, 3, I, true, 555, 1, 0},
+        {"the power, behind", {0, 2, 0}, 0, -1, 3, I, true, 556, 2, kPi},
+        {"the power, a finishable enemy to the right", {-2, 0, 0}, 1, 0, 3, W, true, 433, 1, 0},
     };
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        KnockArena a(true, 4, {c.at});
+        KnockArena a(true, 4, {}, Arena::OpenSoldier(c.at));
         SightCamera camera;
         ASSERT_TRUE(a.UntilLying());
-        a.List({a.enemies[0], a.enemies[1]});
-        pending::ScriptForActor("Fight_Manager_fni_GetActorCombatStatus", a.enemies[1], c.status);
-        pending::ScriptForActor("Fight_Manager_fni_DispatchActionInteraction", a.enemies[1], c.interaction);
+        a.List({a.enemies[0], a.Soldier()});
+        a.Put(c.foe);
         a.w->pad.Stick(c.stickX, c.stickY);
         KnockPlay(a, 1);
         a.Press(c.button);
         if (!c.found)
         {
-            EXPECT_NE(a.Opponent(), a.enemies[1]) << "out of reach";
+            EXPECT_NE(a.Opponent(), a.Soldier()) << "out of reach";
             continue;
         }
-        EXPECT_EQ(a.Opponent(), a.enemies[1]);
+        EXPECT_EQ(a.Opponent(), a.Soldier());
         EXPECT_EQ(a.Action(), c.action);
         EXPECT_EQ(a.V().Get(mi_AttackClass), c.attackClass);
         EXPECT_NEAR(a.V().Get(mf_AttackTurn), c.turn, 1e-5f);
-        if (c.status == 2)
+        if (c.foe == W)
         {
             EXPECT_EQ(a.Leading(), 435);
             EXPECT_EQ(a.V().Get(mi_BhvSubState), 1143);

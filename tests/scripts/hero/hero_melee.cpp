@@ -21,7 +21,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "ai/AIstruct.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
 #include "hero_tone_bank.h"

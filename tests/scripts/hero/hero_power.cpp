@@ -22,7 +22,7 @@
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
 
@@ -154,10 +154,7 @@ TEST(HeroPowerStrike, TheOpponentIsStruckOnlyWithinTwoMetresWithoutTheStick)
         if (c.plays >= 0) a.soldier->Plays(c.plays);
         OBJ_tdst_GameObject* fm = a.w->Other(kFightManager);
         ASSERT_EQ(Fight_Manager_fni_GetActorCombatStatus(fm, s), c.status);
-        pending::Clear();
         a.Press(2);
-        const pending::Call* hit = pending::LastOf("Fight_Manager_fni_DeliverHit");
-        EXPECT_EQ(hit != nullptr, c.struck);
         EXPECT_EQ(sv.Get(enemy::soldier::b_WasHurt), c.struck ? 1 : 0) << "the blow reached it";
         EXPECT_EQ(a.Action(), c.action);
         const MATH_tdst_Vector p = Pos(a.w->hero);
@@ -177,9 +174,9 @@ TEST(HeroPowerStrike, AnotherPressWithinThreeTenthsOfASecondOfAStrikeDoesNothing
 {
     PowerArena a({Ahead(1.5f)});
     a.Frames(20);
-    pending::Clear();
+    ClearHurts(a);
     a.Press(2);
-    ASSERT_EQ(pending::CountOf("Fight_Manager_fni_DeliverHit"), 1u);
+    ASSERT_EQ(HurtsOn(a.enemies[0]).size(), 1u);
     const float struck = a.V().Get(mf_GaitChangeTime);
     // This tap falls inside the half second the attack input holds after
     // the first one, so the pad shows no new press either: after a strike
@@ -187,7 +184,7 @@ TEST(HeroPowerStrike, AnotherPressWithinThreeTenthsOfASecondOfAStrikeDoesNothing
     a.Frames(2);
     a.Press(2);
     ASSERT_LT(AI_EvalFunc_TIMEGet_C() - struck, 0.3f);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fni_DeliverHit"), 1u);
+    EXPECT_EQ(HurtsOn(a.enemies[0]).size(), 1u);
     EXPECT_FLOAT_EQ(a.V().Get(mf_GaitChangeTime), struck);
 }
 
@@ -198,20 +195,20 @@ TEST(HeroPowerStrike, APressOnceTheAttackInputsLatchIsOverStrikesAgain)
     // that shows comes after that, past the 0.3 s after the strike.
     PowerArena a({Ahead(1.5f)});
     a.Frames(20);
-    pending::Clear();
+    ClearHurts(a);
     a.Press(2);
-    ASSERT_EQ(pending::CountOf("Fight_Manager_fni_DeliverHit"), 1u);
+    ASSERT_EQ(HurtsOn(a.enemies[0]).size(), 1u);
     const float struck = a.V().Get(mf_GaitChangeTime);
     a.Frames(2);
     a.Press(2);
-    ASSERT_EQ(pending::CountOf("Fight_Manager_fni_DeliverHit"), 1u) << "within 0.3 s";
+    ASSERT_EQ(HurtsOn(a.enemies[0]).size(), 1u) << "within 0.3 s";
     a.Frames(20);
     a.Press(2);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fni_DeliverHit"), 1u) << "0.4 s after the first tap: still held";
+    EXPECT_EQ(HurtsOn(a.enemies[0]).size(), 1u) << "0.4 s after the first tap: still held";
     a.Frames(10);
     a.Press(2);
     EXPECT_GT(AI_EvalFunc_TIMEGet_C() - struck, 0.5f);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fni_DeliverHit"), 2u) << "a new press after the latch";
+    EXPECT_EQ(HurtsOn(a.enemies[0]).size(), 2u) << "a new press after the latch";
     EXPECT_EQ(a.Action(), 531);
     EXPECT_GT(a.V().Get(mf_GaitChangeTime), struck) << "the second strike's stamp";
 }
@@ -241,18 +238,19 @@ TEST(HeroPowerStrike, TheStickAimsFarButNeedsGroundAtTheLanding)
         a.Best(a.enemies[1]);
         a.w->pad.Stick(0, 1);
         a.Frames(2);
-        pending::Clear();
+        ClearHurts(a);
         a.Best(a.enemies[1]);
         a.Press(2);
         const MATH_tdst_Vector p = Pos(a.w->hero);
         if (far > 20.0f)
         {
-            EXPECT_EQ(pending::CountOf("Fight_Manager_fni_DeliverHit"), 0u);
+            EXPECT_EQ(HurtsOn(a.enemies[1]).size(), 0u);
             EXPECT_NEAR(p.y, 0.0f, 1e-3f);
             continue;
         }
         EXPECT_NEAR(p.y, -8.75f, 1e-3f);
         EXPECT_EQ(a.Opponent(), a.enemies[1]);
+        EXPECT_EQ(HurtsOn(a.enemies[1]).size(), 1u) << "struck at the landing";
         int32_t broken[2] = {-1, -1};
         for (int i = 0; i < 2; ++i) IO_Breakable_fnv_IsBroken(a.w->Other(kBreakableKeys[i]), &broken[i]);
         EXPECT_EQ(broken[0], 1) << "the dash's segment breaks what lies on its way";

@@ -1,11 +1,15 @@
 // The hero's weapons sweeping kit fighters' target zones: the hit window
 // opened by the action's event message, the sword carried across the
-// targets between two collision steps, the fight manager answering as each
-// test scripts it; breakables are real three-hit breakables of a hardness.
+// targets between two collision steps, the fight manager delivering the
+// blows (a kit fighter keeps them in its messages, a real soldier answers
+// them by its own hurt rules); breakables are real three-hit breakables of a
+// hardness.
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "ai/AIhandles.h"
@@ -15,7 +19,8 @@
 #include "ai/functions/AIFtime.h"
 #include "contentkit/ReservoirWriter.h"
 #include "scripts/encounters/objects/ThreeHitBreakableVars.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "hero_fight_arena.h"
 #include "hero_tone_bank.h"
 
@@ -84,13 +89,15 @@ void Swing(Arena& a, float x0, float x1, float y, float z = 1.0f)
 /// its hit window open.
 struct StrikeFight : Arena
 {
+    /// real: a real soldier, then the opponent.
     explicit StrikeFight(std::vector<MATH_tdst_Vector> at, int32_t weaponKind = 0, const std::vector<uint32_t>& models = {},
                    std::vector<HeroWorld::RoomBox> walls = {}, bool attack = true,
-                   const std::function<void(HeroWorld&)>& dress = {})
-        : Arena(std::move(at), std::move(walls), kNoGauges, Blows(), models, dress)
+                   const std::function<void(HeroWorld&)>& dress = {},
+                   const std::optional<RealSoldier>& real = std::nullopt)
+        : Arena(std::move(at), std::move(walls), kNoGauges, Blows(), models, dress, real)
     {
         LoadGauges(kNoGauges, weaponKind);
-        EnterCombat(enemies[0]);
+        EnterCombat(soldier ? Soldier() : enemies[0]);
         if (attack) Press(2);
         Park(*this);
         Window(*this, true);
@@ -130,42 +137,77 @@ HeroWorld::RoomBox BreakableWall(int32_t hardness)
     return wall;
 }
 
-/// The hit messages the fight manager delivered to the actor, in order.
-std::vector<pending::Call> HitsOn(OBJ_tdst_GameObject* actor)
+/// Whether a blow reached the arena's real soldier.
+int32_t SoldierHurt(const Arena& a)
 {
-    std::vector<pending::Call> hits;
-    for (const pending::Call& c : pending::Calls())
-        if (c.name == "Fight_Manager_fni_DeliverHit" && c.args[1] == pending::Ref(actor)) hits.push_back(c);
-    return hits;
+    return enemy::soldier::Vars(AI_InstanceOfObject(a.Soldier())).Get(enemy::soldier::b_WasHurt);
 }
+
+/// The fight with a real soldier 2 m ahead whose own hurt rules give the
+/// answer to the first blow: 1 taken (no guard rhythm), 2 blocked (its
+/// guard rhythm), 3 its guard broken (a blow that breaks guards of its
+/// kind after one it blocked: the sword of kind 2 and the soldier's option
+/// 0x400), 4 a riposte (evading, as the hero's vault made it, with its
+/// stagger option and room for three).
+std::unique_ptr<StrikeFight> ParryFight(int32_t answer)
+{
+    using namespace enemy::soldier;
+    Arena::RealSoldier real = Arena::OpenSoldier(Ahead(2.0f));
+    if (answer == 2) real.content = {};
+    if (answer == 3) real.content = [](contentkit::EnemyModel& m) { m.Set(i_CombatOptions, 0x400); };
+    if (answer == 4)
+        real.content = [](contentkit::EnemyModel& m) {
+            m.Set(i_CombatOptions, int32_t(0x80000000u));
+            m.Set(i_StaggerMax, 3);
+        };
+    auto f = std::make_unique<StrikeFight>(std::vector<MATH_tdst_Vector>{}, answer == 3 ? 2 : 0,
+                                           std::vector<uint32_t>{}, std::vector<HeroWorld::RoomBox>{}, true,
+                                           std::function<void(HeroWorld&)>{}, real);
+    OBJ_tdst_GameObject* fm = f->w->Other(kFightManager);
+    if (answer == 3)
+    {
+        AI_tdst_Message blow{};
+        blow.l_Id = 1;
+        blow.ul_Sender = AI_ObjectToValue(f->w->hero);
+        blow.f_Float1 = 10.0f;
+        blow.l_Int1 = 4 | 1 << 4 | 3 << 12;
+        EXPECT_EQ(Fight_Manager_fni_DeliverHit(fm, f->Soldier(), blow), 2) << "a first blow blocked";
+    }
+    if (answer == 4)
+    {
+        EXPECT_EQ(Fight_Manager_fni_DispatchActionInteraction(fm, f->w->hero, f->Soldier(), 9), 1) << "evading";
+    }
+    return f;
+}
+
 
 TEST(HeroStrikes, OneSwingStrikesAnActorOnceAndTheNextSwingAgain)
 {
     StrikeFight f({Ahead(2.0f)});
     ASSERT_EQ(f.Action(), kCombo[0]);
     ASSERT_EQ(f.V().Get(mab_WeaponActive[0]), 1);
-    pending::Clear();
+    ClearHurts(f);
     Swing(f, -1.0f, 1.0f, -1.2f);
-    ASSERT_EQ(HitsOn(f.enemies[0]).size(), 1u) << "the blade crosses the target zone";
+    ASSERT_EQ(HurtsOn(f.enemies[0]).size(), 1u) << "the blade crosses the target zone";
     EXPECT_EQ(f.V().Get(mi_HitCount), 1);
     EXPECT_EQ(f.V().Object(mao_HitList[0]), f.enemies[0]);
     Swing(f, 1.0f, -1.0f, -1.2f);
-    EXPECT_EQ(HitsOn(f.enemies[0]).size(), 1u) << "the same swing back";
+    EXPECT_EQ(HurtsOn(f.enemies[0]).size(), 1u) << "the same swing back";
     // The window closes and opens again: a new swing.
     Park(f);
     Window(f, false);
     EXPECT_EQ(f.V().Get(mi_HitCount), 0);
     Window(f, true);
-    EXPECT_EQ(HitsOn(f.enemies[0]).size(), 1u);
+    EXPECT_EQ(HurtsOn(f.enemies[0]).size(), 1u);
     Swing(f, -1.0f, 1.0f, -1.2f);
-    EXPECT_EQ(HitsOn(f.enemies[0]).size(), 2u);
+    EXPECT_EQ(HurtsOn(f.enemies[0]).size(), 2u);
     // The blade resting, then passing beside the zone, strikes nothing.
     Park(f);
     Window(f, false);
     Window(f, true);
-    EXPECT_EQ(HitsOn(f.enemies[0]).size(), 2u) << "a blade at rest sweeps nothing";
+    EXPECT_EQ(HurtsOn(f.enemies[0]).size(), 2u) << "a blade at rest sweeps nothing";
     Swing(f, -1.0f, 1.0f, 0.5f);
-    EXPECT_EQ(HitsOn(f.enemies[0]).size(), 2u);
+    EXPECT_EQ(HurtsOn(f.enemies[0]).size(), 2u);
 }
 
 TEST(HeroStrikes, TheMessageCarriesTheDamageOfTheClassAndKindAndTheBlowOfTheItem)
@@ -182,21 +224,21 @@ TEST(HeroStrikes, TheMessageCarriesTheDamageOfTheClassAndKindAndTheBlowOfTheItem
         StrikeFight f({Ahead(2.0f)}, c.kind);
         ASSERT_EQ(f.V().Get(mi_WeaponKind), c.kind);
         ASSERT_EQ(f.V().Get(mi_AttackClass), 0);
-        pending::Clear();
+        ClearHurts(f);
         Swing(f, -1.0f, 1.0f, -1.2f);
-        const auto hits = HitsOn(f.enemies[0]);
+        const auto hits = HurtsOn(f.enemies[0]);
         ASSERT_EQ(hits.size(), 1u) << c.kind;
-        const std::vector<double>& m = hits[0].args;
-        EXPECT_EQ(m[2], 1.0) << "a hurt message";
-        EXPECT_EQ(m[3], double(c.damage)) << c.kind;
+        const AI_tdst_Message& m = hits[0];
+        EXPECT_EQ(m.f_Float1, c.damage) << c.kind;
         const int32_t value3 = 4 | 1 << 4 | kStrength << 8 | kDirection << 12 | c.block << 20;
-        EXPECT_EQ(int32_t(m[4]), value3) << c.kind;
-        EXPECT_EQ(int32_t(m[5]), c.kind * 16) << c.kind;
-        EXPECT_EQ(m[12], pending::Ref(f.w->hero)) << "the hero sends it";
+        EXPECT_EQ(m.l_Int1, value3) << c.kind;
+        EXPECT_EQ(m.l_Int2, c.kind * 16) << c.kind;
+        EXPECT_EQ(m.ul_Sender, AI_ObjectToValue(f.w->hero)) << "the hero sends it";
         MATH_tdst_Vector at, sight;
         AI_EvalFunc_OBJGetPos_C(f.w->hero, &at);
         AI_EvalFunc_OBJGetSight_C(f.w->hero, &sight);
-        const float sent[6] = {float(m[6]), float(m[7]), float(m[8]), float(m[9]), float(m[10]), float(m[11])};
+        const float sent[6] = {m.af_Vector1[0], m.af_Vector1[1], m.af_Vector1[2],
+                               m.af_Vector2[0], m.af_Vector2[1], m.af_Vector2[2]};
         const float hero[6] = {at.x, at.y, at.z, sight.x, sight.y, sight.z};
         for (int k = 0; k < 6; ++k) EXPECT_FLOAT_EQ(sent[k], hero[k]) << "the hero's position and sight, " << k;
     }
@@ -208,21 +250,21 @@ TEST(HeroStrikes, TheEleventhActorOfAnAttackIsNotStruck)
     std::vector<MATH_tdst_Vector> at{Ahead(2.0f)};
     for (int i = 0; i < 11; ++i) at.push_back({float(i) - 5.0f, -9.0f, 0});
     StrikeFight f(at);
-    pending::Clear();
+    ClearHurts(f);
     Swing(f, -6.0f, 4.4f, -8.6f);  // across the first ten
     EXPECT_EQ(f.V().Get(mi_HitCount), 10);
     Swing(f, 4.4f, 6.0f, -8.6f);  // on to the eleventh
     EXPECT_EQ(f.V().Get(mi_HitCount), 10);
     for (int i = 1; i <= 11; ++i)
-        EXPECT_EQ(HitsOn(f.enemies[size_t(i)]).size(), i <= 10 ? 1u : 0u) << "fighter " << i;
+        EXPECT_EQ(HurtsOn(f.enemies[size_t(i)]).size(), i <= 10 ? 1u : 0u) << "fighter " << i;
 }
 
 TEST(HeroStrikes, InCombatAFighterBehindTheHeroIsNotStruck)
 {
     StrikeFight f({Ahead(2.0f), {0, 1.6f, 0}});
-    pending::Clear();
+    ClearHurts(f);
     Swing(f, -1.0f, 1.0f, 2.0f);  // the blade crosses the zone behind the hero
-    EXPECT_TRUE(HitsOn(f.enemies[1]).empty());
+    EXPECT_TRUE(HurtsOn(f.enemies[1]).empty());
     EXPECT_EQ(f.V().Get(mi_HitCount), 0);
 }
 
@@ -236,11 +278,10 @@ TEST(HeroStrikes, AParryPlaysSparksAndOnlyTheAnswersThatAreNotThreeRecoil)
     for (const Case& c : {Case{1, false, false, false}, Case{2, true, true, false}, Case{3, true, false, false},
                           Case{4, true, true, true}})
     {
-        StrikeFight f({Ahead(2.0f)});
-        pending::Clear();
-        pending::ScriptForActor("Fight_Manager_fni_DeliverHit", f.enemies[0], c.answer);
+        const std::unique_ptr<StrikeFight> fight = ParryFight(c.answer);
+        StrikeFight& f = *fight;
         Swing(f, -1.0f, 1.0f, -1.2f);
-        ASSERT_EQ(HitsOn(f.enemies[0]).size(), 1u) << c.answer;
+        ASSERT_EQ(SoldierHurt(f), 1) << c.answer << ": the blow reached it";
         Vars v = f.V();
         EXPECT_EQ(v.Get(mab_WeaponActive[0]), c.recoil ? 0 : 1) << c.answer;
         EXPECT_EQ(v.Get(mi_HitCount), c.recoil ? 0 : 1) << c.answer;
@@ -264,11 +305,11 @@ TEST(HeroStrikes, ASwordTooSoftForABreakableStopsThereAndOneHardEnoughCutsOn)
         // fighter under it.
         StrikeFight f({Ahead(3.0f), {-0.6f, -1.5f, 0}, {0.6f, -1.5f, 0}}, 2, {0, kBreakableModel}, {}, true,
                       BreakableEnemy(1, hardness));
-        pending::Clear();
+        ClearHurts(f);
         Swing(f, -1.5f, 1.5f, -1.0f);
         const size_t cut = hardness <= 2 ? 1u : 0u;
-        EXPECT_EQ(HitsOn(f.enemies[1]).size(), cut) << hardness;
-        EXPECT_EQ(HitsOn(f.enemies[2]).size(), cut) << hardness << ": the fighter after it in the list";
+        EXPECT_EQ(HurtsOn(f.enemies[1]).size(), cut) << hardness;
+        EXPECT_EQ(HurtsOn(f.enemies[2]).size(), cut) << hardness << ": the fighter after it in the list";
         EXPECT_EQ(f.V().Get(mi_HitCount), hardness <= 2 ? 2 : 0) << hardness;
     }
 }
@@ -312,10 +353,10 @@ TEST(HeroStrikes, OnThePoleAFighterBehindTheHeroIsStruck)
     ASSERT_EQ(a.V().Get(mi_BhvState), 9);
     Park(a);
     Window(a, true);
-    pending::Clear();
+    ClearHurts(a);
     Swing(a, -1.0f, 1.0f, 2.0f);
     EXPECT_EQ(a.V().Get(mi_BhvState), 9);
-    EXPECT_EQ(HitsOn(a.enemies[0]).size(), 1u) << "behind the hero on the pole";
+    EXPECT_EQ(HurtsOn(a.enemies[0]).size(), 1u) << "behind the hero on the pole";
 }
 // ---------------------------------------------------------------- the strikes' sounds
 
@@ -330,11 +371,11 @@ TEST_F(HeroStrikeSounds, AParryPlaysTheBlockedSwordsSoundAndAHitTheHitsSound)
     StartTones({kBlocked, kHit});
     for (const int32_t answer : {1, 2, 3, 4})
     {
-        StrikeFight f({Ahead(2.0f)});
-        pending::ScriptForActor("Fight_Manager_fni_DeliverHit", f.enemies[0], answer);
+        const std::unique_ptr<StrikeFight> fight = ParryFight(answer);
+        StrikeFight& f = *fight;
         const herotest::Started started;
         Swing(f, -1.0f, 1.0f, -1.2f);
-        ASSERT_EQ(HitsOn(f.enemies[0]).size(), 1u) << answer;
+        ASSERT_EQ(SoldierHurt(f), 1) << answer << ": the blow reached it";
         EXPECT_EQ(started.Count(), 1u) << answer << ": one sound a blow";
         EXPECT_EQ(started.LastEffect(), answer == 1 ? kHit : kBlocked) << answer;
     }

@@ -19,7 +19,8 @@
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/support/HeroWorld.h"
 #include "hero_fight_arena.h"
 
@@ -86,17 +87,6 @@ MATH_tdst_Vector Pos(OBJ_tdst_GameObject* o)
     MATH_tdst_Vector p;
     AI_EvalFunc_OBJGetPos_C(o, &p);
     return p;
-}
-
-/// The last interaction the fight manager was told of for the actor; -1
-/// when none.
-double LastInteraction(OBJ_tdst_GameObject* actor)
-{
-    double last = -1.0;
-    for (const pending::Call& c : pending::Calls())
-        if (c.name == "Fight_Manager_fni_DispatchActionInteraction" && c.args[2] == pending::Ref(actor))
-            last = c.args[3];
-    return last;
 }
 
 /// Frames (with collision) until the hero's sub-state is the one given, at
@@ -192,19 +182,25 @@ TEST(HeroWallVault, WithoutAJumpPressTheHeroDropsOffTheWall)
 /// forward: the walling attack started at it.
 struct LeapArena : Arena
 {
-    explicit LeapArena(uint32_t filter = 0x20)
-        : Arena({Ahead(2.0f)}, {}, nullptr, VaultActions(), {},
-                [filter](HeroWorld& w) { w.wordObjects.back().boxMaterialFlags = filter; })
+    /// real: the enemy a real soldier (its body of the fighters' filter
+    /// 0x20), else a kit fighter of the filter.
+    explicit LeapArena(uint32_t filter = 0x20, bool real = false)
+        : Arena(real ? std::vector<MATH_tdst_Vector>{} : std::vector<MATH_tdst_Vector>{Ahead(2.0f)}, {}, nullptr,
+                VaultActions(), {},
+                [filter, real](HeroWorld& w) {
+                    if (!real) w.wordObjects.back().boxMaterialFlags = filter;
+                },
+                real ? std::optional<RealSoldier>(RealSoldier{Ahead(2.0f), {}}) : std::nullopt)
     {
-        EnterCombat(enemies[0]);
-        Best(enemies[0]);
+        EnterCombat(Enemy());
+        Best(Enemy());
         w->pad.Stick(0, 1);
         VaultPlay(*this, 1);
-        pending::Clear();
-        Best(enemies[0]);
+        Best(Enemy());
         PlayPress(*this, 0);
         w->pad.Stick(0, 0);
     }
+    OBJ_tdst_GameObject* Enemy() const { return soldier ? Soldier() : enemies[0]; }
 };
 
 TEST(HeroWallVault, AnActorsBodyWhoseFilterHasBit0x20IsNoWallAndTheJumpLeapsOverTheActor)
@@ -231,7 +227,12 @@ struct VaultArena : Arena
     explicit VaultArena(MATH_tdst_Vector enemy, bool withoutEvent = false, bool real = false)
         : Arena(real ? std::vector<MATH_tdst_Vector>{} : std::vector<MATH_tdst_Vector>{enemy}, {LowWallAhead()},
                 nullptr, VaultActions(withoutEvent), {}, {},
-                real ? std::optional<RealSoldier>(RealSoldier{enemy, {}}) : std::nullopt)
+                real ? std::optional<RealSoldier>(RealSoldier{enemy,
+                                                              [](contentkit::EnemyModel& m) {
+                                                                  // No guard rhythm: it guards as it is told.
+                                                                  m.Set(enemy::soldier::f_BlockBase, 0.0f);
+                                                              }})
+                     : std::nullopt)
     {
         EnterCombat(Enemy());
         DirectedJump(*this, 0, 1);
@@ -263,13 +264,17 @@ TEST(HeroWallVault, TheWallActionsEventTrackSwitchesTheHerosGravityOffOnTheWall)
 
 TEST(HeroWallVault, TheVaultRisesAtThreeMetresASecondNeverPastTheEnemysHeight)
 {
-    VaultArena a({0, -3.0f, 0.7f});
+    VaultArena a({0, -3.0f, 0.7f}, false, true);
+    const enemy::soldier::Vars soldier(AI_InstanceOfObject(a.Enemy()));
+    ASSERT_EQ(soldier.Get(enemy::soldier::i_Behavior), -1) << "it stands without a behaviour of its own";
     ASSERT_TRUE(FramesUntil(a, 2203)) << "the vault from the wall";
     EXPECT_EQ(a.Action(), 521);
     const float height = a.V().Get(mf_VaultHeight);
     EXPECT_NEAR(height, 0.7f - a.V().Get(mv_FallStartPos).z + 0.5f, 1e-4f)
         << "the enemy's height above the hero where it vaulted, plus 0.5";
-    EXPECT_EQ(LastInteraction(a.enemies[0]), 9.0) << "the enemy hears of the vault";
+    // Told of the vault (9), the soldier evades: it takes its best action
+    // (its knock, 150).
+    EXPECT_EQ(soldier.Get(enemy::soldier::i_BehaviorId), 150) << "the soldier hears of the vault";
     float before = a.V().Get(mf_VaultRise);
     int rising = 0;
     while (a.V().Get(mi_BhvSubState) == 2203 && rising < 60)
@@ -317,15 +322,19 @@ TEST(HeroWallVault, AnAttackQueuedDuringTheVaultBecomesTheJumpAttackOfItsLanding
 
 TEST(HeroVaultOverActor, TheLeapMeetsTheActorCarriesTheHeroAlongItsCurveAndLands)
 {
-    LeapArena a;
+    LeapArena a(0x20, true);
+    const enemy::soldier::Vars soldier(AI_InstanceOfObject(a.Enemy()));
+    ASSERT_EQ(soldier.Object(enemy::soldier::o_Target), nullptr) << "no fight order yet";
     ASSERT_EQ(a.V().Get(mi_BhvState), 16);
     ASSERT_EQ(a.V().Get(mi_BhvSubState), 1601);
     ASSERT_EQ(a.TrackKey(2), kLeapKey);
     ASSERT_TRUE(FramesUntil(a, 1602)) << "the actor's body is met";
-    EXPECT_EQ(LastInteraction(a.enemies[0]), 2.0);
+    // Told of the leap (2), the soldier without a target takes the fight
+    // manager's order to face the hero.
+    EXPECT_EQ(soldier.Object(enemy::soldier::o_Target), a.w->hero) << "the soldier hears of the leap";
     EXPECT_EQ(a.Action(), 488) << "the vault action of step 1, kind 0";
     const MATH_tdst_Vector start = a.V().Get(v_VaultStart);
-    const MATH_tdst_Vector actor = Pos(a.enemies[0]);
+    const MATH_tdst_Vector actor = Pos(a.Enemy());
     // The end point: 1.25 m from the actor against the sight, 1.62 m above it.
     const MATH_tdst_Vector s = SightOf(a.w->hero);
     const MATH_tdst_Vector to{actor.x - 1.25f * s.x, actor.y - 1.25f * s.y, actor.z + 1.62f};
@@ -374,6 +383,8 @@ TEST(HeroVaultOverActor, APowerPressAtTheLandingJumpsAtTheActorByItsStatus)
         // The power press while the landing plays the vault continuation
         // 522 of the wall vault; the vault made the enemy the actor.
         VaultArena a({0, -3.0f, 0.7f}, false, true);
+    const enemy::soldier::Vars soldier(AI_InstanceOfObject(a.Enemy()));
+    ASSERT_EQ(soldier.Object(enemy::soldier::o_Target), nullptr) << "no fight order yet";
         ASSERT_TRUE(FramesUntil(a, 1603)) << c.name;
         ASSERT_EQ(a.V().Object(gao_InteractActor), a.Soldier());
         ASSERT_EQ(a.soldier->Plays(c.plays), c.status) << c.name;

@@ -38,11 +38,11 @@ size_t AddObject(herotest::HeroWorld& w, uint32_t& next, const contentkit::Enemy
     w.extraFiles.push_back({varsKey, ai.Vars(own)});
     w.extraFiles.push_back({instanceKey, ai.Instance(modelKey, varsKey)});
     const uint32_t descriptor = next++, zoneSet = next++, material = next++, cob = next++, set = next++;
-    for (auto& f : contentkit::ActorZoneFiles(descriptor, zoneSet, false, 0)) w.extraFiles.push_back(f);
+    for (auto& f : contentkit::ActorZoneFiles(descriptor, zoneSet, body.zone, 0)) w.extraFiles.push_back(f);
     const float box[6] = {-0.3f, -0.3f, 0.0f, 0.3f, 0.3f, 1.8f};
     for (auto& f : contentkit::BoxCollisionFiles(material, cob, set, box, body.material, body.materialFlags))
         w.extraFiles.push_back(f);
-    w.plainObjects.push_back(contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, 0, false));
+    w.plainObjects.push_back(contentkit::ActorGao(instanceKey, kitKey, zoneSet, set, {at.x, at.y, at.z}, 0, body.zone));
     return w.plainObjects.size() - 1;
 }
 }  // namespace
@@ -84,6 +84,11 @@ void HeroWorldSoldier::Start(const std::function<void()>& frame)
     link.ul_Object2 = AI_ObjectToValue(m_Spawner);
     AI_EvalFunc_MSGSend_C(m_Soldier, &link);
     frame();
+}
+
+void HeroWorldSoldier::EndCinematic()
+{
+    AI_EvalFunc_MSGSendId_C(m_Soldier, 7, 3);
 }
 
 int32_t HeroWorldSoldier::Plays(int32_t id)

@@ -20,6 +20,10 @@ namespace enemytest
 struct SoldierBody
 {
     uint32_t material = 1, materialFlags = 0;
+    /// With a body zone it moves by its zones and stands on the ground it
+    /// touches once it has its weight (gravity, which a cinematic's end gives
+    /// it); without, it stays where it is put.
+    bool zone = false;
 };
 
 class HeroWorldSoldier
@@ -39,6 +43,9 @@ public:
     /// Starts the behaviour of the registered action; answers the combat
     /// status the fight manager then gives for it.
     int32_t Plays(int32_t id);
+    /// The end of a cinematic, as the game sends it to every actor: the
+    /// soldier takes its weight and its zones back.
+    void EndCinematic();
     OBJ_tdst_GameObject* Soldier() const { return m_Soldier; }
 
 private:

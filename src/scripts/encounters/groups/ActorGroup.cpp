@@ -20,7 +20,7 @@
 #include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 namespace encounters::groups
 {

@@ -19,7 +19,7 @@
 #include "scripts/enemies/layouts/LayoutCommon.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/flow/FLWaliases.h"
 
 using namespace encounters::fight;

@@ -292,6 +292,31 @@ int32_t Fight_Manager_fni_GetActorAttackStatus(OBJ_tdst_GameObject* manager, OBJ
     return out;
 }
 
+int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor)
+{
+    int32_t out = 0;
+    if (manager && actor) Fight_Manager_fni_GetActorCombatStatus(manager, &out, actor);
+    return out;
+}
+
+int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* initiator,
+                                                    OBJ_tdst_GameObject* actor, int32_t type)
+{
+    int32_t out = 0;
+    if (manager && actor) Fight_Manager_fni_DispatchActionInteraction(manager, &out, initiator, actor, type);
+    return out;
+}
+
+int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+                                     const AI_tdst_Message& message)
+{
+    int32_t out = 0;
+    // The actor's model may change the message as it takes it: it gets a copy.
+    AI_tdst_Message hit = message;
+    if (manager && actor) Fight_Manager_fnb_DeliverToActor(manager, &out, actor, &hit);
+    return out;
+}
+
 void Fight_Manager_fni_GetActorGuardState(OBJ_tdst_GameObject*, int32_t* out, OBJ_tdst_GameObject* actor)
 {
     *out = 0;

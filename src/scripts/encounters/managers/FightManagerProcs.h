@@ -242,6 +242,16 @@ void Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, i
                                                  int32_t type);
 void Fight_Manager_fnb_DeliverToActor(OBJ_tdst_GameObject* manager, int32_t* out, OBJ_tdst_GameObject* actor,
                                       AI_tdst_Message* message);
+/// The same three as other scripts ask them, 0 without the manager or the
+/// actor: the actor's combat status bits; whether it takes part in an
+/// interaction of the type (not 0 when it does); its answer to a melee hit
+/// message (1 hit, 2 to 4 blocked in its ways, 0 for an actor that runs no
+/// AI). An actor of a model the dispatch does not know is reported.
+int32_t Fight_Manager_fni_GetActorCombatStatus(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor);
+int32_t Fight_Manager_fni_DispatchActionInteraction(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* initiator,
+                                                    OBJ_tdst_GameObject* actor, int32_t type);
+int32_t Fight_Manager_fni_DeliverHit(OBJ_tdst_GameObject* manager, OBJ_tdst_GameObject* actor,
+                                     const AI_tdst_Message& message);
 void Fight_Manager_fnb_ActorStatusDiffers(OBJ_tdst_GameObject* manager, int32_t* out, int32_t value,
                                           OBJ_tdst_GameObject* actor);
 /// out := a VeshMan actor's frozen flag (`b_Frozen`); 0 for any other (logged).

@@ -26,7 +26,7 @@
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/enemies/birds/VeshBirdVars.h"
 #include "scripts/objects/IOManagerProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/flow/FLWprocs.h"
 
 namespace encounters::spawners

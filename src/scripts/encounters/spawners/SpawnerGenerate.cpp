@@ -26,7 +26,7 @@
 #include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/flow/FLWprocs.h"
 
 namespace encounters::spawners

@@ -15,7 +15,7 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/actors/ActorManagerShared.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/encounters/objects/DamageZoneProcs.h"
 
 using namespace enemy;

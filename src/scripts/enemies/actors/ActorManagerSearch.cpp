@@ -17,7 +17,7 @@
 #include "scripts/enemies/actors/ActorManagerShared.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 using namespace enemy;
 using namespace enemy::actors;

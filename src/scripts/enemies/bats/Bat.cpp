@@ -28,7 +28,7 @@
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/bats/BatShared.h"
 #include "scripts/enemies/bats/FlockManagerProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 using namespace enemy;
 using namespace enemy::bats;

@@ -19,7 +19,6 @@
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/birds/VeshBirdCommon.h"
 #include "scripts/encounters/EncounterAliases.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;
 using namespace enemy::bird;

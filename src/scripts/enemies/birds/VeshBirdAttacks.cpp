@@ -21,7 +21,8 @@
 #include "scripts/enemies/birds/VeshBirdCommon.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/groups/ActorGroupProcs.h"
 
 using namespace enemy;
 using namespace enemy::bird;

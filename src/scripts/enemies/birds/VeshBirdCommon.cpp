@@ -19,7 +19,8 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
 
 namespace enemy::bird
 {

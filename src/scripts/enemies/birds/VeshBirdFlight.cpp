@@ -19,7 +19,8 @@
 #include "ai/functions/AIFobjorient.h"
 #include "scripts/enemies/birds/VeshBirdCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/groups/ActorGroupProcs.h"
 
 using namespace enemy;
 using namespace enemy::bird;

@@ -29,7 +29,7 @@
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/birds/ObjectParam.h"
 #include "scripts/enemies/birds/VeshBirdCommon.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 using namespace enemy;
 using namespace enemy::bird;

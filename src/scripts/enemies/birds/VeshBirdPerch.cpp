@@ -22,7 +22,7 @@
 #include "ai/functions/AIFraycast.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/birds/VeshBirdCommon.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 using namespace enemy;
 using namespace enemy::bird;

@@ -32,7 +32,7 @@
 #include "scripts/enemies/birds/BirdsCommon.h"
 #include "scripts/enemies/birds/VeshGriffinVars.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 using namespace enemy;
 using namespace enemy::birds;

@@ -26,7 +26,6 @@
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/encounters/EncounterAliases.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;
 using namespace enemy::bosscopy;

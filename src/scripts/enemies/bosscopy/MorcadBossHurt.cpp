@@ -12,7 +12,8 @@
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFmessage.h"
 #include "scripts/enemies/bosscopy/MorcadBossCommon.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
 
 using namespace enemy;
 using namespace enemy::bosscopy;

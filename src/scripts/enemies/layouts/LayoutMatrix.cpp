@@ -10,7 +10,6 @@
 #include "ai/AIstruct.h"
 #include "scripts/enemies/layouts/LayoutCommon.h"
 #include "scripts/encounters/EncounterAliases.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace encounters::fight;
 using namespace enemy;

@@ -13,7 +13,7 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFraycast.h"
 #include "scripts/enemies/layouts/LayoutCommon.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 using namespace encounters::fight;
 using namespace enemy;

@@ -27,7 +27,7 @@
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/encounters/EncounterAliases.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
 
 using namespace enemy;
 using namespace enemy::soldier;

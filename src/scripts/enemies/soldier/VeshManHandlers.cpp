@@ -19,7 +19,6 @@
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManVector.h"
 #include "scripts/encounters/EncounterAliases.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;
 using namespace enemy::soldier;

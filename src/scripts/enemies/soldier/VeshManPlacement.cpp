@@ -18,7 +18,6 @@
 #include "scripts/enemies/soldier/VeshManVector.h"
 #include "scripts/hero/HeroFightManager.h"
 #include "scripts/encounters/EncounterAliases.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;
 using namespace enemy::soldier;

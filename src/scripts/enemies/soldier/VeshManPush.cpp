@@ -13,7 +13,7 @@
 #include "ai/functions/AIFobjflags.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManVector.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 using namespace enemy;
 using namespace enemy::soldier;

@@ -25,7 +25,7 @@
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 using namespace enemy;
 using namespace enemy::soldier;

@@ -19,7 +19,6 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/encounters/EncounterAliases.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 
 using namespace enemy;
 using namespace enemy::soldier;

@@ -18,7 +18,6 @@
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
 #include "scripts/enemies/soldier/VeshManVector.h"
 #include "scripts/encounters/EncounterAliases.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 #include "scripts/flow/FLWaliases.h"
 
 using namespace enemy;

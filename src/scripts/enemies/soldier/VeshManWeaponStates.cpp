@@ -19,7 +19,7 @@
 #include "ai/functions/AIFraycast.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManVector.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 
 using namespace enemy;
 using namespace enemy::soldier;

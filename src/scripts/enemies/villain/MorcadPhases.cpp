@@ -34,7 +34,9 @@
 #include "scripts/enemies/villain/MorcadProcs.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/rewind/VCRManagerProcs.h"
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 
 using namespace enemy;
 using namespace enemy::villain;

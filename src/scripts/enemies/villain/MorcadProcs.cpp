@@ -12,7 +12,8 @@
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/villain/MorcadCommon.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 
 using namespace enemy;
 using namespace enemy::villain;

@@ -133,4 +133,51 @@ TEST(ActorDispatch, EachModelAnswersFromItsOwnValuesAndUnknownModelsGetTheDefaul
     EXPECT_NE(text.find("Fight_Manager_fni_GetActorLife: AI Error: Unknown actor model to use"), std::string::npos);
     EXPECT_NE(text.find("Error. No Kaelor intearction allowed"), std::string::npos);
 }
+TEST(ActorDispatch, TheValueFormsAnswerAsTheDispatchAndNothingWithoutTheManagerOrTheActor)
+{
+    // A soldier out of the fight (status 64: no spawner), the companion and
+    // a kit actor of no known model, asked as other scripts ask: the combat
+    // status, interaction 6, a hit message.
+    enemytest::LogCapture log;
+    CompanionWorld w;
+    w.e.AddActor({3, 3, 0});
+    w.e.AddSoldier(contentkit::SoldierModel(), {-3, 3, 0});
+    w.Load();
+    w.e.Start();
+    OBJ_tdst_GameObject *fm = w.e.fightManager, *vesh = w.e.Soldier(0), *kit = w.e.actors[0];
+    companiontest::MessageProbe her(w.c);
+    her.Clear();
+    AI_tdst_Message m{};
+    m.l_Id = 4242;
+    struct Case
+    {
+        const char* who;
+        OBJ_tdst_GameObject *manager, *actor;
+    } cases[] = {
+        {"the soldier", fm, vesh}, {"the companion", fm, w.c}, {"a kit actor", fm, kit},
+        {"no manager", nullptr, w.c}, {"no actor", fm, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.who);
+        int32_t status = -1, interaction = -1;
+        if (c.manager && c.actor)
+        {
+            Fight_Manager_fni_GetActorCombatStatus(c.manager, &status, c.actor);
+            Fight_Manager_fni_DispatchActionInteraction(c.manager, &interaction, w.hero(), c.actor, 6);
+        }
+        else
+            status = interaction = 0;
+        EXPECT_EQ(Fight_Manager_fni_GetActorCombatStatus(c.manager, c.actor), status);
+        EXPECT_EQ(Fight_Manager_fni_DispatchActionInteraction(c.manager, w.hero(), c.actor, 6), interaction);
+    }
+    EXPECT_EQ(Fight_Manager_fni_GetActorCombatStatus(fm, vesh), 64) << "the soldier's own status";
+    // A hit reaches the companion only through a manager, as a plain send.
+    EXPECT_EQ(Fight_Manager_fni_DeliverHit(nullptr, w.c, m), 0);
+    EXPECT_EQ(her.Count(4242), 0);
+    EXPECT_EQ(Fight_Manager_fni_DeliverHit(fm, w.c, m), 1);
+    EXPECT_EQ(her.Count(4242), 1);
+    EXPECT_EQ(Fight_Manager_fni_DeliverHit(fm, nullptr, m), 0);
+}
+
 }  // namespace actor_dispatch_test

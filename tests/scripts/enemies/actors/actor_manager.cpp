@@ -27,7 +27,7 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/EnemyWorld.h"
 #include "../soldier/SoldierScene.h"
 
@@ -239,7 +239,6 @@ TEST(ActorManagerSearch, MultiTargetContexts)
         return Actor_Manager_fno_GetBestActorForMultiTarget(a.M(), 1, hero, excluded, kAhead, kPi / 2, 6.0f, context);
     };
     EXPECT_EQ(best(0), nullptr);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fni_GetActorCombatStatus"), 0u) << "context 0 looks at nothing";
     EXPECT_EQ(best(1), a.A(0)) << "equal angles: the lower slot";
     a.Fight(1, 0);
     EXPECT_EQ(best(1), a.A(0)) << "equal angles: the lower slot";

@@ -18,7 +18,7 @@
 #include "scripts/enemies/birds/ObjectParam.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "BirdScene.h"
 
 namespace bird_model_test

@@ -20,7 +20,7 @@
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/hero/HeroFightManager.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/EnemyWorld.h"
 
 namespace attack_layouts_test

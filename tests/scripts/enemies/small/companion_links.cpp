@@ -22,7 +22,7 @@
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/small/CompanionLinksProcs.h"
 #include "scripts/enemies/small/CompanionLinksVars.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/CompanionWorld.h"
 #include "scripts/support/EnemyWorld.h"
 #include "scripts/support/HeroCompanion.h"

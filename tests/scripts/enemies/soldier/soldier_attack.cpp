@@ -23,7 +23,7 @@
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "SoldierScene.h"
 #include "../climbers/KomodoScene.h"
 #include "../../hero/hero_tone_bank.h"

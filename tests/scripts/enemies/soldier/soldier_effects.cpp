@@ -38,7 +38,7 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/FlowParticles.h"
 #include "SoldierScene.h"
 #include "support/Skip.h"

@@ -13,7 +13,7 @@
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/soldier/TalwePathStep.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "SoldierScene.h"
 #include "scripts/support/CompanionWorld.h"
 

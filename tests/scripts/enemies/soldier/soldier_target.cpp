@@ -14,7 +14,7 @@
 #include "engine/WORld/WORworld.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/pending/SCRpending.h"
-#include "scripts/pending/SCRpendingEncounters.h"
+#include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/EnemyWorld.h"
 #include "SoldierScene.h"
 
