@@ -173,7 +173,7 @@ TEST(DemoCompanion, WithoutHerOrderObjectSheNeverPullsHerLever)
         // Her first choice (-1), made in the first frame, is the hero.
         EXPECT_EQ(her.at(f).order, -1) << f;
     }
-    for (uint32_t f = 120; f < 180; ++f)
+    for (uint32_t f = 119; f < 180; ++f)
     {
         EXPECT_TRUE(her.at(f).action == 1 || her.at(f).action == 2) << f << ": action " << her.at(f).action;
         EXPECT_GE(Apart(her.at(f), hero.at(f)), 1.5f) << f;
