@@ -4,7 +4,8 @@
 // near him again. The companion trace in
 // KOO.LOG gives her position, state, action and order frame by frame, the
 // hero trace his; the frame where she first stands beside him shows her
-// figure where her trace puts her and matches a reviewed golden.
+// figure where her trace puts her and matches a reviewed golden. Without
+// her order object she never pulls the lever.
 
 #include <gtest/gtest.h>
 
@@ -149,5 +150,34 @@ TEST(DemoCompanion, SheWorksHerLeverComesToTheHeroFollowsHimAndStandsNearHim)
     ASSERT_GT(count, 100) << "her figure is drawn near " << fx << " " << fy;
     EXPECT_NEAR(0.5f * float(x0 + x1), fx, 3.0f);
     apptest::ExpectMatchesGolden(frame, game.Dir() / "Screenshot0000.BMP", "demo_companion.bmp");
+}
+// Built without her order object (the lever is still there), she goes to
+// the hero from her start at once: no frame of her trace shows the pull
+// (24), and she stands beside him within 2 s.
+TEST(DemoCompanion, WithoutHerOrderObjectSheNeverPullsHerLever)
+{
+    apptest::DemoGame game;
+    ASSERT_NO_FATAL_FAILURE(game.Build({"--no-companion-order"}));
+    const kootest::ChildResult run =
+        game.Run(180, 16667, {{"KOO_HERO_TRACE", "1"}, {"KOO_COMPANION_TRACE", "1"}});
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
+    EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
+    const std::map<uint32_t, TracePoint> hero = apptest::ReadTrace(log);
+    const std::map<uint32_t, CompanionPoint> her = ReadCompanionTrace(log);
+    for (uint32_t f = 0; f < 180; ++f)
+    {
+        ASSERT_TRUE(hero.count(f) && her.count(f)) << "frame " << f << " traced\n" << log;
+        EXPECT_NE(her.at(f).action, 24) << f;
+        EXPECT_EQ(her.at(f).state, 1) << f;
+        // Her first choice (-1), made in the first frame, is the hero.
+        EXPECT_EQ(her.at(f).order, -1) << f;
+    }
+    for (uint32_t f = 119; f < 180; ++f)
+    {
+        EXPECT_TRUE(her.at(f).action == 1 || her.at(f).action == 2) << f << ": action " << her.at(f).action;
+        EXPECT_GE(Apart(her.at(f), hero.at(f)), 1.5f) << f;
+        EXPECT_LE(Apart(her.at(f), hero.at(f)), 3.5f) << f;
+    }
 }
 }  // namespace democompanion

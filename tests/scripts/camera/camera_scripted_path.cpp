@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/AIfactory.h"
@@ -31,11 +32,15 @@
 #include "ai/functions/AIFworld.h"
 #include "anim/EVEtrack.h"
 #include "contentkit/TrackListWriter.h"
+#include "contentkit/WorldWriter.h"
 #include "ai/functions/AIFaction.h"
 #include "contentkit/ActionWriter.h"
 #include "anim/ANIplayer.h"
 #include "anim/ACTkit.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORlist.h"
+#include "engine/WORld/WORsuper.h"
+#include "engine/WORld/WORworld.h"
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
@@ -480,37 +485,88 @@ TEST(ScriptedPath, AnActorTakesTheCinematicsActionsAndGetsItsOwnBack)
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(actor), 3) << "the action it played before";
 }
 
+/// A second world of the container (no objects of its own), loaded after the
+/// kit as a world list loads each of its worlds: read, merged into the super
+/// world (the kit's), entered in the world table. The end gives the objects
+/// that went into it back to the super world and unloads it, as a later list
+/// that lacks it does.
+struct OtherWorld
+{
+    static constexpr uint32_t kKey = 0x3d00f4a0u, kObjectsKey = 0x3d00f4a1u;
+    static void AddFiles(CameraHost& h)
+    {
+        contentkit::Wow wow;
+        wow.objectListKey = kObjectsKey;
+        h.world.extraFiles.push_back({kKey, contentkit::WriteWow(wow, false)});
+        h.world.extraFiles.push_back({kObjectsKey, contentkit::WriteObjectList({}, false)});
+    }
+    explicit OtherWorld(std::vector<OBJ_tdst_GameObject*> visitors)
+        : visitors(std::move(visitors)), w(WOR_LoadWorldForMerge(kKey))
+    {
+        if (!w) return;
+        MergeWorld(WOR_gpst_SuperWorld, w);
+        WOR_AddToWorldTable(w);
+    }
+    ~OtherWorld()
+    {
+        for (OBJ_tdst_GameObject* o : visitors) AI_EvalFunc_OBJResetWorld_C(o);
+        if (!w) return;
+        WOR_RemoveWorld(WOR_gpst_SuperWorld, w);
+        WOR_World_Free(w);
+    }
+    std::vector<OBJ_tdst_GameObject*> visitors;
+    WOR_tdst_World* w;
+};
+
 // The companion (main actor 1) is not copied onto its place: it is placed
-// through its own procedure at the place's position and sight.
+// through its own procedure at the place's position and sight, and goes into
+// the place's world, her own or another one a list loaded.
 TEST(ScriptedPath, TheCompanionIsPlacedThroughItsOwnProcedure)
 {
-    PathScene s(ActorPathWords(), AddCompanionAndPlace);
-    OBJ_tdst_GameObject* companion = s.host->world.Other(kActorKey);
-    OBJ_tdst_GameObject* place = s.host->world.markers[0].object;
-    const V there{4, -2, 1}, away{-1, 7, 0}, sight{0.6f, -0.6f, 0.5f}, up{0, 0, 1};
-    AI_EvalFunc_OBJSetPos_C(place, &there);
-    AI_EvalFunc_OBJSetSightUp_C(place, &sight, &up);
-    AI_EvalFunc_OBJSetPos_C(companion, &away);
-    AI_EvalFunc_AISetMainActor_C(companion, 1);
-    struct Leave
+    for (const bool elsewhere : {false, true})
     {
-        ~Leave() { AI_EvalFunc_AISetMainActor_C(nullptr, 1); }
-    } leave;
-    s.Start();
-    ASSERT_EQ(s.P().mb_Playing, 1);
-    // At the place, facing its sight made horizontal, back on her main track.
-    const V at = cam::PosOf(companion), looks = cam::SightOf(companion), placed = cam::SightOf(place);
-    EXPECT_NEAR(at.x, 4.0f, 1e-5f);
-    EXPECT_NEAR(at.y, -2.0f, 1e-5f);
-    EXPECT_NEAR(at.z, 1.0f, 1e-5f);
-    const float flat = std::sqrt(placed.x * placed.x + placed.y * placed.y);
-    EXPECT_NEAR(looks.x, placed.x / flat, 1e-4f);
-    EXPECT_NEAR(looks.y, placed.y / flat, 1e-4f);
-    EXPECT_NEAR(looks.z, 0.0f, 1e-4f);
-    const AI_tdst_Function* track = AI_ValueToFunction(AI_InstanceOfObject(companion)->aul_TrackFunctions[2]);
-    ASSERT_NE(track, nullptr);
-    EXPECT_EQ(track->ul_Key, 0x3300068cu) << "back on her main track";
-    EXPECT_EQ(AI_EvalFunc_OBJSameWorld_C(companion, place), 1);
+        SCOPED_TRACE(elsewhere ? "the place in another world" : "the place in her world");
+        PathScene s(ActorPathWords(), [](CameraHost& h) {
+            AddCompanionAndPlace(h);
+            h.superWorld = true;
+            OtherWorld::AddFiles(h);
+        });
+        OBJ_tdst_GameObject* companion = s.host->world.Other(kActorKey);
+        OBJ_tdst_GameObject* place = s.host->world.markers[0].object;
+        OtherWorld other({companion, place});
+        ASSERT_NE(other.w, nullptr);
+        // The scripts' own move of an object into a loaded world.
+        if (elsewhere) AI_EvalFunc_OBJSetWorld_C(place, int32_t(OtherWorld::kKey));
+        WOR_tdst_World* placeWorld = elsewhere ? other.w : &s.host->world.world;
+        ASSERT_EQ(place->pst_World, placeWorld);
+        ASSERT_EQ(companion->pst_World, &s.host->world.world);
+        const V there{4, -2, 1}, away{-1, 7, 0}, sight{0.6f, -0.6f, 0.5f}, up{0, 0, 1};
+        AI_EvalFunc_OBJSetPos_C(place, &there);
+        AI_EvalFunc_OBJSetSightUp_C(place, &sight, &up);
+        AI_EvalFunc_OBJSetPos_C(companion, &away);
+        AI_EvalFunc_AISetMainActor_C(companion, 1);
+        struct Leave
+        {
+            ~Leave() { AI_EvalFunc_AISetMainActor_C(nullptr, 1); }
+        } leave;
+        s.Start();
+        ASSERT_EQ(s.P().mb_Playing, 1);
+        // At the place, facing its sight made horizontal, back on her main
+        // track, in its world.
+        const V at = cam::PosOf(companion), looks = cam::SightOf(companion), placed = cam::SightOf(place);
+        EXPECT_NEAR(at.x, 4.0f, 1e-5f);
+        EXPECT_NEAR(at.y, -2.0f, 1e-5f);
+        EXPECT_NEAR(at.z, 1.0f, 1e-5f);
+        const float flat = std::sqrt(placed.x * placed.x + placed.y * placed.y);
+        EXPECT_NEAR(looks.x, placed.x / flat, 1e-4f);
+        EXPECT_NEAR(looks.y, placed.y / flat, 1e-4f);
+        EXPECT_NEAR(looks.z, 0.0f, 1e-4f);
+        const AI_tdst_Function* track = AI_ValueToFunction(AI_InstanceOfObject(companion)->aul_TrackFunctions[2]);
+        ASSERT_NE(track, nullptr);
+        EXPECT_EQ(track->ul_Key, 0x3300068cu) << "back on her main track";
+        EXPECT_EQ(companion->pst_World, placeWorld);
+        EXPECT_EQ(AI_EvalFunc_OBJSameWorld_C(companion, place), 1);
+    }
 }
 
 // The end gives the hero the weapon the path names: he is dressed for its kind.

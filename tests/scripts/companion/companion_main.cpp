@@ -390,21 +390,24 @@ TEST(CompanionMoves, HerWalkTakesHerAlongHerPathToItsEnd)
 
 // A field of gap cells ('o') between a one-cell corridor along y = 0 (x 1.5
 // to 3.5, where she starts) and one floor cell on the far side, the goal's;
-// the edge of her side runs along x = 1. The long jump lands 6 m away
+// the edge of her side runs along x = 1. The long jumps land 6 m and 7 m away
 // diagonally: she takes off along -x, the axis that dominates. The short one
-// (4 m) goes straight at its landing.
+// (4.5 m) goes straight at its landing.
 TEST(CompanionMoves, AGapJumpTakesOffTowardItsLandingLongOnesAlongTheDominantAxis)
 {
     const struct
     {
-        int landingColumn, landingRow;  // of 12 columns from x = -8, 9 rows from y = -4.5
+        int landingColumn, landingRow;  // of the room's 12 columns from x = -8, 9 rows from y = -4.5
+        float metres;                   // from her take-off, within 0.25
         bool snapped;
-    } cases[] = {{3, 6, true}, {5, 6, false}};
+    } cases[] = {{3, 6, 6.0f, true}, {2, 7, 7.0f, true}, {5, 6, 4.5f, false}};
     for (const auto& k : cases)
     {
-        std::vector<std::string> rows(9, std::string(12, '#'));
+        // Walls fill the grid's groups past the room (16 cells a side), so no
+        // path goes round the field outside it.
+        std::vector<std::string> rows(16, std::string(16, '#'));
         for (int x = k.landingColumn + 1; x <= 8; ++x)
-            for (std::string& row : rows) row[size_t(x)] = 'o';
+            for (size_t y = 0; y < 9; ++y) rows[y][size_t(x)] = 'o';
         for (int x = 9; x <= 11; ++x) rows[4][size_t(x)] = '.';
         rows[size_t(k.landingRow)][size_t(k.landingColumn)] = '.';
         const V landing{-8.0f + float(k.landingColumn) + 0.5f, -4.5f + float(k.landingRow) + 0.5f, 0};
@@ -427,6 +430,7 @@ TEST(CompanionMoves, AGapJumpTakesOffTowardItsLandingLongOnesAlongTheDominantAxi
         EXPECT_NEAR(at.x, 1.3f, 0.5f) << landing.x << ": at her edge";
         const V way = companiontest::V{landing.x - at.x, landing.y - at.y, 0};
         const float length = std::hypot(way.x, way.y);
+        EXPECT_NEAR(length, k.metres, 0.25f) << landing.x;
         if (k.snapped)
         {
             EXPECT_NEAR(sight.x, -1.0f, 1e-4f) << landing.x;

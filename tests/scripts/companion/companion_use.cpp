@@ -318,7 +318,7 @@ TEST(CompanionLevers, ASecondHandleGetsTheSecondPullAfterTheDelayTwoMetresInFron
 
 // ---------------------------------------------------------------- push blocks
 
-/// A push block (model 0x080015ab) carrying the edges; she stands at
+/// A push block (model 0x080015ab unless given) carrying the edges; she stands at
 /// (1.2, 0, 0) facing -x, toward its side at x = 0.5.
 struct BlockScene
 {
@@ -336,12 +336,12 @@ contentkit::LineEventElement Edge(V middle, float degrees, float halfLength, uin
 }
 
 void LoadBlock(BlockScene& s, std::vector<contentkit::LineEventElement> own,
-               std::vector<contentkit::LineEventElement> other = {})
+               std::vector<contentkit::LineEventElement> other = {}, uint32_t model = kBlockModelKey)
 {
     s.w.at = {1.2f, 0, 0};
     HeroWorld::RoomBox block{{0, 0, 0}, {-0.5f, -0.5f, 0.0f, 0.5f, 0.5f, 1.5f}};
     block.lineEvents = std::move(own);
-    block.modelKey = kBlockModelKey;
+    block.modelKey = model;
     s.w.e.world.room.push_back(block);
     if (!other.empty()) s.w.e.world.room.push_back(Carrier(std::move(other)));
     s.w.Load();
@@ -418,34 +418,39 @@ TEST(CompanionGrips, WithoutAGripSheFacesTheEdgeOrTheBlockAndHoldsIt)
     }
 }
 
+// Both push-block models.
 TEST(CompanionGrips, SheClimbsOntoTheBlockThroughItsStatesIntoTheAir)
 {
-    BlockScene s;
-    LoadBlock(s, {Edge({0.5f, 0, 1.5f}, 0, 0.6f, 0x1)});
-    int32_t started = 0;
-    AsBehaviour(s.w.c, [&] { Talwe_fnb_TryInteract(s.w.c, &started); });
-    ASSERT_EQ(started, 1);
-    const Vars v = s.w.Vars();
-    EXPECT_EQ(v.Get(i_BehaviourState), 7000);
-    EXPECT_TRUE(v.Has(move::kGrip));
-    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s.w.c), 114);
-    std::vector<int32_t> states{7000};
-    std::vector<int32_t> actions;
-    for (int i = 0; i < 300 && v.Get(i_State) != 2; ++i)
+    for (const uint32_t model : {kBlockModelKey, kBlockModel2Key})
     {
-        s.w.Frame();
-        if (v.Get(i_BehaviourState) != states.back()) states.push_back(v.Get(i_BehaviourState));
-        const int32_t a = AI_EvalFunc_ACTGetAction_C(s.w.c);
-        if (actions.empty() || a != actions.back()) actions.push_back(a);
+        SCOPED_TRACE(testing::Message() << "model " << std::hex << model);
+        BlockScene s;
+        LoadBlock(s, {Edge({0.5f, 0, 1.5f}, 0, 0.6f, 0x1)}, {}, model);
+        int32_t started = 0;
+        AsBehaviour(s.w.c, [&] { Talwe_fnb_TryInteract(s.w.c, &started); });
+        ASSERT_EQ(started, 1);
+        const Vars v = s.w.Vars();
+        EXPECT_EQ(v.Get(i_BehaviourState), 7000);
+        EXPECT_TRUE(v.Has(move::kGrip));
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(s.w.c), 114);
+        std::vector<int32_t> states{7000};
+        std::vector<int32_t> actions;
+        for (int i = 0; i < 300 && v.Get(i_State) != 2; ++i)
+        {
+            s.w.Frame();
+            if (v.Get(i_BehaviourState) != states.back()) states.push_back(v.Get(i_BehaviourState));
+            const int32_t a = AI_EvalFunc_ACTGetAction_C(s.w.c);
+            if (actions.empty() || a != actions.back()) actions.push_back(a);
+        }
+        EXPECT_EQ(states, (std::vector<int32_t>{7000, 7001, 7003})) << "then airborne";
+        EXPECT_EQ(v.Get(i_State), 2);
+        EXPECT_EQ(SlotKey(s.w.c, 2), track::kFlight);
+        // Action 119 through the transition of action 20.
+        const int32_t now = AI_EvalFunc_ACTGetAction_C(s.w.c);
+        EXPECT_TRUE(now == 119 || AI_EvalFunc_ACTGetTargetAction_C(s.w.c) == 119) << now;
+        for (int32_t a : {115, 116, 117, 118})
+            EXPECT_NE(std::find(actions.begin(), actions.end(), a), actions.end()) << a;
     }
-    EXPECT_EQ(states, (std::vector<int32_t>{7000, 7001, 7003})) << "then airborne";
-    EXPECT_EQ(v.Get(i_State), 2);
-    EXPECT_EQ(SlotKey(s.w.c, 2), track::kFlight);
-    // Action 119 through the transition of action 20.
-    const int32_t now = AI_EvalFunc_ACTGetAction_C(s.w.c);
-    EXPECT_TRUE(now == 119 || AI_EvalFunc_ACTGetTargetAction_C(s.w.c) == 119) << now;
-    for (int32_t a : {115, 116, 117, 118})
-        EXPECT_NE(std::find(actions.begin(), actions.end(), a), actions.end()) << a;
 }
 
 // ---------------------------------------------------------------- transitions
@@ -483,18 +488,22 @@ TEST(CompanionTransitions, AStepWithoutPoseWaitsAndPlaysItsEndAction)
 
 TEST(CompanionTransitions, AStepOfNoTimeEndsAtOnce)
 {
-    CompanionWorld w;
-    w.Load();
-    w.Frame();
-    EmptyBehaviour(w.c);
-    const V to{2.5f, 1.0f, 0}, sight{1, 0, 0}, up{0, 0, 1};
-    Talwe_fn_SetNbBhv_OrientToObjectTransitions(w.c, 1);
-    Talwe_fn_TransitionToBhv_OrientToObject(w.c, 0, &to, &sight, &up, 0.0f, -1, 0, 0, 40);
-    Talwe_fnv_StartOrientToObject(w.c, 1, 1);
-    w.Frame();
-    EXPECT_EQ(SlotKey(w.c, 1), 0u);
-    EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), 40);
-    ExpectNear(PosOf(w.c), to, 0.02f, "at the target");
+    for (const float time : {0.0f, -0.5f})
+    {
+        SCOPED_TRACE(testing::Message() << "step time " << time);
+        CompanionWorld w;
+        w.Load();
+        w.Frame();
+        EmptyBehaviour(w.c);
+        const V to{2.5f, 1.0f, 0}, sight{1, 0, 0}, up{0, 0, 1};
+        Talwe_fn_SetNbBhv_OrientToObjectTransitions(w.c, 1);
+        Talwe_fn_TransitionToBhv_OrientToObject(w.c, 0, &to, &sight, &up, time, -1, 0, 0, 40);
+        Talwe_fnv_StartOrientToObject(w.c, 1, 1);
+        w.Frame();
+        EXPECT_EQ(SlotKey(w.c, 1), 0u);
+        EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), 40);
+        ExpectNear(PosOf(w.c), to, 0.02f, "at the target");
+    }
 }
 
 TEST(CompanionTransitions, OnATurningSupportThePoseStaysRelativeToIt)
