@@ -1004,4 +1004,96 @@ TEST(Tutorials, TwoT10ZonesCountTheHerosDrinkFromTheGroundOnceEach)
     Tutorial_Manager_fnb_CanShow(t.Display(), &can, 10);
     EXPECT_EQ(can, 1) << "a counter of -1 is not used up";
 }
+/// Rules 17 and 7 on the hero's own moves: his counts full (one rewind
+/// charge of one, two power units), he draws his sword and enters the
+/// combat stance (state 10), which asks for 17; the stance ends without an
+/// opponent, he sheathes and spends his units in a slow motion (counts not
+/// full, charges as 17 saw them: no 7), then takes a life source whose
+/// seventh piece raises his charges to two and refills his power to its
+/// maximum of two. Counts not full and his charges above those 17 saw: 7 is
+/// asked for 10 s.
+TEST(Tutorials, SeventeenInTheCombatStanceWithFullCountsThenSevenWhenTheChargesRiseAndTheCountsAreNotFull)
+{
+    const struct
+    {
+        const char* what;
+        std::initializer_list<int32_t> open;
+        int32_t powerUnits, maxPowerUnits;
+        bool asks17, asks7;
+    } cases[] = {
+        {"full counts", {17, 7}, 2, 2, true, true},
+        {"one unit short", {17, 7}, 1, 2, false, false},
+        {"17 used up", {7}, 2, 2, false, false},
+        {"the pick-up fills the counts again", {17, 7}, 2, 4, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TutorialWorld t;
+        t.SetUpRules(c.open);
+        t.w.OnFoot();
+        t.w.AddLifeSource({0, 1.0f, 0});
+        t.w.GameState()[172] = 3;  // the power and the sword
+        herotest::HeroWorld& hw = t.w.c.e.world;
+        hw.model.functionKeys.push_back(0x057ccb4du);  // the combat behaviour
+        for (uint16_t a : {450, 437, 440}) hw.model.actions.push_back({a});
+        HeroRecordFromSavedGame(t.w, 0x3d7f1700u,
+                                {.chargePieces = 7, .rewindCharges = 1, .maxRewindCharges = 1,
+                                 .powerUnits = c.powerUnits, .maxPowerUnits = c.maxPowerUnits});
+        t.w.Load();
+        auto state = [&] { return hw.Vars().Get(hero::mi_BhvState); };
+        auto press = [&](int32_t button) {
+            hw.pad.Button(button, true);
+            t.w.Frame();
+            hw.pad.Button(button, false);
+        };
+        bool anySelected = false;
+        auto run = [&](float seconds) {
+            for (float s = 0.0f; s < seconds; s += herotest::kFrame)
+            {
+                t.w.Frame();
+                anySelected = anySelected || t.Selected() != -1;
+            }
+        };
+        press(2);  // draws
+        run(0.5f);
+        ASSERT_EQ(hw.Vars().Get(hero::mb_SwordDrawn), 1);
+        ASSERT_NE(state(), 10);
+        EXPECT_FALSE(anySelected) << "nothing before the stance";
+        press(2);  // the stance
+        run(1.0f);
+        ASSERT_EQ(state(), 10) << "the combat stance";
+        EXPECT_EQ(t.Selected(), c.asks17 ? 17 : -1);
+        run(5.0f);
+        ASSERT_NE(state(), 10) << "the stance ends without an opponent";
+        press(1);  // sheathes
+        run(1.0f);
+        // A slow motion spends his units: the counts are no longer full but
+        // his charges have not risen.
+        anySelected = false;
+        t.TapPower();
+        run(1.0f);
+        t.TapPower();
+        run(2.0f);
+        EXPECT_FALSE(anySelected) << "no 7 without a rise of the charges";
+        ASSERT_TRUE(t.w.UseLifeSource());
+        float rose = -1.0f, last7 = -1.0f;
+        for (int frame = 0; frame < 60 * 14; ++frame)
+        {
+            t.w.Frame();
+            if (rose < 0.0f && hw.Vars().Get(hero::mi_MaxRewindCharges) == 2) rose = AI_EvalFunc_TIMEGet_C();
+            if (t.Selected() == 7) last7 = AI_EvalFunc_TIMEGet_C() - rose;
+        }
+        ASSERT_EQ(hw.Vars().Get(hero::mi_MaxRewindCharges), 2) << "the seventh piece makes a charge";
+        ASSERT_EQ(hw.Vars().Get(hero::mi_PowerUnits), c.maxPowerUnits);
+        if (!c.asks7)
+        {
+            EXPECT_LT(last7, 0.0f);
+            continue;
+        }
+        float minimum = -1.0f;
+        Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, 7);
+        EXPECT_NEAR(last7, std::max(10.0f, minimum), 0.1f) << "asked for 10 s from the rise";
+    }
+}
 }  // namespace tutorials_test
