@@ -431,6 +431,45 @@ TEST(Tutorials, TheFightReminderEndsWhenTheFightIsLeftOnceARoundStarted)
     EXPECT_EQ(t.Selected(), -1) << "the zone cleared itself when the fight was left";
 }
 
+/// T71 in a fight that goes on: each 25 s round asks for 71 in its first
+/// 10 s; after the third round the zone clears itself and asks no more.
+TEST(Tutorials, TheFightReminderComesInEachOfThreeRoundsOfTwentyFiveSecondsThenClears)
+{
+    TutorialWorld t;
+    t.SetUpWorld();
+    t.AddZone(kT71, true, false);
+    t.w.Load();
+    OBJ_tdst_GameObject* fm = t.w.c.e.fightManager;
+    float minimum = -1.0f;
+    Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, 71);
+    ASSERT_LT(minimum, 15.0f) << "its minimum time would join the rounds";
+    Fight_Manager_fnv_AddFighters(fm, 1);
+    const float start = AI_EvalFunc_TIMEGet_C();
+    // The seconds into each round 71 was first and last selected.
+    std::vector<float> first, last;
+    for (int frame = 0; frame < 60 * 100; ++frame)
+    {
+        Fight_Manager_fnv_CountHit(fm, t.w.Hero());
+        t.w.Frame();
+        if (t.Selected() != 71) continue;
+        const float now = AI_EvalFunc_TIMEGet_C() - start;
+        const size_t round = size_t(now / 25.0f);
+        if (first.size() <= round)
+        {
+            first.resize(round + 1, -1.0f);
+            last.resize(round + 1, -1.0f);
+        }
+        if (first[round] < 0.0f) first[round] = now - 25.0f * float(round);
+        last[round] = now - 25.0f * float(round);
+    }
+    ASSERT_EQ(first.size(), 3u) << "three rounds, nothing after";
+    for (size_t r = 0; r < 3; ++r)
+    {
+        EXPECT_NEAR(first[r], 0.0f, 0.1f) << "round " << r;
+        EXPECT_NEAR(last[r], std::max(10.0f, minimum), 0.1f) << "round " << r;
+    }
+}
+
 TEST(Tutorials, TheHintControllersWriteTheirSectionAndTheDirectionBeforeAnyActivation)
 {
     const struct
