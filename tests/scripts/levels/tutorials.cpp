@@ -22,7 +22,10 @@
 #include "ai/functions/AIFsave.h"
 #include "ai/functions/AIFtime.h"
 #include "pc/TIMframe.h"
+#include "contentkit/GraphicWriter.h"
 #include "contentkit/SaveWriter.h"
+#include "gfx/GFXobject.h"
+#include "gfx/STRtext.h"
 #include "engine/Sound/SNDvoice.h"
 #include "scripts/flow/FLWinterface.h"
 #include "scripts/flow/FLWprocs.h"
@@ -268,6 +271,71 @@ TEST(Tutorials, ATutorialRequestedAtEveryPassIsSelectedOnceAndFadesInOverEightFr
     EXPECT_EQ(fades[first + 7], 1.0f);
     EXPECT_EQ(fades.back(), 1.0f) << "the text is not faded again";
     EXPECT_EQ(lvl::TutorialAlpha(0.5f), 128);
+}
+
+/// The display as a text object: once a highlighted tutorial has faded in,
+/// its text gets one effect of kind 2 on its second string, flags 1, the
+/// two highlight colours and the step 0.1; a plain tutorial gets none; the
+/// next fade-in takes the last one's effect away.
+TEST(Tutorials, AHighlightedTutorialGetsItsTextEffectOnceFadedIn)
+{
+    constexpr uint32_t kTextGraphic = 0x3d730f01u;
+    const struct
+    {
+        int32_t tutorial;
+        bool highlighted;
+    } cases[] = {{11, true}, {12, false}, {84, true}};
+    // The text objects' graphic type as the graphics start-up installs it,
+    // for this test's world (which goes before it is put back).
+    struct TextType
+    {
+        TextType() : saved(GFX_gast_ObjectTypes[GFX_C_Type_Text]) { STR_InitTextType(); }
+        ~TextType()
+        {
+            STR_FreeWorkObject();
+            GFX_gast_ObjectTypes[GFX_C_Type_Text] = saved;
+        }
+        GFX_tdst_ObjectType saved;
+    } textType;
+    TutorialWorld t;
+    t.SetUpWorld();
+    herotest::HeroWorld& hw = t.w.c.e.world;
+    hw.wordObjects.back().graphicKey = kTextGraphic;
+    hw.extraFiles.push_back({kTextGraphic, contentkit::WriteTextObject(64)});
+    t.w.Load();
+    STR_tdst_Text* text = STR_GetObjectText(t.Display());
+    ASSERT_NE(text, nullptr) << "the display shows a text object";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tutorial);
+        bool faded = false;
+        for (int frame = 0; frame < 60 && !faded; ++frame)
+        {
+            t.Request(c.tutorial);
+            t.w.Frame();
+            faded = t.Selected() == c.tutorial && Float(t.w.Word(t.m_Display, kFade)) == 1.0f;
+        }
+        ASSERT_TRUE(faded);
+        if (!c.highlighted)
+        {
+            EXPECT_EQ(text->uc_EffectCount, 0) << "the last one's effect went with its fade-in";
+        }
+        else
+        {
+            ASSERT_EQ(text->uc_EffectCount, 1);
+            const STR_tdst_TextEffect& e = text->ast_Effects[0];
+            EXPECT_EQ(e.ul_Kind, 0x010002u) << "kind 2, flags 1";
+            EXPECT_EQ(e.l_String, 1);
+            EXPECT_EQ(e.aul_Params[2], 0xff6f787cu);
+            EXPECT_EQ(e.aul_Params[3], 0xc04f6c74u);
+            EXPECT_EQ(e.aul_Params[0], Bits(0.1f));
+        }
+        // The next tutorial replaces this one once the minimum time is over.
+        float minimum = -1.0f;
+        Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, c.tutorial);
+        t.w.Run(std::max(minimum, 0.0f) + 0.2f);
+        ASSERT_NE(t.Selected(), c.tutorial);
+    }
 }
 
 TEST(Tutorials, WithoutDisplayPermissionRequestsAreDropped)
