@@ -1,8 +1,9 @@
-// The fight lesson on the counter's hold in the hero's fight arena: a real
+// The fight lessons in the hero's fight arena. The counter's hold: a real
 // soldier strikes, the hero counters it after his first combo attack and
 // holds it (detail 1144) when the soldier takes the hold through the fight
-// manager; the tutorial zone counts the hold and, the first time its counter
+// manager; the T13 zone counts the hold and, the first time its counter
 // runs out, the hero says the lesson's closing line unless a hint was given.
+// The manager's count of the hero's hits and blocks while he fights.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,9 @@
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjorient.h"
+#include "ai/functions/AIFobjposition.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
 #include "contentkit/LevelWriter.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
@@ -33,7 +37,7 @@ using lvl::TutorialZoneVars;
 
 constexpr uint32_t kDisplayModel = 0x3d730001u, kZoneModel = 0x3d730011u, kZoneObject = 0x3d730101u,
                    kRegistrarModel = 0x3d740001u, kRegistrarObject = 0x3d740101u;
-constexpr uint32_t kT13 = 0x0b0047bbu, kHoldKey = 0x0a000529u;
+constexpr uint32_t kT13 = 0x0b0047bbu, kT71 = 0x8a000602u, kHoldKey = 0x0a000529u;
 constexpr int32_t kFightBank = 110101, kClosingLine = 8;
 
 uint32_t Bits(float f)
@@ -50,9 +54,53 @@ std::vector<contentkit::HeroAction> HoldActions()
     return {{598, 60, 1 | 32 | 128, 1024}, {591, 6, 1, 0, false, {{40, 0}}}, {594, 30}};
 }
 
-/// The arena with a real soldier 2 m ahead, the tutorial display (its rules
-/// off), a T13 zone switched on, the fight lessons' voice bank and the game
-/// state's counters: every counted tutorial at 3 but 13, and the hint word.
+/// The tutorial display (its rules off), a zone of the rule switched on, the
+/// fight lessons' voice bank and the game state's counters (every counted
+/// tutorial at 3, those given, the hint word), before the arena loads.
+void DressLessons(herotest::HeroWorld& w, uint32_t rule, std::map<int32_t, int32_t> counters, int32_t hint)
+{
+    for (auto& o : w.wordObjects)
+    {
+        if (o.key != enemy::kGameStateKey) continue;
+        o.words[lvl::tutorialstate::kCounterCount] = lvl::kCountedTutorials;
+        for (int32_t i = 0; i < lvl::kCountedTutorials; ++i)
+            o.words[lvl::tutorialstate::kCounters + 4 * uint32_t(i)] = uint32_t(counters.count(i) ? counters[i] : 3);
+        o.words[lvl::tutorialstate::kHintCounter] = uint32_t(hint);
+        o.words[lvl::tutorialstate::kDisplaySwitch] = 1;
+        o.words[lvl::tutorialstate::kTutorialsOn] = 1;
+    }
+    std::map<uint32_t, uint32_t> display;
+    for (uint32_t off : {offsetof(TutorialManagerVars, f_ShowStart), offsetof(TutorialManagerVars, f_MaxTime),
+                         offsetof(TutorialManagerVars, f_MinTime), offsetof(TutorialManagerVars, f_ArmedFightStart)})
+        display[off] = Bits(-1.0f);
+    for (uint32_t off : {offsetof(TutorialManagerVars, i_Shown), offsetof(TutorialManagerVars, i_Selected),
+                         offsetof(TutorialManagerVars, i_Request)})
+        display[off] = 0xFFFFFFFFu;
+    w.wordObjects.push_back(leveltest::LevelModelObject(lvl::kTutorialDisplayKey,
+                                                        contentkit::LevelLayout::TutorialManager, kDisplayModel,
+                                                        leveltest::KeysTutorialManager(), display));
+    w.wordObjects.push_back(leveltest::LevelModelObject(kZoneObject, contentkit::LevelLayout::TutorialZone, kZoneModel,
+                                                        leveltest::KeysTutorialZone(rule),
+                                                        {{uint32_t(offsetof(TutorialZoneVars, b_ZoneOn)), 1u},
+                                                         {uint32_t(offsetof(TutorialZoneVars, fn_Rule)), rule},
+                                                         {uint32_t(offsetof(TutorialZoneVars, b_NeedsHero)), 0u}},
+                                                        {20, 20, 0}));
+    std::map<uint32_t, uint32_t> bank{{0, uint32_t(kFightBank)}};
+    for (uint32_t k = 0; k < 40; ++k) bank[8 + 4 * k] = 0x00d0c700u + k;
+    leveltest::ModelKeys registrar;
+    registrar.init = 0x640008b7u;
+    registrar.exit = 0x640008b8u;
+    w.wordObjects.push_back(leveltest::LevelModelObject(kRegistrarObject, contentkit::LevelLayout::Registrar,
+                                                        kRegistrarModel, registrar, bank));
+}
+
+/// Their start, as a loaded world's, after the arena's load.
+void StartLessons(herotest::HeroWorld& w)
+{
+    for (uint32_t key : {kRegistrarObject, lvl::kTutorialDisplayKey, kZoneObject}) leveltest::StartModel(w.Other(key));
+}
+
+/// The arena with a real soldier 2 m ahead and the lessons with a T13 zone.
 struct HoldLesson
 {
     HoldLesson(int32_t counter13, int32_t hint, bool soldierTakesHolds)
@@ -60,41 +108,7 @@ struct HoldLesson
         arena = std::make_unique<Arena>(
             std::vector<MATH_tdst_Vector>{}, std::vector<herotest::HeroWorld::RoomBox>{}, nullptr, HoldActions(),
             std::vector<uint32_t>{}, [&](herotest::HeroWorld& w) {
-                for (auto& o : w.wordObjects)
-                {
-                    if (o.key != enemy::kGameStateKey) continue;
-                    o.words[lvl::tutorialstate::kCounterCount] = lvl::kCountedTutorials;
-                    for (int32_t i = 0; i < lvl::kCountedTutorials; ++i)
-                        o.words[lvl::tutorialstate::kCounters + 4 * uint32_t(i)] = uint32_t(i == 13 ? counter13 : 3);
-                    o.words[lvl::tutorialstate::kHintCounter] = uint32_t(hint);
-                    o.words[lvl::tutorialstate::kDisplaySwitch] = 1;
-                    o.words[lvl::tutorialstate::kTutorialsOn] = 1;
-                }
-                std::map<uint32_t, uint32_t> display;
-                for (uint32_t off : {offsetof(TutorialManagerVars, f_ShowStart), offsetof(TutorialManagerVars, f_MaxTime),
-                                     offsetof(TutorialManagerVars, f_MinTime),
-                                     offsetof(TutorialManagerVars, f_ArmedFightStart)})
-                    display[off] = Bits(-1.0f);
-                for (uint32_t off : {offsetof(TutorialManagerVars, i_Shown), offsetof(TutorialManagerVars, i_Selected),
-                                     offsetof(TutorialManagerVars, i_Request)})
-                    display[off] = 0xFFFFFFFFu;
-                w.wordObjects.push_back(leveltest::LevelModelObject(lvl::kTutorialDisplayKey,
-                                                                    contentkit::LevelLayout::TutorialManager,
-                                                                    kDisplayModel, leveltest::KeysTutorialManager(),
-                                                                    display));
-                w.wordObjects.push_back(leveltest::LevelModelObject(
-                    kZoneObject, contentkit::LevelLayout::TutorialZone, kZoneModel, leveltest::KeysTutorialZone(kT13),
-                    {{uint32_t(offsetof(TutorialZoneVars, b_ZoneOn)), 1u},
-                     {uint32_t(offsetof(TutorialZoneVars, fn_Rule)), kT13},
-                     {uint32_t(offsetof(TutorialZoneVars, b_NeedsHero)), 0u}},
-                    {20, 20, 0}));
-                std::map<uint32_t, uint32_t> bank{{0, uint32_t(kFightBank)}};
-                for (uint32_t k = 0; k < 40; ++k) bank[8 + 4 * k] = 0x00d0c700u + k;
-                leveltest::ModelKeys registrar;
-                registrar.init = 0x640008b7u;
-                registrar.exit = 0x640008b8u;
-                w.wordObjects.push_back(leveltest::LevelModelObject(
-                    kRegistrarObject, contentkit::LevelLayout::Registrar, kRegistrarModel, registrar, bank));
+                DressLessons(w, kT13, {{13, counter13}}, hint);
                 namespace soldier = enemy::soldier;
                 foe = std::make_unique<enemytest::HeroWorldSoldier>(
                     w, MATH_tdst_Vector{0, -2.0f, 0},
@@ -107,9 +121,7 @@ struct HoldLesson
                     },
                     enemytest::SoldierBody{54, 0x20});
             });
-        herotest::HeroWorld& w = *arena->w;
-        for (uint32_t key : {kRegistrarObject, lvl::kTutorialDisplayKey, kZoneObject})
-            leveltest::StartModel(w.Other(key));
+        StartLessons(*arena->w);
         foe->Start([&] { arena->Frames(1); });
     }
     /// The hero in combat facing the soldier, his first combo attack, the
@@ -186,5 +198,109 @@ TEST_F(TutorialHold, T13CountsTheCountersHoldOnceAndTheLastCountSaysTheClosingLi
         EXPECT_EQ(closing, c.closingLine ? 1 : 0);
         EXPECT_EQ(t.GameStateWord(lvl::tutorialstate::kHintCounter), c.closingLine ? 1 : c.hint);
     }
+}
+/// The manager counts, while the hero fights, the rises of his hit count
+/// from none to some (one sword swing over two fighters is one rise) and
+/// the rises into his guard's blocks (details 1120 and 1121). The fight is
+/// the fight manager's own: a fighter, the hero a target it counted a hit
+/// on. The T71 zone asks the manager about the fight on its frames.
+TEST(TutorialFightRises, TheHitCountAndTheBlocksCountOnTheirRisesOnly)
+{
+    constexpr uint16_t kItemKey = 3 | 2 << 5;  // strength 3, direction 2
+    std::vector<contentkit::HeroAction> blows;
+    for (int32_t a : fighttest::kCombo) blows.push_back({uint16_t(a), 60, fighttest::kAttackFlags, kItemKey});
+    // The blocks played once, so that the guard takes over again after them.
+    for (uint16_t b = 444; b <= 449; ++b) blows.push_back({b, 20, 1, 0, false});
+    Arena a({{-0.5f, -1.2f, 0}, {0.5f, -1.2f, 0}, {0, 2.0f, 0}}, {}, nullptr, blows, {},
+            [](herotest::HeroWorld& w) { DressLessons(w, kT71, {}, 0); });
+    StartLessons(*a.w);
+    OBJ_tdst_GameObject* hero = a.w->hero;
+    OBJ_tdst_GameObject* fm = a.w->Other(fighttest::kFightManager);
+    const auto* v = reinterpret_cast<const TutorialManagerVars*>(
+        AI_InstanceOfObject(a.w->Other(lvl::kTutorialDisplayKey))->puc_Variables);
+    Fight_Manager_fnv_AddFighters(fm, 1);
+    const auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i)
+        {
+            Fight_Manager_fnv_CountHit(fm, hero);
+            a.Frames(1);
+        }
+    };
+    a.EnterCombat(a.enemies[0]);
+    a.Press(2);
+    frames(4);
+    int32_t fighting = 0;
+    Tutorial_Manager_fnb_IsHeroFighting(a.w->Other(lvl::kTutorialDisplayKey), &fighting);
+    ASSERT_EQ(fighting, 1);
+    ASSERT_EQ(v->i_FightRises1512, 0);
+    OBJ_tdst_GameObject* sword = a.V().Object(hero::mao_WeaponObjects[0]);
+    // The sword level, its blade ahead (-y), carried across from x0 to x1:
+    // placed for a collision step, then moved for the frame that sweeps.
+    const auto swing = [&](float x0, float x1) {
+        const MATH_tdst_Vector sight{0, 0, 1}, up{0, -1, 0}, from{x0, -1.2f, 1.0f}, to{x1, -1.2f, 1.0f};
+        AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
+        AI_EvalFunc_OBJSetPos_C(sword, &from);
+        a.w->Collide();
+        AI_EvalFunc_OBJSetPos_C(sword, &to);
+        frames(1);
+    };
+    // The action's event messages opening (213) and closing (214) the window.
+    const auto window = [&](bool open) {
+        const MATH_tdst_Vector parked{0, 0, 20.0f};
+        AI_EvalFunc_OBJSetPos_C(sword, &parked);
+        AI_tdst_Message m{};
+        m.ul_Sender = AI_ObjectToValue(hero);
+        m.l_Id = 2;
+        m.l_Int1 = open ? 213 : 214;
+        AI_EvalFunc_MSGSend_C(hero, &m);
+        frames(1);
+    };
+    window(true);
+    swing(-1.5f, 1.5f);
+    ASSERT_EQ(a.V().Get(hero::mi_HitCount), 2) << "both in one sweep";
+    frames(3);
+    EXPECT_EQ(v->i_FightRises1512, 1);
+    window(false);
+    ASSERT_EQ(a.V().Get(hero::mi_HitCount), 0);
+    frames(3);
+    window(true);
+    swing(-1.5f, -0.2f);
+    ASSERT_EQ(a.V().Get(hero::mi_HitCount), 1);
+    frames(3);
+    swing(0.2f, 1.5f);
+    ASSERT_EQ(a.V().Get(hero::mi_HitCount), 2) << "the second fighter later in the same window";
+    frames(3);
+    EXPECT_EQ(v->i_FightRises1512, 2) << "1 to 2 is no rise";
+    window(false);
+    // The guard held, blows from the fighter behind blocked by type 0 (1120)
+    // and, once the first block is over, by type 1 (1121).
+    EXPECT_EQ(v->i_FightRises1120, 0);
+    a.w->pad.Button(5, true);
+    frames(2);
+    ASSERT_EQ(a.V().Get(hero::mi_BhvSubState), 1107) << "guarding";
+    const auto blow = [&](int32_t block) {
+        AI_tdst_Message m{};
+        m.ul_Sender = AI_ObjectToValue(a.enemies[2]);
+        m.l_Id = 1;
+        m.l_Int1 = 4 | 1 << 4 | 3 << 12 | block << 20;
+        m.f_Float1 = 10.0f;
+        AI_EvalFunc_MSGSend_C(hero, &m);
+        frames(1);
+    };
+    const auto blocking = [&] {
+        const int32_t d = a.V().Get(hero::mi_BhvSubState);
+        return d == 1120 || d == 1121;
+    };
+    for (const int32_t block : {0, 1})
+    {
+        blow(block);
+        ASSERT_EQ(a.V().Get(hero::mi_BhvSubState), 1120 + block);
+        frames(3);
+        ASSERT_TRUE(blocking()) << "blocking over several frames";
+        for (int i = 0; i < 240 && blocking(); ++i) frames(1);
+        ASSERT_FALSE(blocking()) << "the block ends";
+        EXPECT_EQ(v->i_FightRises1120, 1 + block);
+    }
+    EXPECT_EQ(v->i_FightRises1512, 2);
 }
 }  // namespace tutorial_hold_test
