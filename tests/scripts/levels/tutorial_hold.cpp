@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -40,13 +39,6 @@ constexpr uint32_t kDisplayModel = 0x3d730001u, kZoneModel = 0x3d730011u, kZoneO
 constexpr uint32_t kT13 = 0x0b0047bbu, kT71 = 0x8a000602u, kHoldKey = 0x0a000529u;
 constexpr int32_t kFightBank = 110101, kClosingLine = 8;
 
-uint32_t Bits(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
 /// The counter window after the first combo attack, the counter's hold
 /// played once (a grip of 6 frames, then 40 frames of holding), the recoil.
 std::vector<contentkit::HeroAction> HoldActions()
@@ -69,16 +61,10 @@ void DressLessons(herotest::HeroWorld& w, uint32_t rule, std::map<int32_t, int32
         o.words[lvl::tutorialstate::kDisplaySwitch] = 1;
         o.words[lvl::tutorialstate::kTutorialsOn] = 1;
     }
-    std::map<uint32_t, uint32_t> display;
-    for (uint32_t off : {offsetof(TutorialManagerVars, f_ShowStart), offsetof(TutorialManagerVars, f_MaxTime),
-                         offsetof(TutorialManagerVars, f_MinTime), offsetof(TutorialManagerVars, f_ArmedFightStart)})
-        display[off] = Bits(-1.0f);
-    for (uint32_t off : {offsetof(TutorialManagerVars, i_Shown), offsetof(TutorialManagerVars, i_Selected),
-                         offsetof(TutorialManagerVars, i_Request)})
-        display[off] = 0xFFFFFFFFu;
     w.wordObjects.push_back(leveltest::LevelModelObject(lvl::kTutorialDisplayKey,
                                                         contentkit::LevelLayout::TutorialManager, kDisplayModel,
-                                                        leveltest::KeysTutorialManager(), display));
+                                                        leveltest::KeysTutorialManager(),
+                                                        leveltest::TutorialManagerWords()));
     w.wordObjects.push_back(leveltest::LevelModelObject(kZoneObject, contentkit::LevelLayout::TutorialZone, kZoneModel,
                                                         leveltest::KeysTutorialZone(rule),
                                                         {{uint32_t(offsetof(TutorialZoneVars, b_ZoneOn)), 1u},

@@ -76,19 +76,6 @@ float Float(uint32_t u)
     return f;
 }
 
-/// The variables file's values of the manager: nothing selected or requested.
-std::map<uint32_t, uint32_t> ManagerWords()
-{
-    std::map<uint32_t, uint32_t> w;
-    for (uint32_t off : {kShowStart, uint32_t(offsetof(TutorialManagerVars, f_MaxTime)),
-                         uint32_t(offsetof(TutorialManagerVars, f_MinTime)),
-                         uint32_t(offsetof(TutorialManagerVars, f_ArmedFightStart))})
-        w[off] = Bits(-1.0f);
-    for (uint32_t off : {kShown, kSelected, uint32_t(offsetof(TutorialManagerVars, i_Request))})
-        w[off] = 0xFFFFFFFFu;
-    return w;
-}
-
 /// A kit world with the tutorial display object, zones added before Load.
 struct TutorialWorld
 {
@@ -104,7 +91,7 @@ struct TutorialWorld
         }
         w.GameState()[lvl::tutorialstate::kDisplaySwitch] = 1;
         w.GameState()[lvl::tutorialstate::kTutorialsOn] = 1;
-        std::map<uint32_t, uint32_t> all = ManagerWords();
+        std::map<uint32_t, uint32_t> all = leveltest::TutorialManagerWords();
         for (const auto& [off, value] : words) all[off] = value;
         m_Display = w.AddModelAt(lvl::kTutorialDisplayKey, LevelLayout::TutorialManager, kDisplayModel,
                                  leveltest::KeysTutorialManager(), all);
