@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstring>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -28,13 +27,6 @@ using lvl::TutorialManagerVars;
 
 constexpr uint32_t kDisplayModel = 0x3d730001u, kFreeZone = 0x3d00f001u, kFocusZone = 0x3d00f002u;
 
-uint32_t Bits(float f)
-{
-    uint32_t u;
-    std::memcpy(&u, &f, 4);
-    return u;
-}
-
 /// A camera in a free camera zone whose focus object is a focus zone, the
 /// hero able to look (input on, an ordinary action), and the tutorial
 /// display with its built-in rules on; every counted tutorial used up but
@@ -55,13 +47,8 @@ struct CameraTutorials
         host.gameState.I(lvl::tutorialstate::kDisplaySwitch, 1).I(lvl::tutorialstate::kTutorialsOn, 1);
         host.world.model.initWords[hero::mb_InputEnabled.offset] = 1;
         host.world.model.initWords[hero::mi_Action.offset] = 1;
-        std::map<uint32_t, uint32_t> words{{uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules)), 1u}};
-        for (uint32_t off : {offsetof(TutorialManagerVars, f_ShowStart), offsetof(TutorialManagerVars, f_MaxTime),
-                             offsetof(TutorialManagerVars, f_MinTime), offsetof(TutorialManagerVars, f_ArmedFightStart)})
-            words[off] = Bits(-1.0f);
-        for (uint32_t off : {offsetof(TutorialManagerVars, i_Shown), offsetof(TutorialManagerVars, i_Selected),
-                             offsetof(TutorialManagerVars, i_Request)})
-            words[off] = 0xFFFFFFFFu;
+        std::map<uint32_t, uint32_t> words = leveltest::TutorialManagerWords();
+        words[uint32_t(offsetof(TutorialManagerVars, b_BuiltInRules))] = 1u;
         host.world.wordObjects.push_back(leveltest::LevelModelObject(lvl::kTutorialDisplayKey,
                                                                      contentkit::LevelLayout::TutorialManager,
                                                                      kDisplayModel, leveltest::KeysTutorialManager(), words));

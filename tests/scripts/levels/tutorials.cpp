@@ -22,7 +22,10 @@
 #include "ai/functions/AIFsave.h"
 #include "ai/functions/AIFtime.h"
 #include "pc/TIMframe.h"
+#include "contentkit/GraphicWriter.h"
 #include "contentkit/SaveWriter.h"
+#include "gfx/GFXobject.h"
+#include "gfx/STRtext.h"
 #include "engine/Sound/SNDvoice.h"
 #include "scripts/flow/FLWinterface.h"
 #include "scripts/flow/FLWprocs.h"
@@ -73,19 +76,6 @@ float Float(uint32_t u)
     return f;
 }
 
-/// The variables file's values of the manager: nothing selected or requested.
-std::map<uint32_t, uint32_t> ManagerWords()
-{
-    std::map<uint32_t, uint32_t> w;
-    for (uint32_t off : {kShowStart, uint32_t(offsetof(TutorialManagerVars, f_MaxTime)),
-                         uint32_t(offsetof(TutorialManagerVars, f_MinTime)),
-                         uint32_t(offsetof(TutorialManagerVars, f_ArmedFightStart))})
-        w[off] = Bits(-1.0f);
-    for (uint32_t off : {kShown, kSelected, uint32_t(offsetof(TutorialManagerVars, i_Request))})
-        w[off] = 0xFFFFFFFFu;
-    return w;
-}
-
 /// A kit world with the tutorial display object, zones added before Load.
 struct TutorialWorld
 {
@@ -101,7 +91,7 @@ struct TutorialWorld
         }
         w.GameState()[lvl::tutorialstate::kDisplaySwitch] = 1;
         w.GameState()[lvl::tutorialstate::kTutorialsOn] = 1;
-        std::map<uint32_t, uint32_t> all = ManagerWords();
+        std::map<uint32_t, uint32_t> all = leveltest::TutorialManagerWords();
         for (const auto& [off, value] : words) all[off] = value;
         m_Display = w.AddModelAt(lvl::kTutorialDisplayKey, LevelLayout::TutorialManager, kDisplayModel,
                                  leveltest::KeysTutorialManager(), all);
@@ -270,6 +260,71 @@ TEST(Tutorials, ATutorialRequestedAtEveryPassIsSelectedOnceAndFadesInOverEightFr
     EXPECT_EQ(lvl::TutorialAlpha(0.5f), 128);
 }
 
+/// The display as a text object: once a highlighted tutorial has faded in,
+/// its text gets one effect of kind 2 on its second string, flags 1, the
+/// two highlight colours and the step 0.1; a plain tutorial gets none; the
+/// next fade-in takes the last one's effect away.
+TEST(Tutorials, AHighlightedTutorialGetsItsTextEffectOnceFadedIn)
+{
+    constexpr uint32_t kTextGraphic = 0x3d730f01u;
+    const struct
+    {
+        int32_t tutorial;
+        bool highlighted;
+    } cases[] = {{11, true}, {12, false}, {84, true}};
+    // The text objects' graphic type as the graphics start-up installs it,
+    // for this test's world (which goes before it is put back).
+    struct TextType
+    {
+        TextType() : saved(GFX_gast_ObjectTypes[GFX_C_Type_Text]) { STR_InitTextType(); }
+        ~TextType()
+        {
+            STR_FreeWorkObject();
+            GFX_gast_ObjectTypes[GFX_C_Type_Text] = saved;
+        }
+        GFX_tdst_ObjectType saved;
+    } textType;
+    TutorialWorld t;
+    t.SetUpWorld();
+    herotest::HeroWorld& hw = t.w.c.e.world;
+    hw.wordObjects.back().graphicKey = kTextGraphic;
+    hw.extraFiles.push_back({kTextGraphic, contentkit::WriteTextObject(64)});
+    t.w.Load();
+    STR_tdst_Text* text = STR_GetObjectText(t.Display());
+    ASSERT_NE(text, nullptr) << "the display shows a text object";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.tutorial);
+        bool faded = false;
+        for (int frame = 0; frame < 60 && !faded; ++frame)
+        {
+            t.Request(c.tutorial);
+            t.w.Frame();
+            faded = t.Selected() == c.tutorial && Float(t.w.Word(t.m_Display, kFade)) == 1.0f;
+        }
+        ASSERT_TRUE(faded);
+        if (!c.highlighted)
+        {
+            EXPECT_EQ(text->uc_EffectCount, 0) << "the last one's effect went with its fade-in";
+        }
+        else
+        {
+            ASSERT_EQ(text->uc_EffectCount, 1);
+            const STR_tdst_TextEffect& e = text->ast_Effects[0];
+            EXPECT_EQ(e.ul_Kind, 0x010002u) << "kind 2, flags 1";
+            EXPECT_EQ(e.l_String, 1);
+            EXPECT_EQ(e.aul_Params[2], 0xff6f787cu);
+            EXPECT_EQ(e.aul_Params[3], 0xc04f6c74u);
+            EXPECT_EQ(e.aul_Params[0], Bits(0.1f));
+        }
+        // The next tutorial replaces this one once the minimum time is over.
+        float minimum = -1.0f;
+        Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, c.tutorial);
+        t.w.Run(std::max(minimum, 0.0f) + 0.2f);
+        ASSERT_NE(t.Selected(), c.tutorial);
+    }
+}
+
 TEST(Tutorials, WithoutDisplayPermissionRequestsAreDropped)
 {
     const struct
@@ -429,6 +484,45 @@ TEST(Tutorials, TheFightReminderEndsWhenTheFightIsLeftOnceARoundStarted)
     Fight_Manager_fnv_AddFighters(fm, 1);
     t.w.Run(0.5f);
     EXPECT_EQ(t.Selected(), -1) << "the zone cleared itself when the fight was left";
+}
+
+/// T71 in a fight that goes on: each 25 s round asks for 71 in its first
+/// 10 s; after the third round the zone clears itself and asks no more.
+TEST(Tutorials, TheFightReminderComesInEachOfThreeRoundsOfTwentyFiveSecondsThenClears)
+{
+    TutorialWorld t;
+    t.SetUpWorld();
+    t.AddZone(kT71, true, false);
+    t.w.Load();
+    OBJ_tdst_GameObject* fm = t.w.c.e.fightManager;
+    float minimum = -1.0f;
+    Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, 71);
+    ASSERT_LT(minimum, 15.0f) << "its minimum time would join the rounds";
+    Fight_Manager_fnv_AddFighters(fm, 1);
+    const float start = AI_EvalFunc_TIMEGet_C();
+    // The seconds into each round 71 was first and last selected.
+    std::vector<float> first, last;
+    for (int frame = 0; frame < 60 * 100; ++frame)
+    {
+        Fight_Manager_fnv_CountHit(fm, t.w.Hero());
+        t.w.Frame();
+        if (t.Selected() != 71) continue;
+        const float now = AI_EvalFunc_TIMEGet_C() - start;
+        const size_t round = size_t(now / 25.0f);
+        if (first.size() <= round)
+        {
+            first.resize(round + 1, -1.0f);
+            last.resize(round + 1, -1.0f);
+        }
+        if (first[round] < 0.0f) first[round] = now - 25.0f * float(round);
+        last[round] = now - 25.0f * float(round);
+    }
+    ASSERT_EQ(first.size(), 3u) << "three rounds, nothing after";
+    for (size_t r = 0; r < 3; ++r)
+    {
+        EXPECT_NEAR(first[r], 0.0f, 0.1f) << "round " << r;
+        EXPECT_NEAR(last[r], std::max(10.0f, minimum), 0.1f) << "round " << r;
+    }
 }
 
 TEST(Tutorials, TheHintControllersWriteTheirSectionAndTheDirectionBeforeAnyActivation)
@@ -1003,5 +1097,101 @@ TEST(Tutorials, TwoT10ZonesCountTheHerosDrinkFromTheGroundOnceEach)
     int32_t can = 0;
     Tutorial_Manager_fnb_CanShow(t.Display(), &can, 10);
     EXPECT_EQ(can, 1) << "a counter of -1 is not used up";
+}
+/// Rules 17 and 7 on the hero's own moves: his counts full (one rewind
+/// charge of one, two power units), he draws his sword and enters the
+/// combat stance (state 10), which asks for 17; the stance ends without an
+/// opponent, he sheathes and spends his units in a slow motion (counts not
+/// full, charges as 17 saw them: no 7), then takes a life source whose
+/// seventh piece raises his charges to two and refills his power to its
+/// maximum of two. Counts not full and his charges above those 17 saw: 7 is
+/// asked for 10 s.
+TEST(Tutorials, SeventeenInTheCombatStanceWithFullCountsThenSevenWhenTheChargesRiseAndTheCountsAreNotFull)
+{
+    const struct
+    {
+        const char* what;
+        std::initializer_list<int32_t> open;
+        int32_t powerUnits, maxPowerUnits;
+        bool asks17, asks7;
+    } cases[] = {
+        {"full counts", {17, 7}, 2, 2, true, true},
+        {"one unit short", {17, 7}, 1, 2, false, false},
+        {"17 used up", {7}, 2, 2, false, false},
+        {"the pick-up fills the counts again", {17, 7}, 2, 4, true, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        TutorialWorld t;
+        t.SetUpRules(c.open);
+        t.w.OnFoot();
+        t.w.AddLifeSource({0, 1.0f, 0});
+        t.w.GameState()[172] = 3;  // the power and the sword
+        herotest::HeroWorld& hw = t.w.c.e.world;
+        hw.model.functionKeys.push_back(0x057ccb4du);  // the combat behaviour
+        for (uint16_t a : {450, 437, 440}) hw.model.actions.push_back({a});
+        HeroRecordFromSavedGame(t.w, 0x3d7f1700u,
+                                {.chargePieces = 7, .rewindCharges = 1, .maxRewindCharges = 1,
+                                 .powerUnits = c.powerUnits, .maxPowerUnits = c.maxPowerUnits});
+        t.w.Load();
+        auto state = [&] { return hw.Vars().Get(hero::mi_BhvState); };
+        // A press held for two frames, as a player's press lasts: a press of
+        // a single frame is not always seen by the draw step when other
+        // hero worlds ran before in the process.
+        auto press = [&](int32_t button) {
+            hw.pad.Button(button, true);
+            t.w.Frame();
+            t.w.Frame();
+            hw.pad.Button(button, false);
+        };
+        bool anySelected = false;
+        auto run = [&](float seconds) {
+            for (float s = 0.0f; s < seconds; s += herotest::kFrame)
+            {
+                t.w.Frame();
+                anySelected = anySelected || t.Selected() != -1;
+            }
+        };
+        press(2);  // draws
+        run(0.5f);
+        ASSERT_EQ(hw.Vars().Get(hero::mb_SwordDrawn), 1);
+        ASSERT_NE(state(), 10);
+        EXPECT_FALSE(anySelected) << "nothing before the stance";
+        press(2);  // the stance
+        run(1.0f);
+        ASSERT_EQ(state(), 10) << "the combat stance";
+        EXPECT_EQ(t.Selected(), c.asks17 ? 17 : -1);
+        run(5.0f);
+        ASSERT_NE(state(), 10) << "the stance ends without an opponent";
+        press(1);  // sheathes
+        run(1.0f);
+        // A slow motion spends his units: the counts are no longer full but
+        // his charges have not risen.
+        anySelected = false;
+        t.TapPower();
+        run(1.0f);
+        t.TapPower();
+        run(2.0f);
+        EXPECT_FALSE(anySelected) << "no 7 without a rise of the charges";
+        ASSERT_TRUE(t.w.UseLifeSource());
+        float rose = -1.0f, last7 = -1.0f;
+        for (int frame = 0; frame < 60 * 14; ++frame)
+        {
+            t.w.Frame();
+            if (rose < 0.0f && hw.Vars().Get(hero::mi_MaxRewindCharges) == 2) rose = AI_EvalFunc_TIMEGet_C();
+            if (t.Selected() == 7) last7 = AI_EvalFunc_TIMEGet_C() - rose;
+        }
+        ASSERT_EQ(hw.Vars().Get(hero::mi_MaxRewindCharges), 2) << "the seventh piece makes a charge";
+        ASSERT_EQ(hw.Vars().Get(hero::mi_PowerUnits), c.maxPowerUnits);
+        if (!c.asks7)
+        {
+            EXPECT_LT(last7, 0.0f);
+            continue;
+        }
+        float minimum = -1.0f;
+        Tutorial_Manager_fnf_GetMinTime(t.Display(), &minimum, 7);
+        EXPECT_NEAR(last7, std::max(10.0f, minimum), 0.1f) << "asked for 10 s from the rise";
+    }
 }
 }  // namespace tutorials_test

@@ -296,6 +296,11 @@ void HeroWorld::Load()
             gao.ext.groupKey = o.groupKey;
         }
         if (o.materialKey) contentkit::ShowMaterial(gao, o.materialKey);
+        if (o.graphicKey)
+        {
+            gao.identity |= OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_Visu;
+            gao.visual.goKey = o.graphicKey;
+        }
         if (!o.modifierList.empty())
         {
             gao.identity |= OBJ_C_IdentityFlag_BaseObject | OBJ_C_IdentityFlag_ExtendedObject;

@@ -138,6 +138,9 @@ public:
         /// Not 0: the object shows the material of that key (a file of
         /// extraFiles) on a visual without geometry.
         uint32_t materialKey = 0;
+        /// Not 0: the object shows the graphic object of that key (a file of
+        /// extraFiles: a text object, say) on its visual.
+        uint32_t graphicKey = 0;
         /// Not empty: the object's modifier list (contentkit::ModifierList);
         /// the object is then an extended one.
         std::string modifierList{};

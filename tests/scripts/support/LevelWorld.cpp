@@ -1,5 +1,6 @@
 #include "LevelWorld.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,7 @@
 #include "scripts/encounters/sectors/SectorModelVars.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/hero/HeroVars.h"
+#include "scripts/levels/LVLtutorialVars.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/support/KitGaits.h"
 #include "scripts/support/ObjectsWorld.h"
@@ -151,6 +153,21 @@ ModelKeys KeysTutorialZone(uint32_t ruleKey)
     ModelKeys k{0x0b004640u, 0x0b00462fu, 0, 0, 0x0b004632u, 0};
     k.others = {ruleKey};
     return k;
+}
+std::map<uint32_t, uint32_t> TutorialManagerWords()
+{
+    using lvl::TutorialManagerVars;
+    std::map<uint32_t, uint32_t> w;
+    const float none = -1.0f;
+    uint32_t noneBits = 0;
+    std::memcpy(&noneBits, &none, 4);
+    for (uint32_t off : {offsetof(TutorialManagerVars, f_ShowStart), offsetof(TutorialManagerVars, f_MaxTime),
+                         offsetof(TutorialManagerVars, f_MinTime), offsetof(TutorialManagerVars, f_ArmedFightStart)})
+        w[off] = noneBits;
+    for (uint32_t off : {offsetof(TutorialManagerVars, i_Shown), offsetof(TutorialManagerVars, i_Selected),
+                         offsetof(TutorialManagerVars, i_Request)})
+        w[off] = 0xFFFFFFFFu;
+    return w;
 }
 
 VoiceLog::VoiceLog()

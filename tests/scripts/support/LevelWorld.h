@@ -61,6 +61,9 @@ ModelKeys Keys0to4();
 ModelKeys Keys1400();
 ModelKeys KeysTutorialManager();
 ModelKeys KeysTutorialZone(uint32_t ruleKey);
+/// The tutorial display's variables file: nothing shown, selected or
+/// requested, no times.
+std::map<uint32_t, uint32_t> TutorialManagerWords();
 
 /// A level model's object for any kit world (before its Load): the object
 /// key, the model key, the layout's variables with the words, the model's

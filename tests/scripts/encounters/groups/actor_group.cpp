@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -14,11 +15,13 @@
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/encounters/groups/ActorGroupProcs.h"
 #include "scripts/enemies/EncounterAnswers.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/birds/VeshBirdVars.h"
 #include "scripts/support/EncounterWorld.h"
+#include "scripts/support/HeroWorld.h"
 
 namespace actor_group_test
 {
@@ -279,5 +282,62 @@ TEST(ActorGroup, TheGroupLooksAtTheHeroOnOneFrameInEleven)
     s.w.Frame();
     EXPECT_TRUE(s.Recruited().empty());
     EXPECT_EQ(EncounterWorld::SlotKey(s.G(), 2), kIdle);
+}
+TEST(ActorGroup, OnABeamTheHeroHasFourWaitingSpotsAQuarterTurnApart)
+{
+    // A beam (line event flags 0x400) runs from under the hero's feet along
+    // his sight; pushing the stick, his ground movement steps him onto it
+    // (state 15). Five birds of the group ask for a spot round him.
+    for (const bool onBeam : {false, true})
+    {
+        SCOPED_TRACE(onBeam ? "on the beam" : "standing");
+        EncounterWorld w;
+        contentkit::EnemyModel g = contentkit::ActorGroupModel();
+        g.Set(v_WaitOffset, {1, 0, 0});
+        w.AddGroup(g, {0, 6, 0});
+        for (int i = 0; i < 5; ++i) w.AddBird({-4.0f + 2.0f * float(i), -6, 3}, contentkit::BirdModel());
+        herotest::HeroWorld& hw = w.e.world;
+        hw.model.initWords[hero::mb_InputEnabled.offset] = 1;
+        hw.model.initWords[hero::mb_Active.offset] = 1;
+        hw.model.functionKeys.push_back(0x057cca46u);  // the beam walk
+        for (uint16_t a : {323, 328}) hw.model.actions.push_back({a});
+        herotest::HeroWorld::RoomBox plank{{0, 0, 0}, {-0.1f, -3.3f, -0.3f, 0.1f, -0.3f, 0.0f}};
+        plank.lineEvents = {herotest::Segment({0, -0.3f, 0}, {0, -3.3f, 0}, 0x400, {1, 0, 0})};
+        hw.room.push_back(plank);
+        w.Load();
+        w.Run(0.5f);
+        if (onBeam) hw.pad.Stick(0, 1);
+        w.Frame();
+        hw.pad.Release();
+        ASSERT_EQ(hw.Vars().Get(hero::mi_BhvState) == 15, onBeam);
+        const MATH_tdst_Vector hero = enemy::PosOf(w.Hero()), sight = enemy::SightOf(w.Hero());
+        std::vector<MATH_tdst_Vector> offsets;
+        for (size_t i = 0; i < 5; ++i)
+        {
+            MATH_tdst_Vector at{};
+            Actor_Group_fnv_GetWaitSpotAroundHero(w.Group(0), &at, w.Bird(i));
+            if (at.x == 0.0f && at.y == 0.0f && at.z == 0.0f) continue;
+            offsets.push_back({at.x - hero.x, at.y - hero.y, at.z - hero.z});
+        }
+        if (!onBeam)
+        {
+            ASSERT_EQ(offsets.size(), 1u) << "one spot, the first asker's";
+            EXPECT_NEAR(offsets[0].x, 4.0f, 1e-4f);
+            EXPECT_NEAR(offsets[0].z, 1.5f, 1e-4f);
+            continue;
+        }
+        ASSERT_EQ(offsets.size(), 4u) << "four spots, the fifth asker has none";
+        EXPECT_NEAR(offsets[0].x, 4.0f * sight.x, 1e-4f) << "the first ahead of him";
+        EXPECT_NEAR(offsets[0].y, 4.0f * sight.y, 1e-4f);
+        for (size_t k = 0; k < 4; ++k)
+        {
+            const MATH_tdst_Vector a = offsets[k], b = offsets[(k + 1) % 4];
+            EXPECT_NEAR(a.z, 1.2f, 1e-4f) << k;
+            EXPECT_NEAR(std::hypot(a.x, a.y), 4.0f, 1e-4f) << k;
+            EXPECT_NEAR(a.x * b.x + a.y * b.y, 0.0f, 1e-3f) << k << ": a quarter turn to the next";
+        }
+        EXPECT_NEAR(offsets[0].x + offsets[2].x, 0.0f, 1e-4f) << "the third opposite the first";
+        EXPECT_NEAR(offsets[0].y + offsets[2].y, 0.0f, 1e-4f);
+    }
 }
 }  // namespace actor_group_test

@@ -30,9 +30,12 @@ struct Room
     OBJ_tdst_GameObject* door = nullptr;
     float closedZ = 0.0f;
 
-    explicit Room(contentkit::EnemyModel m = contentkit::DoorModel())
+    /// initialPlacement: the door keeps its initial matrix, as content gives
+    /// objects that move, so a checkpoint restart puts it back there first.
+    explicit Room(contentkit::EnemyModel m = contentkit::DoorModel(), bool initialPlacement = false)
     {
         w.registry = true;
+        w.initialPlacement = initialPlacement;
         requester = w.e.AddActor({-3, 0, 0});
         listener = w.e.AddActor({-3, 3, 0});
         w.AddMechanism(m, contentkit::kDoorModelKey, kDoor);
@@ -204,6 +207,51 @@ TEST(Door, TheSavedStateIsPackedAndAnOpenDoorComesBackOpen)
     IO_Door_fnv_RestoreState(r.door);
     EXPECT_EQ(r.State(), kOpen);
     EXPECT_NEAR(r.Up(), 2.2f, 1e-4f);
+}
+
+TEST(Door, ACheckpointRestartBringsItBackAsTheCheckpointStoredIt)
+{
+    // Saved (7/1) and kept by the checkpoint; the door then shuts in play;
+    // the restart puts it at its initial (closed) placement and restores
+    // what was stored.
+    const struct
+    {
+        const char* what;
+        bool asked;
+        float openFor;
+        int32_t state;
+        float up;
+    } cases[] = {
+        {"open", true, 1.5f, kOpen, 2.2f},
+        {"opening: stored as open", true, 0.5f, kOpen, 2.2f},
+        {"closed", false, 0.0f, kClosed, 0.0f},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        contentkit::EnemyModel m = contentkit::DoorModel();
+        m.Set(mk_owner, 0x0d00c003);
+        Room r(m, true);
+        if (c.asked) Tell(r.door, 110);
+        RunFor(r.w, c.openFor);
+        Tell(r.door, 7, 1);
+        r.w.Frame();
+        AI_Factory_BackupAll();
+        RunFor(r.w, 5.0f);
+        ASSERT_EQ(r.State(), kClosed) << "shut again after the checkpoint";
+        ASSERT_NEAR(r.Up(), 0.0f, 1e-4f);
+        r.w.Reload(r.door);
+        EXPECT_EQ(r.State(), c.state);
+        EXPECT_NEAR(r.Up(), c.up, 1e-4f);
+        if (c.state != kOpen) continue;
+        // It goes on from there: it waits open, then shuts over its second.
+        RunFor(r.w, 1.5f);
+        EXPECT_EQ(r.State(), kOpen);
+        EXPECT_NEAR(r.Up(), 2.2f, 1e-4f);
+        RunFor(r.w, 2.0f);
+        EXPECT_EQ(r.State(), kClosed);
+        EXPECT_NEAR(r.Up(), 0.0f, 1e-4f);
+    }
 }
 
 TEST(Door, AStoredStateThatIsNoDoorStateStartsItClosedAndIdle)

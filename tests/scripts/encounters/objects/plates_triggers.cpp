@@ -10,6 +10,7 @@
 
 #include "MechanismTest.h"
 #include "ai/AIfactory.h"
+#include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFfactory.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjposition.h"
@@ -380,4 +381,74 @@ TEST(TrapezeTrigger, UsesPastTheLastColumnKeepToTheLastColumn)
     EXPECT_EQ(tz::Vars(AI_InstanceOfObject(trigger)).Get(tz::mi_UseCount), 7);
     EXPECT_EQ(fired, 4) << "use 4 reads the last column, and so do uses 5 to 7 past it";
 }
+// ---------------------------------------------------------------- who holds a trigger
+
+TEST(HangingTriggers, TheHeroOnItHoldsItAndOtherwiseTheCompanionOnIt)
+{
+    // The hero is main actor 0; a kit actor is made main actor 1, the
+    // companion. Each trigger has one target, activated by a use.
+    enum class Who
+    {
+        Nobody,
+        Hero,
+        Companion,
+        Both,
+        HeroElsewhere,
+        HeroElsewhereCompanionOnIt,
+    };
+    const struct
+    {
+        const char* what;
+        Who who;
+        bool fires;
+    } cases[] = {
+        {"nobody", Who::Nobody, false},
+        {"the hero", Who::Hero, true},
+        {"the companion, the hero free", Who::Companion, true},
+        {"both", Who::Both, true},
+        {"the hero on another object", Who::HeroElsewhere, false},
+        {"the hero on another object, the companion on it", Who::HeroElsewhereCompanionOnIt, true},
+    };
+    for (const bool trapeze : {false, true})
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE(testing::Message() << (trapeze ? "trapeze: " : "hang trigger: ") << c.what);
+            EncounterWorld w;
+            w.registry = true;
+            const size_t target = w.e.AddActor({-3, 0, 0}), companion = w.e.AddActor({-3, 3, 0}),
+                         other = w.e.AddActor({3, 3, 2.5f});
+            if (trapeze)
+            {
+                contentkit::EnemyModel m = contentkit::TrapezeTriggerModel();
+                m.Set(tz::mi_MaxUses, 1);
+                m.SetKey(tz::mao_Targets, 1, 0, w.e.ActorKey(target));
+                w.AddMechanism(m, contentkit::kTrapezeTriggerModelKey, TriggerRoom::kTrigger);
+            }
+            else
+            {
+                contentkit::EnemyModel m = contentkit::HangTriggerModel();
+                m.SetKey(hg::mao_Targets, 0, w.e.ActorKey(target));
+                w.AddMechanism(m, contentkit::kHangTriggerModelKey, TriggerRoom::kTrigger);
+            }
+            w.Load();
+            OBJ_tdst_GameObject* trigger = w.Mechanism(0);
+            OBJ_tdst_GameObject* she = w.e.actors[companion];
+            AI_EvalFunc_AISetMainActor_C(she, 1);
+            ASSERT_EQ(AI_EvalFunc_AIGetMainActor_C(1), she);
+            RunFor(w, 0.2f);
+            ASSERT_TRUE(Codes(w.e.actors[target]).empty());
+            const bool heroOn = c.who == Who::Hero || c.who == Who::Both;
+            const bool heroElsewhere = c.who == Who::HeroElsewhere || c.who == Who::HeroElsewhereCompanionOnIt;
+            const bool sheOn = c.who == Who::Companion || c.who == Who::Both || c.who == Who::HeroElsewhereCompanionOnIt;
+            if (heroOn) EncounterWorld::Hang(w.Hero(), trigger);
+            if (heroElsewhere) EncounterWorld::Hang(w.Hero(), w.e.actors[other]);
+            if (sheOn) EncounterWorld::Hang(she, trigger);
+            RunFor(w, 0.2f);
+            EncounterWorld::Hang(w.Hero(), nullptr);
+            EncounterWorld::Hang(she, nullptr);
+            EXPECT_EQ(Codes(w.e.actors[target]), c.fires ? std::vector<int32_t>{206} : std::vector<int32_t>{})
+                << "one use, or none";
+        }
+}
+
 }  // namespace plates_triggers_test
