@@ -181,7 +181,8 @@ TEST(DemoSoldier, SoldierSSeesTheStillHerosBodyWalksUpToHimAndAttacks)
 // time, each time while S plays an attack, and he plays his hurt reaction
 // (state 18, 1801) and recovers from it (standing, state 3; he has not
 // drawn his sword). A blow hurts
-// him once however many frames its blade sweeps through him.
+// him once however many frames its blade sweeps through him. Each hurt
+// carries its attack's direction (none is reported invalid).
 TEST(DemoSoldier, EachOfSoldierSsBlowsTakesTenOfTheStandingHerosLifeAndHeReacts)
 {
     constexpr int kAttackClass = 16, kHurtState = 18, kHurtSub = 1801, kStanding = 3, kBlow = 10;
@@ -206,6 +207,7 @@ TEST(DemoSoldier, EachOfSoldierSsBlowsTakesTenOfTheStandingHerosLifeAndHeReacts)
     }
     EXPECT_GE(blows, 2) << log;
     EXPECT_GT(life, 0) << "he is still alive";
+    EXPECT_EQ(log.find("Invalid Attack Direction"), std::string::npos) << log;
     uint32_t hurt = 0, recovered = 0;
     for (const auto& [frame, h] : hero)
     {
