@@ -55,8 +55,8 @@ struct ACT_tdst_ActionItem
     uint8_t uc_Unused;
     uint8_t uc_Mode;   ///< low nibble: root-motion mode
     uint8_t uc_Flags;  ///< 0x04 allows the look control
-    uint16_t uw_Extra;
-    uint8_t auc_Spare[2];
+    uint16_t uw_Extra;   ///< the item's first key field
+    uint16_t uw_Extra2;  ///< its second key field (0 in files written before it)
 };
 
 struct ACT_tdst_Action

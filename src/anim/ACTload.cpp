@@ -129,9 +129,7 @@ void* ACT_ReadAction(uint32_t pos)
         item->uc_Mode = LOA_ReadU8(&pc, 0);
         item->uc_Flags = LOA_ReadU8(&pc, 0);
         item->uw_Extra = LOA_ReadU16(&pc, 0);
-        item->auc_Spare[0] = LOA_ReadU8(&pc, 0);
-        item->auc_Spare[1] = 0;
-        LOA_ReadU8(&pc, 0);
+        item->uw_Extra2 = LOA_ReadU16(&pc, 0);
     }
     for (uint32_t i = 0; i < items; i++)
     {

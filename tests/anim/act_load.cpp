@@ -38,6 +38,8 @@ Action TwoItems()
     first.repetitions = 0;  // read as 1
     first.mode = 0x16;
     first.flags = 0x04;
+    first.extra = 0x1234;
+    first.extra2 = 0xB518;
     first.transitions = {{7, 3, 0x11, 0x05}, {2, 1, 0x10, 0x3F}, {0xFFFFFFFEu, -1, 0, 9}};
     first.kept = 0xABCD;
     ActionItem second;
@@ -116,6 +118,11 @@ TEST_F(ActLoad, KitActionsItemsTransitionsAndBoneMapsAreRead)
     EXPECT_EQ(a->pst_Items[1].uc_Repetitions, 3);
     EXPECT_EQ(item.uc_Mode, 0x16);
     EXPECT_EQ(item.uc_Flags, 0x04);
+    // The two key fields, each whole; an item without them reads 0.
+    EXPECT_EQ(item.uw_Extra, 0x1234);
+    EXPECT_EQ(item.uw_Extra2, 0xB518);
+    EXPECT_EQ(a->pst_Items[1].uw_Extra, 0);
+    EXPECT_EQ(a->pst_Items[1].uw_Extra2, 0);
     ASSERT_NE(item.pst_Transitions, nullptr);
     EXPECT_EQ(a->pst_Items[1].pst_Transitions, nullptr);
     EXPECT_EQ(item.pst_Transitions->ul_Kept, 0xABCDu);

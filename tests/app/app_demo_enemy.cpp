@@ -146,7 +146,9 @@ TEST(DemoSoldier, TheHeroComingWithin5mOfTheSpotBringsSoldierSWithItsFullLife)
 // The hero walks up near S's spot and stands. S's sight and hit rays meet
 // his body: it takes him as its target, walks up to him and attacks (its
 // attack class) within its blade's reach (its longest attack range less
-// 0.5), while he still stands where he stopped.
+// 0.5), while he still stands where he stopped. It turns to him once it
+// follows no path (the last metres are a direct move): it never walks on
+// past him, further from him than when it took him as its target.
 TEST(DemoSoldier, SoldierSSeesTheStillHerosBodyWalksUpToHimAndAttacks)
 {
     constexpr int kAttackClass = 16;
@@ -165,6 +167,18 @@ TEST(DemoSoldier, SoldierSSeesTheStillHerosBodyWalksUpToHimAndAttacks)
     ASSERT_NE(targets, 0u) << "S takes the hero as its target\n" << log;
     ASSERT_NE(attacks, 0u) << "S attacks\n" << log;
     EXPECT_GE(attacks, targets);
+    ASSERT_TRUE(hero.count(targets) && hero.count(attacks));
+    const auto apart = [&](uint32_t frame) {
+        const EnemyPoint& p = s.at(frame);
+        const apptest::TracePoint& h = hero.at(frame);
+        return std::hypot(p.x - h.x, p.y - h.y);
+    };
+    const float first = apart(targets);
+    for (const auto& [frame, p] : s)
+    {
+        if (frame < targets || frame > attacks || !hero.count(frame)) continue;
+        EXPECT_LE(apart(frame), first + 0.1f) << "frame " << frame << ": S walks on past him";
+    }
     const EnemyPoint& at = s.at(attacks);
     EXPECT_EQ(at.target, demo::kHeroKey);
     ASSERT_TRUE(hero.count(attacks));
@@ -181,7 +195,8 @@ TEST(DemoSoldier, SoldierSSeesTheStillHerosBodyWalksUpToHimAndAttacks)
 // time, each time while S plays an attack, and he plays his hurt reaction
 // (state 18, 1801) and recovers from it (standing, state 3; he has not
 // drawn his sword). A blow hurts
-// him once however many frames its blade sweeps through him.
+// him once however many frames its blade sweeps through him. Each hurt
+// carries its attack's direction (none is reported invalid).
 TEST(DemoSoldier, EachOfSoldierSsBlowsTakesTenOfTheStandingHerosLifeAndHeReacts)
 {
     constexpr int kAttackClass = 16, kHurtState = 18, kHurtSub = 1801, kStanding = 3, kBlow = 10;
@@ -206,6 +221,7 @@ TEST(DemoSoldier, EachOfSoldierSsBlowsTakesTenOfTheStandingHerosLifeAndHeReacts)
     }
     EXPECT_GE(blows, 2) << log;
     EXPECT_GT(life, 0) << "he is still alive";
+    EXPECT_EQ(log.find("Invalid Attack Direction"), std::string::npos) << log;
     uint32_t hurt = 0, recovered = 0;
     for (const auto& [frame, h] : hero)
     {

@@ -70,8 +70,7 @@ std::string ActionWriter::Write(const Action& action, bool bigEndian)
         out.U8(item.mode);
         out.U8(item.flags);
         out.U16(item.extra);
-        out.U8(0);
-        out.U8(0);
+        out.U16(item.extra2);
     }
     for (const ActionItem& item : action.items)
     {

@@ -27,7 +27,8 @@ struct ActionItem
     uint8_t unused = 0;
     uint8_t mode = 0;
     uint8_t flags = 0;
-    uint16_t extra = 0;
+    uint16_t extra = 0;   // the first key field
+    uint16_t extra2 = 0;  // the second key field
     std::vector<ActionTransition> transitions;  // a table is written when not empty
     uint32_t kept = 0;                          // the word kept with the table
     int64_t entryCount = -1;                    // override, for bad files

@@ -1039,6 +1039,7 @@ std::vector<std::pair<uint32_t, std::string>> EnemyActionKitFiles(uint32_t kitKe
         HeroAction h{a.number, a.frames};
         h.loops = a.loops;
         h.nextKey = a.nextKey;
+        h.nextKey2 = a.nextKey2;
         h.mode = a.mode;
         h.code = a.code;
         h.codeFrame = a.codeFrame;

@@ -387,8 +387,9 @@ struct EnemyAction
     uint16_t number;
     bool loops;
     uint16_t frames;
-    /// The item's key bits (what the next-item key tests read).
-    uint16_t nextKey = 0;
+    /// The item's key bits (what the next-item key tests read) and its
+    /// second key field.
+    uint16_t nextKey = 0, nextKey2 = 0;
     /// Further items after the first, their lengths in frames.
     std::vector<uint16_t> moreItems{};
     /// The first item's mode byte (the player's root-motion mode).

@@ -259,6 +259,7 @@ std::vector<std::pair<uint32_t, std::string>> HeroActionKitFiles(const HeroModel
         item.lists = {listKey, a.blendChannel ? listKey : 0, 0, 0, 0, 0, 0, 0};
         item.flags = a.flags;
         item.extra = a.nextKey;
+        item.extra2 = a.nextKey2;
         item.mode = a.mode;
         item.transitions = a.transitions;
         Action action;

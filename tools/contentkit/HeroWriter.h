@@ -68,6 +68,8 @@ struct HeroAction
     std::optional<FigureClip> clip{};
     /// The first item's mode byte (the player's root-motion mode).
     uint8_t mode = 0;
+    /// The first item's second key field (beside nextKey, its first).
+    uint16_t nextKey2 = 0;
 };
 
 struct HeroModel

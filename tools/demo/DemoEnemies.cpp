@@ -105,8 +105,19 @@ std::vector<FigureMove> Moves()
         m.rootMode = 6;
         m.keyedRoot = !m.loops;
     }
-    // The attacks let the sword in the first weapon channel hit.
-    for (size_t i : {3, 4, 5}) moves[i].itemFlags = kFirstWeaponHits;
+    // The attacks let the sword in the first weapon channel hit. Their
+    // descriptors, which the hurt messages of their blows carry: attack type
+    // 2 (an ordinary blow) in bits 4-6 of the first key field, the direction
+    // in bits 3-5 of the second (the strikes from the front, 3 and 4; the
+    // sweep from a side, 1).
+    constexpr uint16_t kOrdinaryBlow = 2 << 4;
+    const std::pair<size_t, uint16_t> directions[] = {{3, 3}, {4, 1}, {5, 4}};
+    for (const auto& [i, direction] : directions)
+    {
+        moves[i].itemFlags = kFirstWeaponHits;
+        moves[i].itemKey = kOrdinaryBlow;
+        moves[i].itemKey2 = uint16_t(direction << 3);
+    }
     const std::pair<size_t, std::vector<uint16_t>> leaveFrames[] = {{0, {1}}, {1, {1, 30}}, {2, {1, 20}}, {11, {1}}};
     for (const auto& [i, frames] : leaveFrames)
     {

@@ -165,6 +165,8 @@ void AddFigureKit(contentkit::ContainerWriter& c, const std::vector<FigureMove>&
         item.frequency = m.frequency;
         item.mode = m.rootMode;
         item.flags = m.itemFlags;
+        item.extra = m.itemKey;
+        item.extra2 = m.itemKey2;
         if (m.uTurn) item.flags |= 0x02 | 0x10;
         contentkit::Action action;
         action.loopItem = m.loops ? 0 : 255;
@@ -176,6 +178,8 @@ void AddFigureKit(contentkit::ContainerWriter& c, const std::vector<FigureMove>&
             contentkit::ActionItem second = item;
             second.lists[0] = keys.firstList + uint32_t(then - moves.begin());
             second.flags = then->itemFlags;
+            second.extra = then->itemKey;
+            second.extra2 = then->itemKey2;
             action.items.push_back(second);
         }
         c.AddFile(actionKey, contentkit::ActionWriter::Write(action));

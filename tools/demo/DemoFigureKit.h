@@ -37,6 +37,9 @@ struct FigureMove
     uint8_t rootMode = 0;
     /// Further item flags, read by the owner's scripts.
     uint8_t itemFlags = 0;
+    /// The item's two key fields, read by the owner's scripts (a soldier's
+    /// attack descriptor).
+    uint16_t itemKey = 0, itemKey2 = 0;
     /// The root's track carries keys even when the root stays: the action
     /// player sees an item end only at its root track's last key, so an
     /// action that does not loop and must end (an attack, a reaction) needs

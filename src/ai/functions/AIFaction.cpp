@@ -159,6 +159,12 @@ int32_t AI_EvalFunc_ACTGetNextItemKey_C(OBJ_tdst_GameObject* object)
     return item ? item->uw_Extra : 0;
 }
 
+int32_t AI_EvalFunc_ACTGetNextItemKey2_C(OBJ_tdst_GameObject* object)
+{
+    const ACT_tdst_ActionItem* item = CurrentItem(object);
+    return item ? item->uw_Extra2 : 0;
+}
+
 int32_t AI_EvalFunc_ACTTestNextItemKey_C(OBJ_tdst_GameObject* object, int32_t mask)
 {
     return AI_EvalFunc_ACTGetNextItemKey_C(object) & mask;

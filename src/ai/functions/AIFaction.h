@@ -42,8 +42,11 @@ void AI_EvalFunc_ACTRestoreInitActions_C(OBJ_tdst_GameObject* object);
 /// frequency (the channel speeds recomputed only when it changes); during it
 /// the frequency waits, truncated, for the animation step.
 void AI_EvalFunc_ACTSetActionFrequency_C(OBJ_tdst_GameObject* object, int32_t action, float frequency);
-/// The 16-bit word of the current item.
+/// The 16-bit word of the current item (its first key field).
 int32_t AI_EvalFunc_ACTGetNextItemKey_C(OBJ_tdst_GameObject* object);
+/// The current item's second key field (the soldiers' attack descriptor
+/// keeps its parameter and direction there).
+int32_t AI_EvalFunc_ACTGetNextItemKey2_C(OBJ_tdst_GameObject* object);
 int32_t AI_EvalFunc_ACTTestNextItemKey_C(OBJ_tdst_GameObject* object, int32_t mask);
 /// 1 when the object is animated and has an action kit.
 int32_t AI_EvalFunc_ACTHasActionKit_C(OBJ_tdst_GameObject* object);

@@ -236,7 +236,10 @@ void VeshMan_fnv_UpdateDestination(OBJ_tdst_GameObject* soldier)
         int32_t clear = 0;
         VeshMan_fnb_IsWayAheadClear(soldier, &clear);
         const Vector at = v.Get(v_TargetPos);
-        if (!clear) VeshMan_fnv_LookAtPosition(soldier, &at);
+        // A soldier following no path (a direct move, or none) turns to its
+        // target as well: nothing else steers it, and it would walk on along
+        // its last leg past the target.
+        if (!clear || v.Get(i_PathIndex) < 0) VeshMan_fnv_LookAtPosition(soldier, &at);
     }
     else if (!IsZero(v.Get(v_AvgToTarget)))
     {

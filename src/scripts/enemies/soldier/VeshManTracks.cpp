@@ -168,6 +168,10 @@ int VeshMan_Trk_Attack()
     v.Set(b_TrackDone, 0);
     int32_t flags = 0;
     VeshMan_fni_GetAttackFlags(self, &flags, v.Get(i_Behavior) & 0xffff);
+    // The attack descriptor its blows' hurt messages carry (type, parameters,
+    // direction): the key fields of the item playing.
+    v.Set(i_AttackKey, AI_EvalFunc_ACTGetNextItemKey_C(self));
+    v.Set(i_AttackKey2, AI_EvalFunc_ACTGetNextItemKey2_C(self));
     if (!Ended(self)) return AI_Cl_CompiledDone;
     v.Set(b_TrackDone, 1);
     VeshMan_fnv_ClearHitList(self);

@@ -249,7 +249,7 @@ TEST(VeshManWeaponHits, AHitOnAGuardingActorEndsTheAttackWith92AndNoFollowUp)
 // ---------------------------------------------------------------- the sweep
 
 /// Kit soldier 0 at (-3, 0) looking along +x, attacking with 140 (whose
-/// next item has the key bits given), kit actors on the line x = -1 at the
+/// next item has the key bits given, and the second key field), kit actors on the line x = -1 at the
 /// y given (their zone 2 of the tag given), and a blade (another object
 /// whose zone 3 is a thin box) that a swing carries along that line between
 /// two collision steps.
@@ -259,11 +259,15 @@ struct Sweep
     /// linked to a spawner, as Attacker has it.
     /// dress: more objects of the world, before it loads.
     Sweep(const std::vector<float>& ys, uint16_t nextKey, uint8_t tag = 0, bool rival = false,
-          const std::function<void(EnemyWorld&)>& dress = {})
+          const std::function<void(EnemyWorld&)>& dress = {}, uint16_t nextKey2 = 0)
     {
         std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
         for (contentkit::EnemyAction& a : actions)
-            if (a.number == 140) a.nextKey = nextKey;
+            if (a.number == 140)
+            {
+                a.nextKey = nextKey;
+                a.nextKey2 = nextKey2;
+            }
         actions.push_back(92);  // the clash
         w.soldierModel.OnEvent(kSetEvent, kSetProcedure,
                                {contentkit::Assign(b_Engaged, 1), contentkit::Assign(b_WeaponsOut, 1)});
@@ -358,6 +362,44 @@ TEST(VeshManWeaponHits, TheSweepGivesBreakablesTheirOwnHurtAndPassesOverTags4And
         EXPECT_EQ((box[0].l_Int1 >> 8) & 7, 0);
         EXPECT_EQ(box[0].l_Int1, ExpectedWord(0, 2, 5, 4, 2));
         EXPECT_EQ(UnpackHurt(box[0].l_Int1, box[0].l_Int2).kind, 4);
+    }
+}
+
+// The attack descriptor comes from the two key fields of the attack's item,
+// which the attack track stores while it plays: a blow's hurt message carries
+// its type, parameters, direction and guard-break level. A type of 3 to 5
+// is filtered to 0 while the Global object's flag 1 is off; a direction
+// outside 1..7 is reported and still sent.
+TEST(VeshManWeaponHits, ABlowsHurtCarriesTheDescriptorOfTheAttacksItem)
+{
+    const struct
+    {
+        uint16_t key, key2;
+        int32_t a, b, c, d, e;
+        bool badDirection;
+    } cases[] = {
+        {2 << 4, 3 << 3, 2, 0, 3, 0, 0, false},
+        {uint16_t(1 << 4 | 5 << 7 | 1 << 10), uint16_t(1 << 1 | 1 << 3), 1, 1, 1, 5, 1, false},
+        {uint16_t(7 << 4 | 2 << 7 | 3 << 10), uint16_t(3 << 1 | 7 << 3), 7, 3, 7, 2, 3, false},
+        {4 << 4, 6 << 3, 0, 0, 6, 0, 0, false},
+        {2 << 4, 2 << 1, 2, 2, 0, 0, 0, true},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << c.key << " " << c.key2);
+        LogCapture log;
+        Sweep s({0.0f}, c.key, 0, false, {}, c.key2);
+        ASSERT_EQ(AI_EvalFunc_ACTGetAction_C(s.S()), 140);
+        OBJ_tdst_GameObject* actor = s.w.actors[0];
+        Empty(actor);
+        EXPECT_EQ(s.Swing(-3.0f, 3.0f), 1);
+        const std::vector<AI_tdst_Message> box = Box(actor);
+        ASSERT_EQ(Hurts(actor), 1u);
+        EXPECT_EQ(box[0].l_Int1, ExpectedWord(c.a, c.b, c.c, c.d, c.e));
+        const HurtFields f = UnpackHurt(box[0].l_Int1, box[0].l_Int2);
+        EXPECT_EQ(f.attackType, c.a);
+        EXPECT_EQ(f.direction, c.c);
+        EXPECT_EQ(log.Count("Invalid Attack Direction"), c.badDirection ? 1u : 0u) << log.Text();
     }
 }
 

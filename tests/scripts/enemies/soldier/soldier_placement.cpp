@@ -106,6 +106,41 @@ TEST(VeshManPlacement, ADestinationFourMetresOffIsKeptAndFourSixReplaced)
     }
 }
 
+// An engaged soldier that watches its path (move flags 2) and whose way
+// ahead is clear turns to its target once it follows no path (it came to
+// the end of its path: no path point is left to look at, and it would walk
+// on along its last leg). On a path it keeps looking where its path leads.
+TEST(VeshManPlacement, WithTheWayClearASoldierFollowingNoPathTurnsToItsTarget)
+{
+    const struct
+    {
+        bool arrived;  ///< the path's end where it stands, or 5 m off
+    } cases[] = {{true}, {false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arrived);
+        Fight f({3, 1, 0}, false, 0, {contentkit::Assign(i_MoveFlags, 2)});
+        const Vars v = f.w.S(0);
+        ASSERT_EQ(v.Get(i_MoveFlags), 2);
+        const V here = v.Get(v_Pos), destination = c.arrived ? here : V{-4.0f, 4.0f, 0};
+        VeshMan_fnv_ComputePath(f.S(), &destination);
+        VeshMan_fnv_FollowPath(f.S());
+        ASSERT_EQ(v.Get(i_PathIndex) < 0, c.arrived);
+        // It looks north, away from the hero.
+        const V north{3, 5, 0};
+        VeshMan_fnv_LookAtPosition(f.S(), &north);
+        VeshMan_fnv_UpdateDestination(f.S());
+        const V wanted = v.Get(v_WantedSight), pos = v.Get(v_Pos), target = v.Get(v_TargetPos);
+        const float dx = target.x - pos.x, dy = target.y - pos.y, d = std::hypot(dx, dy);
+        ASSERT_GT(d, 1.0f);
+        const float towards = (wanted.x * dx + wanted.y * dy) / d;
+        if (c.arrived)
+            EXPECT_GT(towards, 0.999f);
+        else
+            EXPECT_NEAR(wanted.y, 1.0f, 1e-4f) << "still north";
+    }
+}
+
 TEST(VeshManPlacement, WithoutTargetTheDestinationIsTheOrdersPlace)
 {
     enemytest::LogCapture log;
