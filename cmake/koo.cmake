@@ -60,7 +60,7 @@ function(koo_unity target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
     # GCC warns of a type in an anonymous namespace used by a class with
     # linkage only outside the main file, and a batch includes its files.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     set_property(GLOBAL APPEND PROPERTY KOO_UNITY_TARGETS ${target})
   endif()
 endfunction()
@@ -244,12 +244,12 @@ endfunction()
 # Test executables link as fixed-position programs: each test starts its own
 # process, and a position-independent sanitizer build spends a large part of
 # a short test relocating over a million pointers in the sanitizers' data.
-# In optimised builds the test code itself compiles at -O1: the code under
+# In optimised builds the test code itself compiles at -Og: the code under
 # test keeps the build's own level, and the tests' bodies (expanded assertion
-# macros, mostly) take a third less time to compile.
+# macros, mostly) compile in half the time they take at -O1.
 function(koo_test_link target)
   target_link_options(${target} PRIVATE -no-pie)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
   koo_test_pch(${target})
 endfunction()
 

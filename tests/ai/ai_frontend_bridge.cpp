@@ -29,7 +29,6 @@ namespace
 {
 constexpr uint16_t kEnable = 0x1f75;
 using kootest::kMainMenuBank;
-constexpr uint32_t kInGameBank = kootest::kInGameMenuBank;
 
 class FrontEndBridge : public AITest
 {

@@ -24,7 +24,7 @@ namespace
 constexpr uint16_t kSend = 0x1f72, kTakeLast = 0x1f73, kClearAll = 0x1f74, kEnable = 0x1f75, kSendId = 0x1f76,
                    kTakeId = 0x1f77, kSendFull = 0x1f78, kTest = 0x1f79, kGet = 0x1f7a, kFindId = 0x1f7b,
                    kCount = 0x1f7c, kSendAllOwner = 0x1f7d, kSetOwner = 0x1f7e, kClear = 0x1f7f,
-                   kSendIdSound = 0x1f80, kSendAll = 0x1f81, kSendDelayed = 0x1f82, kSendId2 = 0x1f83,
+                   kSendIdSound = 0x1f80, kSendDelayed = 0x1f82, kSendId2 = 0x1f83,
                    kFind = 0x1f84, kTake = 0x1f85;
 
 class AIMessages : public AITest

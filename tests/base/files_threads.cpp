@@ -139,7 +139,10 @@ TEST(FileDeviceThreads, ReaderRunsItsQueuedReadsWhileTheIoThreadIsBusy)
     EXPECT_FALSE(manager.RunQueued(stream));
     ReadAheadStream_Destroy(stream);
     gate->m_bOpen = true;
-    delete gate;  // waits for it to end
+    // Its own members are gone once its destructor runs: it must have left
+    // Execute before it is deleted.
+    while (gate->GetState() == FileRequest::STATE_RUNNING) OS_Sleep(1);
+    delete gate;
 }
 
 // A block provider lends what has arrived before it runs a queued read of
@@ -179,7 +182,10 @@ TEST(FileDeviceThreads, ProviderLendsArrivedBytesBeforeRunningAQueuedRead)
     manager.Close(stream);
     ReadAheadStream_Destroy(stream);
     gate->m_bOpen = true;
-    delete gate;  // waits for it to end
+    // Its own members are gone once its destructor runs: it must have left
+    // Execute before it is deleted.
+    while (gate->GetState() == FileRequest::STATE_RUNNING) OS_Sleep(1);
+    delete gate;
 }
 
 // The device is busy while a request runs, while one waits behind it, and

@@ -17,7 +17,6 @@ namespace
 using namespace frontendtest;
 
 using kootest::kMainMenuBank;
-constexpr uint32_t kInGameBank = kootest::kInGameMenuBank;
 
 class ScriptPagesTest : public FrontEndTest
 {

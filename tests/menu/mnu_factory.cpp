@@ -9,6 +9,14 @@ using menutest::AssertFailure;
 using menutest::MenuTest;
 using menutest::RecordingFont;
 
+/// The dynamic type of the element a factory made.
+template <typename Pointer>
+const std::type_info& TypeOf(const Pointer& element)
+{
+    const auto& object = *element;
+    return typeid(object);
+}
+
 TEST_F(MenuTest, FactoryMakesEachKindsStateElementAndArea)
 {
     auto position = Factory().CreateState(MNU_E_AREAINST);
@@ -24,16 +32,16 @@ TEST_F(MenuTest, FactoryMakesEachKindsStateElementAndArea)
     EXPECT_NE(dynamic_cast<MNU_CImageState*>(Factory().CreateState(MNU_E_IMAGE).get()), nullptr);
 
     auto text = Factory().CreateElement(MNU_E_TEXT);
-    EXPECT_EQ(typeid(*text), typeid(MNU_CElement));
+    EXPECT_EQ(TypeOf(text), typeid(MNU_CElement));
     EXPECT_NE(dynamic_cast<MNU_CText*>(text->GetWidget()), nullptr);
     EXPECT_EQ(text->GetWidget()->GetType(), MNU_E_TEXT);
-    EXPECT_EQ(typeid(*Factory().CreateElement(MNU_E_BUTTONINST)), typeid(MNU_CFocusable));
-    EXPECT_EQ(typeid(*Factory().CreateElement(MNU_E_CHECKBOXINST)), typeid(MNU_CCheckable));
-    EXPECT_EQ(typeid(*Factory().CreateElement(MNU_E_RADIOBUTTONINST)), typeid(MNU_CRadioButton));
+    EXPECT_EQ(TypeOf(Factory().CreateElement(MNU_E_BUTTONINST)), typeid(MNU_CFocusable));
+    EXPECT_EQ(TypeOf(Factory().CreateElement(MNU_E_CHECKBOXINST)), typeid(MNU_CCheckable));
+    EXPECT_EQ(TypeOf(Factory().CreateElement(MNU_E_RADIOBUTTONINST)), typeid(MNU_CRadioButton));
     for (int32_t kind : {int32_t(MNU_E_EDITBOX), int32_t(MNU_E_LIST), int32_t(MNU_E_SLIDER)})
     {
         auto element = Factory().CreateElement(kind);
-        EXPECT_EQ(typeid(*element), typeid(MNU_CFocusable)) << kind;
+        EXPECT_EQ(TypeOf(element), typeid(MNU_CFocusable)) << kind;
         EXPECT_EQ(element->GetWidget()->GetType(), kind);
         EXPECT_NE(dynamic_cast<MNU_CPositionState*>(Factory().CreateState(kind).get()), nullptr) << kind;
     }

@@ -368,7 +368,7 @@ TEST_F(ShadowModifier, OnlyActiveShownOwnersCast)
 class InstanceCopies : public ModifierTest
 {
 protected:
-    MDF_tdst_Modifier* Setup(std::vector<contentkit::InstanceRecord> records)
+    MDF_tdst_Modifier* Place(std::vector<contentkit::InstanceRecord> records)
     {
         owner = NewObject();
         animated = NewObject(OBJ_C_IdentityFlag_Anims, 1, 1, 1);
@@ -391,7 +391,7 @@ protected:
 
 TEST_F(InstanceCopies, EnabledRecordsDrawTheObjectAtTheirMatrices)
 {
-    MDF_tdst_Modifier* m = Setup({At(10, 0, 1), At(20, 0, 0), At(30, 0, 1), At(40, 1, 1)});
+    MDF_tdst_Modifier* m = Place({At(10, 0, 1), At(20, 0, 0), At(30, 0, 1), At(40, 1, 1)});
     EXPECT_EQ(m->ul_Flags, MDF_Cul_DisplayPass);
     EXPECT_EQ(MDF_Type31_CountEnabled(m), 3);
     GFX_tdst_Object overlay{};
@@ -407,7 +407,7 @@ TEST_F(InstanceCopies, EnabledRecordsDrawTheObjectAtTheirMatrices)
 
 TEST_F(InstanceCopies, NoEventsWhileRewinding)
 {
-    Setup({At(10, 0, 1)});
+    Place({At(10, 0, 1)});
     g_Rewinding = true;
     MDF_ApplyFlagged(owner, MDF_Cul_DisplayPass);
     EXPECT_EQ(g_Calls, std::vector<std::string>{"draw 10.0 0.0 0.0"});
@@ -415,7 +415,7 @@ TEST_F(InstanceCopies, NoEventsWhileRewinding)
 
 TEST_F(InstanceCopies, FrozenOrNonAnimatedDrawNothing)
 {
-    MDF_tdst_Modifier* m = Setup({At(10, 0, 1)});
+    MDF_tdst_Modifier* m = Place({At(10, 0, 1)});
     m->ul_Flags |= MDF_Cul_Frozen;
     MDF_ApplyFlagged(owner, MDF_Cul_DisplayPass);
     EXPECT_TRUE(g_Calls.empty());
@@ -427,7 +427,7 @@ TEST_F(InstanceCopies, FrozenOrNonAnimatedDrawNothing)
 
 TEST_F(InstanceCopies, AccessorsGrowZeroAndCheckRanges)
 {
-    MDF_tdst_Modifier* m = Setup({At(10, 3, 1)});
+    MDF_tdst_Modifier* m = Place({At(10, 3, 1)});
     MDF_Type31_SetRecordCount(m, 3);
     EXPECT_EQ(MDF_Type31_GetRecordObject(m, 0), 3);
     EXPECT_EQ(MDF_Type31_GetRecordEnabled(m, 2), 0);
@@ -456,7 +456,7 @@ TEST_F(InstanceCopies, AccessorsGrowZeroAndCheckRanges)
 // between the samples around the rewind's time.
 TEST_F(InstanceCopies, TheTimeRecorderRewindsTheRecords)
 {
-    MDF_tdst_Modifier* m = Setup({At(0, 0, 1), At(5, 2, 1)});
+    MDF_tdst_Modifier* m = Place({At(0, 0, 1), At(5, 2, 1)});
     auto* d = static_cast<MDF_tdst_Instances*>(m->p_Data);
     owner->pst_Extended->uw_RecordFlags = 0x0020;
     RecordedRun run(owner);
@@ -491,7 +491,7 @@ TEST_F(InstanceCopies, TheTimeRecorderRewindsTheRecords)
 
 TEST_F(InstanceCopies, CopyGetsZeroedRecordsOfTheSameCount)
 {
-    MDF_tdst_Modifier* m = Setup({At(10, 2, 1), At(20, 1, 1)});
+    MDF_tdst_Modifier* m = Place({At(10, 2, 1), At(20, 1, 1)});
     OBJ_tdst_GameObject* other = NewObject();
     MDF_CopyList(other, m);
     MDF_tdst_Modifier* c = First(other);

@@ -107,6 +107,9 @@ int Reference(char* out, size_t size, const char* format, ...)
     return n;
 }
 
+// The formats are the cases' own strings, some without arguments.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-security"
 template <typename... Args>
 void ExpectAsSnprintf(size_t size, const char* format, Args... args)
 {
@@ -117,6 +120,7 @@ void ExpectAsSnprintf(size_t size, const char* format, Args... args)
     EXPECT_STREQ(expected, actual) << "format \"" << format << "\" size " << size;
     EXPECT_EQ(std::min<size_t>(size_t(n), size - 1), length) << format;
 }
+#pragma GCC diagnostic pop
 
 TEST(CRASHhandler, FormatsAsSnprintf)
 {

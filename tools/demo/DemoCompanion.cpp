@@ -63,7 +63,7 @@ std::vector<std::pair<uint32_t, std::string>> SkeletonFiles(const contentkit::Fi
 {
     std::vector<std::pair<uint32_t, std::string>> files =
         contentkit::HeroSkeletonFiles(&keys, kCompanionKey, {kSkeletonKey, kBoneKeys, body});
-    std::vector<uint32_t> group(size_t(contentkit::herobone::Count));
+    std::vector<uint32_t> group(static_cast<size_t>(contentkit::herobone::Count));
     for (int32_t e = 0; e < contentkit::herobone::Count; ++e) group[size_t(EntryOf(e))] = kBoneKeys + uint32_t(e);
     for (auto& [key, bytes] : files)
         if (key == kSkeletonKey) bytes = contentkit::ActionWriter::Group(group);

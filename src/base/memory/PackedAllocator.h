@@ -168,7 +168,7 @@ private:
 
     std::atomic<uint64_t> m_ullGeneration{0};  // changes at FreeAll; caches of older ones are stale
     bool m_bThreadCaches = false;
-    uint8_t m_aucPad[64];
+    [[maybe_unused]] uint8_t m_aucPad[64];  // the generation, read on every call, apart from what the lock holder writes
 
     mem::PackedThreadCache* m_pCaches = nullptr;  // registered caches (lock held)
     struct StoreClass

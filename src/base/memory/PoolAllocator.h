@@ -176,7 +176,7 @@ private:
     // Read on every call: kept apart from what the lock holder writes.
     std::atomic<uint64_t> m_ullGeneration{0};  // changes at FreeAll; caches of older ones are stale
     int32_t m_lSlot = -1;                      // thread-cache slot, or -1
-    uint8_t m_aucPad[64];
+    [[maybe_unused]] uint8_t m_aucPad[64];
 
     SizeClass m_Classes[kClassCount];
     mem::UsageCounters m_Totals;

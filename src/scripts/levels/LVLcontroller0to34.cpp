@@ -36,7 +36,7 @@ const lvl::ControllerDesc& Row()
 constexpr uint32_t kCompleted = offsetof(LC0to34Vars, ul_Completed), kActive = offsetof(LC0to34Vars, ul_Active),
                    kBehaviours = offsetof(LC0to34Vars, ul_Behaviours), kTasks = offsetof(LC0to34Vars, ul_Tasks),
                    kStates = offsetof(LC0to34Vars, ul_States), kStarted = offsetof(LC0to34Vars, ul_Started);
-constexpr int32_t kActivations = 35, kCompletions = 30;
+constexpr int32_t kCompletions = 30;
 constexpr int32_t kMessage110 = 110, kMessage116 = 116;
 /// The game state's word that chooses the hero's remark lines.
 constexpr uint32_t kRemarkChoice = 236;

@@ -198,7 +198,7 @@ struct Stretch
 // 2400 positions.
 constexpr uint32_t k24Completed = 4, k24Active = 8, k24Tasks = 20, k24States = 24, k24Started = 32;
 // 2200 positions.
-constexpr uint32_t k22Completed = 12, k22RequestValue = 16, k22Active = 20, k22RequestData = 24, k22Behaviours = 28,
+constexpr uint32_t k22Completed = 12, k22RequestValue = 16, k22RequestData = 24, k22Behaviours = 28,
                    k22Tasks = 32, k22States = 36, k22Started = 44;
 
 // ---------------------------------------------------------------- gates

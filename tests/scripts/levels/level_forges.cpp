@@ -33,7 +33,6 @@ using leveltest::LevelWorld;
 using leveltest::ModelKeys;
 
 constexpr uint32_t kForgeKey = 0x3d7e0001u, kForgeModel = 0x3d7e0002u, kEffectKeys = 0x3d7f0000u;
-constexpr int32_t kForward = 239, kBack = 240;
 constexpr uint32_t kState = 56, kPending = 196, kPositions = 68, kTimedPipes = 120;
 
 /// The effect objects by name: pipes 0..8, then the flows 0b, 0c, 1b, … 3c.
@@ -43,9 +42,6 @@ enum Effect : int
     Flow0b, Flow0c, Flow1b, Flow1c, Flow2b, Flow2c, Flow3b, Flow3c,
     kEffects
 };
-/// Each valve's flow objects in the forge's order (the dead end shows the first two).
-constexpr Effect kValveFlows[4][3] = {
-    {Pipe1, Flow0b, Flow0c}, {Pipe3, Flow1b, Flow1c}, {Pipe5, Flow2b, Flow2c}, {Pipe7, Flow3b, Flow3c}};
 
 struct Forge
 {

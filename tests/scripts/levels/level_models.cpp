@@ -36,7 +36,7 @@ using leveltest::LevelWorld;
 using leveltest::ModelKeys;
 
 constexpr uint32_t kTwoStepModel = 0x3d720001u, kToggleModel = 0x3d720002u, kRegistrarModel = 0x3d720003u,
-                   kRepeaterModel = 0x3d720004u, kCueModel = 0x3d720005u;
+                   kRepeaterModel = 0x3d720004u;
 
 ModelKeys TwoStepKeys()
 {

@@ -35,7 +35,7 @@ namespace camtest
 {
 namespace
 {
-constexpr uint32_t kCameraModelKey = 0x3d00c001u, kManagerModelKey = 0x3d00c002u, kGlobalModelKey = 0x3d00c003u,
+constexpr uint32_t kCameraModelKey = 0x3d00c001u, kManagerModelKey = 0x3d00c002u,
                    kGameStateModelKey = 0x3d00c004u, kActorManagerModelKey = 0x3d00c005u;
 constexpr uint32_t kControlTrackKey = 0x32000eb1u;
 constexpr uint32_t kCameraInit = 0x3200043eu, kCameraStart = 0x3200043du, kCameraEffects = 0x5500001au;

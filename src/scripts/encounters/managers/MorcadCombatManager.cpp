@@ -22,7 +22,6 @@ using namespace enemy::bosscopy::manager;
 namespace
 {
 using Vec = MATH_tdst_Vector;
-constexpr const char* kModel = "Morcad_Combat_Manager";
 constexpr float kSpotRadius = 2.5f, kTwoPi = 6.283185f, kNearSq = 9.0f, kFarSq = 16.0f;
 
 /// The manager's variables when the object is one (reported otherwise).

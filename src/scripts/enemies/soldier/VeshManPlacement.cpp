@@ -26,7 +26,7 @@ namespace
 {
 constexpr uint32_t kCombatNavModelKey = 0x08002881u;
 constexpr int32_t kAllResults = 63, kMoveWatchesPath = 0x2, kMoveFacesWay = 0x1;
-constexpr float kAwayFactor = 0.0001f, kReplaceGap = 4.5f, kWantedSightTolerance = 0.01f, kCloseHeightGap = 2.0f;
+constexpr float kAwayFactor = 0.0001f, kReplaceGap = 4.5f, kCloseHeightGap = 2.0f;
 const char* const kNullBest = "AI Error: Cannot have a NullVector as The Best Target Position";
 
 /// The first of the eight neighbours at one metre whose cell is no wall, in
