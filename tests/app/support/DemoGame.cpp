@@ -200,17 +200,27 @@ kootest::ChildResult DemoGame::Run(uint32_t frames, uint32_t frameTimeUs,
                                               played = true;
                                               kootest::WriteFile(dir + "/" + kRunResult,
                                                                  std::to_string(result.exitCode) + ' ' +
-                                                                     std::to_string(result.signal) + '\n' +
-                                                                     result.output);
+                                                                     std::to_string(result.signal) + ' ' +
+                                                                     m_Dir.Path() + '\n' + result.output);
                                               return CopyRunFolder(m_Dir.Path(), dir);
                                           });
     if (played) return result;
     const std::string stored = kootest::ReadFile(kept / kRunResult);
     const size_t eol = stored.find('\n');
+    int folderAt = 0;
     if (!ok || eol == std::string::npos ||
-        std::sscanf(stored.c_str(), "%d %d", &result.exitCode, &result.signal) != 2)
+        std::sscanf(stored.c_str(), "%d %d %n", &result.exitCode, &result.signal, &folderAt) != 2 || !folderAt)
         return RunAgain(frames, frameTimeUs, environment);
-    result.output = stored.substr(eol + 1);
+    // The output and the log name files in the folder the run was played
+    // in: this one now.
+    const std::string playedIn = stored.substr(size_t(folderAt), eol - size_t(folderAt));
+    const auto moved = [&](std::string text) {
+        for (size_t at = 0; !playedIn.empty() && (at = text.find(playedIn, at)) != std::string::npos;
+             at += m_Dir.Path().size())
+            text.replace(at, playedIn.size(), m_Dir.Path());
+        return text;
+    };
+    result.output = moved(stored.substr(eol + 1));
     fs::remove(kept / kRunResult);
     for (const fs::directory_entry& entry : fs::directory_iterator(m_Dir.Path()))
         if (!GameFile(entry.path().filename().string())) fs::remove_all(entry.path());
@@ -219,6 +229,7 @@ kootest::ChildResult DemoGame::Run(uint32_t frames, uint32_t frameTimeUs,
         ADD_FAILURE() << "the kept run could not be copied into " << m_Dir.Path();
         result.exitCode = -1;
     }
+    if (fs::exists(m_Dir / "KOO.LOG")) kootest::WriteFile(m_Dir / "KOO.LOG", moved(kootest::ReadFile(m_Dir / "KOO.LOG")));
     return result;
 }
 
