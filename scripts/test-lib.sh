@@ -58,12 +58,22 @@ ctest_once() {
 }
 
 # run_tests <preset> [ctest options...]: every test of the preset once (or
-# those the options select). A failed test is run
+# those the options select). The test processes side by side share one folder
+# of what is made once per run (KOO_TEST_RUN_CACHE: the demo data, a game
+# run that several tests read, test movies), removed after the run. A failed test is run
 # again only when its output shows LeakSanitizer's own fault at exit
 # ("Tracer caught signal": its stop-the-world pass now and then faults inside
 # the GL driver's threads under full load, after the test has passed) and no
 # failed test case; up to twice more. Any other failure fails the run at once.
 run_tests() {
+  local cache rc=0
+  cache="$(mktemp -d)"
+  KOO_TEST_RUN_CACHE="$cache" run_tests_once "$@" || rc=$?
+  rm -rf "$cache"
+  return "$rc"
+}
+
+run_tests_once() {
   local preset="$1" dir="build/$1/Testing/Temporary" attempt=1 name tracer failed real
   shift
   ctest_once "$preset" "$@"

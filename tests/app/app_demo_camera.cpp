@@ -222,20 +222,11 @@ protected:
         p.walk.Build();
         p.noZones.Build({"--no-camera-zones"});
         std::ofstream(p.noZones.Dir() / "input.txt") << "40 key 17 1\n130 key 17 0\n";
-        const kootest::FolderSnapshot walkBefore = p.walk.Snapshot(), noZonesBefore = p.noZones.Snapshot();
-        const auto startWalk = [&] {
-            walkBefore.Restore();
-            return p.walk.Start(600, 16667,
-                                {{"KOO_INPUT_SCRIPT", std::string(demo::kWalkFile)}, {"KOO_HERO_TRACE", "1"}});
-        };
-        const auto startNoZones = [&] {
-            noZonesBefore.Restore();
-            return p.noZones.Start(240, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "30"}});
-        };
-        kootest::StartedChild walk = startWalk();
-        kootest::StartedChild noZones = startNoZones();
-        p.walkRun = kootest::FinishChildAgainOnLeakTracerFault(walk, startWalk);
-        p.noZonesRun = kootest::FinishChildAgainOnLeakTracerFault(noZones, startNoZones);
+        const std::vector<kootest::ChildResult> runs = apptest::RunSideBySide(
+            {{&p.walk, 600, 16667, {{"KOO_INPUT_SCRIPT", std::string(demo::kWalkFile)}, {"KOO_HERO_TRACE", "1"}}},
+             {&p.noZones, 240, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "30"}}}});
+        p.walkRun = runs[0];
+        p.noZonesRun = runs[1];
         p.walkLog = kootest::ReadFile(p.walk.Dir() / "KOO.LOG");
         p.noZonesLog = kootest::ReadFile(p.noZones.Dir() / "KOO.LOG");
     }

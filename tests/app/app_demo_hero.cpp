@@ -286,24 +286,17 @@ protected:
         g[0].name = "north", g[0].script = kNorth, g[0].frames = 520;
         g[1].name = "box", g[1].script = kBoxRoad, g[1].frames = 600;
         g[2].name = "west", g[2].script = kWest, g[2].frames = 600;
-        std::vector<kootest::FolderSnapshot> before;
+        std::vector<apptest::RunOrder> orders;
         for (Game& game : g)
         {
             game.game.Build();
             std::ofstream(game.game.Dir() / "input.txt") << game.script;
-            before.push_back(game.game.Snapshot());
+            orders.push_back({&game.game, game.frames, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "1"}}});
         }
-        std::vector<std::function<kootest::StartedChild()>> starts;
-        for (size_t i = 0; i < g.size(); ++i)
-            starts.push_back([&, i] {
-                before[i].Restore();
-                return g[i].game.Start(g[i].frames, 16667, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "1"}});
-            });
-        std::vector<kootest::StartedChild> children;
-        for (auto& start : starts) children.push_back(start());
+        const std::vector<kootest::ChildResult> runs = apptest::RunSideBySide(orders);
         for (size_t i = 0; i < g.size(); ++i)
         {
-            g[i].run = kootest::FinishChildAgainOnLeakTracerFault(children[i], starts[i]);
+            g[i].run = runs[i];
             g[i].trace = ReadTrace(kootest::ReadFile(g[i].game.Dir() / "KOO.LOG"));
         }
     }

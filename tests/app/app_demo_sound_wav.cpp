@@ -449,8 +449,8 @@ TEST(DemoSoundRecording, TheSameRunRecordsTheSameBytesOnABusyMachine)
     kootest::ChildResult again;
     {
         BusyMachine busy;
-        again = game.Run(kWalkFrames, 16667, {{"KOO_SOUND_WAV", "1"}, {"KOO_INPUT_SCRIPT", "walk.txt"},
-                                              {"KOO_HERO_TRACE", "1"}});
+        again = game.RunAgain(kWalkFrames, 16667, {{"KOO_SOUND_WAV", "1"}, {"KOO_INPUT_SCRIPT", "walk.txt"},
+                                                   {"KOO_HERO_TRACE", "1"}});
     }
     ASSERT_EQ(0, again.exitCode) << again.output;
     const std::string first = kootest::ReadFile(path), second = kootest::ReadFile(game.Dir() / "Sound0000.WAV");

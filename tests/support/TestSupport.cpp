@@ -5,12 +5,14 @@
 #include "platform/os/OSthread.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -285,6 +287,21 @@ std::optional<std::string> CacheEntry(const std::string& key, const std::functio
     char name[32];
     std::snprintf(name, sizeof name, "%016llx", static_cast<unsigned long long>(KeyHash(key)));
     const fs::path entry = fs::path(RunCacheDir()) / name;
+    // Processes that share the folder (the shards of a run) make each entry
+    // once: the others wait for it under the entry's lock.
+    const int lock = ::open((entry.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct Unlock
+    {
+        int fd;
+        ~Unlock()
+        {
+            if (fd >= 0) ::close(fd);
+        }
+    } unlock{lock};
+    if (lock >= 0)
+        while (::flock(lock, LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
     if (fs::exists(entry)) return ReadFile(entry.string() + ".key") == key ? std::optional(entry.string()) : std::nullopt;
     // Made aside and renamed whole: a process that stops half-way leaves no
     // entry behind that looks made.

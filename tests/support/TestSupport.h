@@ -90,8 +90,10 @@ void BecomeTestProcess();
 /// make(dir) writes them into the empty folder dir (true on success), they
 /// are kept under key (everything they depend on: the program and its
 /// arguments) in a folder that every test process of the run shares (the
-/// test main makes it and passes it on to the processes it forks), and each
-/// call copies them into folder. A test that runs alone makes them itself.
+/// test main makes it and passes it on to the processes it forks; or
+/// KOO_TEST_RUN_CACHE names it, shared by several runs side by side, each
+/// entry made by one of them while the others wait), and each call copies
+/// them into folder. A test that runs alone makes them itself.
 /// False when make fails (nothing is kept then).
 bool CachedFolder(const std::string& key, const std::string& folder,
                   const std::function<bool(const std::string& dir)>& make);

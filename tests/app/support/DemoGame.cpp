@@ -10,9 +10,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <thread>
 #include <tuple>
 
 namespace apptest
@@ -99,8 +102,139 @@ void DemoGame::ReadScreenshot(Image* frame, uint32_t number) const
     ASSERT_EQ(frame->height, kDemoHeight);
 }
 
+namespace
+{
+constexpr const char* kGameFiles[] = {"KOOGame", "KaelorOfOstrel"};
+/// Where a kept run keeps the child's result beside the folder's files.
+constexpr const char* kRunResult = "koo-test-run-result";
+
+bool GameFile(const std::string& relative)
+{
+    return std::find(std::begin(kGameFiles), std::end(kGameFiles), relative) != std::end(kGameFiles);
+}
+
+uint64_t Digest(const std::string& bytes)
+{
+    uint64_t h = 14695981039346656037ull ^ bytes.size();
+    size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8)
+    {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        h = (h ^ word) * 1099511628211ull;
+        h ^= h >> 29;
+    }
+    for (; at < bytes.size(); ++at) h = (h ^ uint8_t(bytes[at])) * 1099511628211ull;
+    return h;
+}
+
+/// Everything a run of the game in the folder depends on: the programs, the
+/// frames, the environment it inherits and is given, and every file in the
+/// folder (path, size and a digest of the bytes).
+std::string RunKey(const std::string& folder, uint32_t frames, uint32_t frameTimeUs,
+                   const std::vector<std::pair<std::string, std::string>>& environment)
+{
+    namespace fs = std::filesystem;
+    std::ostringstream key;
+    key << "demo game run\n";
+    for (const char* program : {KOO_GAME_EXE, KOO_LAUNCHER_EXE})
+        key << program << ' ' << fs::file_size(program) << ' ' << fs::last_write_time(program).time_since_epoch().count()
+            << '\n';
+    key << frames << ' ' << frameTimeUs << '\n';
+    for (const auto& [name, value] : environment) key << "set " << name << '=' << value << '\n';
+    // The test runner's sharding and the shared folder's name do not reach the game.
+    std::vector<std::string> inherited;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "GTEST_", 6) != 0 && std::strncmp(*e, "KOO_TEST_RUN_CACHE=", 19) != 0)
+            inherited.emplace_back(*e);
+    std::sort(inherited.begin(), inherited.end());
+    for (const std::string& e : inherited) key << "env " << e << '\n';
+    std::vector<std::string> lines;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+    {
+        const std::string relative = fs::relative(entry.path(), folder).string();
+        if (GameFile(relative)) continue;
+        char digest[24];
+        if (entry.is_regular_file())
+        {
+            const std::string bytes = kootest::ReadFile(entry.path().string());
+            std::snprintf(digest, sizeof digest, "%016llx", static_cast<unsigned long long>(Digest(bytes)));
+            lines.push_back("file " + relative + ' ' + std::to_string(bytes.size()) + ' ' + digest);
+        }
+        else
+            lines.push_back((entry.is_directory() ? "folder " : "other ") + relative);
+    }
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines) key << line << '\n';
+    return key.str();
+}
+
+/// Copies what the folder holds but the game's programs into the empty folder to.
+bool CopyRunFolder(const std::string& from, const std::string& to)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(from))
+    {
+        if (GameFile(entry.path().filename().string())) continue;
+        fs::copy(entry.path(), fs::path(to) / entry.path().filename(), fs::copy_options::recursive, ec);
+        if (ec) return false;
+    }
+    return true;
+}
+}  // namespace
+
 kootest::ChildResult DemoGame::Run(uint32_t frames, uint32_t frameTimeUs,
                                    const std::vector<std::pair<std::string, std::string>>& environment) const
+{
+    namespace fs = std::filesystem;
+    // A run that another test of this run has played from the same folder
+    // contents with the same programs, frames and environment is not played
+    // again: the folder is put as that run left it and its result answered.
+    kootest::ChildResult result;
+    bool played = false;
+    kootest::TempDir kept;
+    const bool ok = kootest::CachedFolder(RunKey(m_Dir.Path(), frames, frameTimeUs, environment), kept.Path(),
+                                          [&](const std::string& dir) {
+                                              result = RunAgain(frames, frameTimeUs, environment);
+                                              played = true;
+                                              kootest::WriteFile(dir + "/" + kRunResult,
+                                                                 std::to_string(result.exitCode) + ' ' +
+                                                                     std::to_string(result.signal) + ' ' +
+                                                                     m_Dir.Path() + '\n' + result.output);
+                                              return CopyRunFolder(m_Dir.Path(), dir);
+                                          });
+    if (played) return result;
+    const std::string stored = kootest::ReadFile(kept / kRunResult);
+    const size_t eol = stored.find('\n');
+    int folderAt = 0;
+    if (!ok || eol == std::string::npos ||
+        std::sscanf(stored.c_str(), "%d %d %n", &result.exitCode, &result.signal, &folderAt) != 2 || !folderAt)
+        return RunAgain(frames, frameTimeUs, environment);
+    // The output and the log name files in the folder the run was played
+    // in: this one now.
+    const std::string playedIn = stored.substr(size_t(folderAt), eol - size_t(folderAt));
+    const auto moved = [&](std::string text) {
+        for (size_t at = 0; !playedIn.empty() && (at = text.find(playedIn, at)) != std::string::npos;
+             at += m_Dir.Path().size())
+            text.replace(at, playedIn.size(), m_Dir.Path());
+        return text;
+    };
+    result.output = moved(stored.substr(eol + 1));
+    fs::remove(kept / kRunResult);
+    for (const fs::directory_entry& entry : fs::directory_iterator(m_Dir.Path()))
+        if (!GameFile(entry.path().filename().string())) fs::remove_all(entry.path());
+    if (!CopyRunFolder(kept.Path(), m_Dir.Path()))
+    {
+        ADD_FAILURE() << "the kept run could not be copied into " << m_Dir.Path();
+        result.exitCode = -1;
+    }
+    if (fs::exists(m_Dir / "KOO.LOG")) kootest::WriteFile(m_Dir / "KOO.LOG", moved(kootest::ReadFile(m_Dir / "KOO.LOG")));
+    return result;
+}
+
+kootest::ChildResult DemoGame::RunAgain(uint32_t frames, uint32_t frameTimeUs,
+                                        const std::vector<std::pair<std::string, std::string>>& environment) const
 {
     const kootest::FolderSnapshot before = Snapshot();
     kootest::StartedChild child = Start(frames, frameTimeUs, environment);
@@ -110,9 +244,22 @@ kootest::ChildResult DemoGame::Run(uint32_t frames, uint32_t frameTimeUs,
     });
 }
 
+std::vector<kootest::ChildResult> RunSideBySide(const std::vector<RunOrder>& orders)
+{
+    std::vector<kootest::ChildResult> results(orders.size());
+    std::vector<std::thread> players;
+    for (size_t i = 0; i < orders.size(); ++i)
+        players.emplace_back([&, i] {
+            const RunOrder& order = orders[i];
+            results[i] = order.game->Run(order.frames, order.frameTimeUs, order.environment);
+        });
+    for (std::thread& player : players) player.join();
+    return results;
+}
+
 kootest::FolderSnapshot DemoGame::Snapshot() const
 {
-    return kootest::FolderSnapshot(m_Dir.Path(), {"KOOGame", "KaelorOfOstrel"});
+    return kootest::FolderSnapshot(m_Dir.Path(), {std::begin(kGameFiles), std::end(kGameFiles)});
 }
 
 kootest::StartedChild DemoGame::Start(uint32_t frames, uint32_t frameTimeUs,

@@ -66,8 +66,16 @@ public:
     /// (a name with an empty value is removed from it); the launcher starts
     /// in the folder. A run that ends only by the leak
     /// checker's own fault at exit is run again from the folder as it was.
+    /// The run is played once per run of the tests (kootest::CachedFolder):
+    /// the same run asked for again, from a folder holding the same files,
+    /// with the same programs and environment, puts the folder as the first
+    /// one left it and answers its result.
     kootest::ChildResult Run(uint32_t frames, uint32_t frameTimeUs,
                              const std::vector<std::pair<std::string, std::string>>& environment = {}) const;
+    /// Such a run played now, whatever was played before (a test that
+    /// compares two plays of one run).
+    kootest::ChildResult RunAgain(uint32_t frames, uint32_t frameTimeUs,
+                                  const std::vector<std::pair<std::string, std::string>>& environment = {}) const;
     /// Starts such a run without waiting for it (kootest::FinishChild waits):
     /// games in different folders can run side by side.
     kootest::StartedChild Start(uint32_t frames, uint32_t frameTimeUs,
@@ -88,6 +96,17 @@ public:
 private:
     kootest::TempDir m_Dir;
 };
+
+/// A run of DemoGame::Run's.
+struct RunOrder
+{
+    const DemoGame* game;
+    uint32_t frames, frameTimeUs;
+    std::vector<std::pair<std::string, std::string>> environment;
+};
+/// Plays the runs as DemoGame::Run does, side by side (the games in
+/// different folders); their results in order.
+std::vector<kootest::ChildResult> RunSideBySide(const std::vector<RunOrder>& orders);
 
 /// A run that the tests of one process share: the first test that asks for
 /// it builds the demo data and plays it, the others read the same folder,

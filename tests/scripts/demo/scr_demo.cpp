@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "ai/AIcompiled.h"
@@ -66,8 +68,14 @@ protected:
 TEST_F(ScriptDemo, BothTracksRunEveryPassOfA600FrameRun)
 {
     ASSERT_NO_FATAL_FAILURE(BuildDemo({}));
-    for (const char* exe : {"KOOGame", "KaelorOfOstrel"})
-        fs::copy_file(std::string(exe) == std::string("KOOGame") ? KOO_GAME_EXE : KOO_LAUNCHER_EXE, m_Dir / exe);
+    // Linked where the file system allows (a sanitizer build's programs are
+    // large), copied elsewhere: the game starts from its folder.
+    for (const auto& [from, to] : {std::pair{KOO_GAME_EXE, "KOOGame"}, std::pair{KOO_LAUNCHER_EXE, "KaelorOfOstrel"}})
+    {
+        std::error_code linkFailed;
+        fs::create_hard_link(from, m_Dir / to, linkFailed);
+        if (linkFailed) fs::copy_file(from, m_Dir / to);
+    }
     const auto play = [&] {
         ::setenv("KOO_HEADLESS", "1", 1);
         ::setenv("KOO_RUNTIME_DIR", (m_Dir / "rt").c_str(), 1);
@@ -75,6 +83,8 @@ TEST_F(ScriptDemo, BothTracksRunEveryPassOfA600FrameRun)
         ::setenv("KOO_FRAME_TIME_US", "33333", 1);
         ::setenv("KOO_START_LIST", "00D00001", 1);  // the demo's start list
         ::setenv("KOO_FLOW_TRACE", "1", 1);
+        // The run saves no frame: it draws a quarter of the pixels.
+        ::setenv("KOO_VIDEO_SIZE", "320x240", 1);
         const std::string path = m_Dir / "KaelorOfOstrel";
         char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
         ::execv(path.c_str(), argv);
