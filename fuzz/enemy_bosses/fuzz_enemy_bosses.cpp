@@ -53,7 +53,6 @@
 #include "scripts/enemies/villain/MorcadVars.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/enemies/bosscopy/BossScene.h"
-#include "scripts/pending/SCRpendingEncounters.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EnemyWorld.h"
 

@@ -25,7 +25,6 @@
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFview.h"
 #include "engine/OBJects/OBJgameobject.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/EnemyWorld.h"
 #include "scripts/support/HeroWorld.h"
