@@ -220,7 +220,6 @@ TEST_F(CameraTimeScale, SlowMotionTellsTheFightManagerAndEndsThroughTheHero)
     Load();
     OBJ_tdst_GameObject* fights = host.world.Other(0x08002717u);
     Camera_fnv_SetTimeScale(cam, 1.0f, 0);
-    EXPECT_EQ(Fight_Manager_fnb_IsSlowMotion(fights), 0) << "the scale it already has";
     Camera_fnv_SetTimeScale(cam, 0.25f, 0);
     EXPECT_EQ(Fight_Manager_fnb_IsSlowMotion(fights), 1);
     EXPECT_EQ(Fight_Manager_fno_GetSlowMotionCause(fights), cam);

@@ -15,6 +15,7 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
+#include "ai/AIstack.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
