@@ -10,7 +10,6 @@
 
 #include "FuzzSupport.h"
 #include "ai/functions/AIFtime.h"
-#include "scripts/pending/SCRpending.h"
 
 /// Mostly small values in quarter steps; now and then a large one, an
 /// infinity or a NaN.
@@ -40,7 +39,6 @@ int FUZZ_RunScene(Run run)
     {
     }
     AI_EvalFunc_TIMESetScale_C(1.0f);
-    scr::pending::Clear();
     return 0;
 }
 

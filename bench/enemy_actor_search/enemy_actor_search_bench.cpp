@@ -34,7 +34,6 @@
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/BenchSupport.h"
@@ -130,7 +129,6 @@ struct Scene
             std::fprintf(stderr, "bench_enemy_actor_search: the manager did not list the actors\n");
             std::exit(1);
         }
-        scr::pending::Clear();
         for (Found& f : found)
         {
             f.nearest.assign(actors.size(), nullptr);
@@ -271,7 +269,6 @@ void BM_Manager(benchmark::State& state)
     {
         ByManager(s);
         state.PauseTiming();
-        scr::pending::Clear();
         state.ResumeTiming();
     }
 }
@@ -284,7 +281,6 @@ void BM_Loop(benchmark::State& state)
     {
         ByLoop(s);
         state.PauseTiming();
-        scr::pending::Clear();
         state.ResumeTiming();
     }
 }
@@ -302,7 +298,6 @@ int main(int argc, char** argv)
     // The actors found are compared before each block (untimed) once both
     // sides have run, and at the end.
     auto check = [&](size_t) {
-        scr::pending::Clear();
         if (ran[0] && ran[1] && s.found[0] != s.found[1])
         {
             std::fprintf(stderr, "bench_enemy_actor_search: the two sides found different actors\n");

@@ -40,7 +40,6 @@
 #include "platform/crt/CRTrand.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "sdk/MATHs/MATHinit.h"
 #include "support/EnemyWorld.h"
@@ -49,7 +48,6 @@ namespace
 {
 using namespace enemy::soldier;
 using enemytest::EnemyWorld;
-namespace pending = scr::pending;
 
 constexpr size_t kMaxSteps = 96;
 constexpr int kFrames = 600;

@@ -28,7 +28,6 @@
 #include "ai/functions/AIFobjposition.h"
 #include "hero/hero_fight_arena.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "sdk/MATHs/MATHinit.h"
 

@@ -44,7 +44,6 @@
 #include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/BIGfiles/BIGopen.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
@@ -111,7 +110,6 @@ void Unload(Scene& s)
     WOR_World_Close(&s.world);
     WOR_gpst_CurrentWorld = nullptr;
     AI_Factory_FreeAll(true);
-    scr::pending::Clear();
     LOA_ClearAddressTables();
 }
 

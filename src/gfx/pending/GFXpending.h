@@ -1,7 +1,7 @@
 #pragma once
-// Services of the graphics library's later modules (geometry, materials,
-// lights, small types, text, particles, textures, effects) that the core
-// calls by name. Their bodies are "not built yet" until each module lands.
+// Services of the graphics library's modules (geometry, materials, lights,
+// small types, text, particles, textures, effects) and of the renderer that
+// the core calls by name, declared in one place; each body is in its module.
 
 #include <cstdint>
 

@@ -9,7 +9,6 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFview.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpending.h"
 
 using namespace cam;
 
@@ -62,10 +61,4 @@ void Camera_fnv_EndLook(OBJ_tdst_GameObject* camera)
     c.mi_HandOffReason = 3;
     c.mb_HandOff = 1;
     BindSlot(2, kTransitionKey);
-}
-
-void Camera_fnv_RequestLastKillView(OBJ_tdst_GameObject* camera)
-{
-    scr::pending::Record("Camera_fnv_RequestLastKillView", {scr::pending::Ref(camera)});
-    CameraTarget t{camera, "Camera_fnv_RequestLastKillView"};
 }

@@ -293,10 +293,6 @@ int Camera_trk_ProcessMessages();
 /// Starts a shake (manager state 1 only; without force only when none runs).
 void Camera_fnv_StartShake(OBJ_tdst_GameObject* camera, float duration, float roll, float sight, int32_t force,
                            float fadeIn, float fadeOut);
-/// The last-kill view asked for by a soldier whose spawner's last actor
-/// dies. The camera's variables name no word for it yet: the request is
-/// logged once per load generation and recorded (scripts/pending/SCRpending.h).
-void Camera_fnv_RequestLastKillView(OBJ_tdst_GameObject* camera);
 /// Starts a camera slow motion at the scale unless one runs.
 void Camera_fnv_StartSlowMotion(OBJ_tdst_GameObject* camera, float scale, int32_t flag);
 /// 1 when no special view runs and slot 2 does not hold for a scripted camera.

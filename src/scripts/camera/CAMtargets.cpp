@@ -11,7 +11,6 @@
 
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFcoloverlap.h"
-#include "scripts/pending/SCRpending.h"
 #include "sdk/ERRors/ERRlog.h"
 
 using namespace cam;

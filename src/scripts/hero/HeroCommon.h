@@ -8,7 +8,6 @@
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
 #include "scripts/SCRmodelTarget.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroVars.h"
 #include "sdk/MATHs/MATHvector.h"
 

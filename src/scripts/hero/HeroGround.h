@@ -7,7 +7,6 @@
 
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroVars.h"
 
 struct OBJ_tdst_GameObject;

@@ -22,7 +22,6 @@
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/support/CameraHost.h"
 #include "scripts/support/HeroWorldSoldier.h"
@@ -86,7 +85,6 @@ struct CombatScene
     {
         host.SetCameraStick({0, 0, 0});
         host.SetMoveStick({0, 0, 0});
-        scr::pending::Clear();
     }
     hero::Vars Hero() { return host.world.Vars(); }
     OBJ_tdst_GameObject* Fights() { return host.world.Other(kFightManagerKey); }

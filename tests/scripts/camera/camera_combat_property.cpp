@@ -15,7 +15,6 @@
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 
 using namespace camtest;
@@ -94,6 +93,5 @@ TEST(CombatCameraProperty, RandomPlayKeepsTheCameraFinite)
         ASSERT_NEAR(MATH_f_NormVector(&sight), 1.0f, 1e-3f) << "frame " << frame;
         ASSERT_TRUE(std::isfinite(host.C().mf_TrajPos)) << "frame " << frame;
     }
-    scr::pending::Clear();
 }
 }  // namespace

@@ -12,14 +12,12 @@
 #include "engine/WORld/WORworld.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 #include "scripts/support/ObjectsWorld.h"
 
 using namespace camtest;
 using cam::ManagerVars;
 using cam::ZoneVars;
-namespace pending = scr::pending;
 
 namespace
 {
@@ -32,11 +30,9 @@ class ManagerStates : public ::testing::Test
 protected:
     void SetUp() override
     {
-        pending::Clear();
         host.controlTrack = false;
         host.startScripts = true;
     }
-    void TearDown() override { pending::Clear(); }
     void Load()
     {
         host.Load();

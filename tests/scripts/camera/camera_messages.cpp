@@ -17,7 +17,6 @@
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 
 using namespace camtest;
@@ -51,7 +50,6 @@ struct MessageScene
     {
         AI_EvalFunc_TIMESetScale_C(1.0f);
         AI_EvalFunc_VIEWSetCamera_C(nullptr, 0);
-        scr::pending::Clear();
     }
     CameraVars& C() { return host->C(); }
     /// A message to the camera, handled in the next frame.

@@ -15,7 +15,6 @@
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 
 using namespace camtest;
@@ -96,7 +95,6 @@ TEST(CameraHandOver, ATargetViewToAScriptedPathTakesItsSightUpAndFocaleButNoLett
     Camera_fnv_StartReturnView(host.cameraObject, 0, 0, 11, 0);
     Camera_fnv_StartTargetView(host.cameraObject, nullptr, 0.5f, 0, 0);
     EXPECT_EQ(host.C().mi_HandOffReason, 11);
-    scr::pending::Clear();
 }
 
 TEST(CameraHandOver, ASnapWithoutZoneOrActorDoesNothingAndWithoutFreeDirectionOnlyClearsIt)

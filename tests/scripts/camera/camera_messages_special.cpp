@@ -19,7 +19,6 @@
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 
 using namespace camtest;
@@ -54,7 +53,6 @@ struct Views
     {
         AI_EvalFunc_TIMESetScale_C(1.0f);
         AI_EvalFunc_VIEWSetCamera_C(nullptr, 0);
-        scr::pending::Clear();
     }
     CameraVars& C() { return host->C(); }
     hero::Vars Hero() { return host->world.Vars(); }

@@ -44,7 +44,6 @@
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 #include "scripts/support/CompanionWorld.h"
 
@@ -52,7 +51,6 @@ using namespace camtest;
 using cam::ManagerVars;
 using cam::PathVars;
 using cam::SequenceVars;
-namespace pending = scr::pending;
 
 namespace
 {
@@ -96,7 +94,6 @@ struct PathScene
 {
     explicit PathScene(Words path = PathWords(), std::function<void(CameraHost&)> content = {})
     {
-        pending::Clear();
         host = std::make_unique<CameraHost>();
         host->worldTable = true;
         host->playEvents = true;
@@ -112,7 +109,6 @@ struct PathScene
         AI_TriggerEvent(p, 5);
         host->Frame();
     }
-    ~PathScene() { pending::Clear(); }
     void AddPath(uint32_t key, const Words& words)
     {
         host->AddModelObject(key, contentkit::CameraLayout::Path, words, kPathFunctions, kInit,
@@ -335,7 +331,6 @@ TEST(ScriptedPath, OneSeenBeforeEndsInTheFrameItIsStarted)
     ScriptedPath_fnv_LoadState(again);
     EXPECT_EQ(s.P(again).mb_Finished, 1);
     EXPECT_EQ(s.P(again).mb_Armed, 1);
-    pending::Clear();
     AI_EvalFunc_MSGSendId_C(again, 104, 0);
     s.host->Frame();
     s.host->Frame();

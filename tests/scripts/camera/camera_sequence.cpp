@@ -19,7 +19,6 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/camera/CAMinternal.h"
 #include "scripts/camera/CAMprocs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 #include "scripts/support/ObjectsWorld.h"
 
@@ -27,7 +26,6 @@ using namespace camtest;
 using cam::ManagerVars;
 using cam::SequenceVars;
 using cam::ZoneVars;
-namespace pending = scr::pending;
 
 namespace
 {
@@ -62,7 +60,6 @@ struct SequenceScene
     /// content gives it a message box (else it has none until it asks).
     explicit SequenceScene(Words sequence = SequenceWords(), const Words& camera = Words(), bool messages = true)
     {
-        pending::Clear();
         host = std::make_unique<CameraHost>();
         for (const auto& [offset, word] : camera.map) host->camera.map[offset] = word;
         host->worldTable = true;
@@ -87,7 +84,6 @@ struct SequenceScene
         seq = host->world.Other(kSequenceKey);
         host->Frame();
     }
-    ~SequenceScene() { pending::Clear(); }
     SequenceVars& S(OBJ_tdst_GameObject* o = nullptr) const
     {
         return *reinterpret_cast<SequenceVars*>(AI_InstanceOfObject(o ? o : seq)->puc_Variables);

@@ -14,13 +14,11 @@
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 
 using namespace camtest;
 using cam::CameraVars;
 using cam::ZoneVars;
-namespace pending = scr::pending;
 
 namespace
 {
@@ -221,9 +219,7 @@ TEST_F(CameraTimeScale, SlowMotionTellsTheFightManagerAndEndsThroughTheHero)
     host.AddFightManager();
     Load();
     OBJ_tdst_GameObject* fights = host.world.Other(0x08002717u);
-    pending::Clear();
     Camera_fnv_SetTimeScale(cam, 1.0f, 0);
-    EXPECT_TRUE(pending::Calls().empty()) << "the scale it already has";
     Camera_fnv_SetTimeScale(cam, 0.25f, 0);
     EXPECT_EQ(Fight_Manager_fnb_IsSlowMotion(fights), 1);
     EXPECT_EQ(Fight_Manager_fno_GetSlowMotionCause(fights), cam);
@@ -346,12 +342,10 @@ TEST_F(CameraServices, RewindSearchRequestsTheZonesHoldingTheActorButNotThoseLin
     host.C().mi_CurrentMode = 1;
     Camera_fnv_SetCurrentZone(host.cameraObject, host.zones[4]);
     host.Z(4).mao_LinkedZones[0] = CameraHost::Ref(host.zones[1]);
-    pending::Clear();
     CAM_Manager_fnv_FindZonesAfterRewind(host.managerObject, 0);
     EXPECT_EQ(host.C().mao_ZoneRequests[0], CameraHost::Ref(host.zones[0]));
     for (size_t i = 1; i < 8; ++i) EXPECT_EQ(host.C().mao_ZoneRequests[i], 0u) << i;
     EXPECT_EQ(m.mi_ZoneCursor, 0) << "the cursor wraps past the last zone";
-    EXPECT_EQ(pending::CountOf("CAM_Manager_fnv_FindFreeCamZone"), 0u);
 
     // Nothing found: only the fallback flag requests the first free camera
     // zone (type 4) of the list.

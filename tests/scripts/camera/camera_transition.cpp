@@ -23,7 +23,6 @@
 #include "scripts/camera/CAMcommon.h"
 #include "scripts/camera/CAMprocs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CameraHost.h"
 
 using namespace camtest;
@@ -67,7 +66,6 @@ struct TransitionScene
     ~TransitionScene()
     {
         AI_EvalFunc_TIMESetScale_C(1.0f);
-        scr::pending::Clear();
     }
     CameraVars& C() { return host->C(); }
     hero::Vars Hero() { return host->world.Vars(); }

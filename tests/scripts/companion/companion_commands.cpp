@@ -27,7 +27,6 @@
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CompanionWorld.h"
 #include "scripts/support/CompanionVoiceRoad.h"
 
@@ -36,7 +35,6 @@ namespace
 using namespace talwe;
 using companiontest::CompanionWorld;
 using companiontest::V;
-namespace pending = scr::pending;
 
 /// A hurt of the class and kind (message 1) from the sender.
 void Hurt(CompanionWorld& w, OBJ_tdst_GameObject* sender, int32_t kind = 4, int32_t detail = 1)
@@ -109,7 +107,6 @@ TEST(CompanionCommands, JoiningAFullFightStillFights)
     std::vector<uint32_t> marks;
     for (int i = 0; i < 5; ++i) marks.push_back(w.AddMark({float(i), 5.0f, 0.0f}));
     w.Load();
-    pending::Clear();
     // Five targets fill the fight manager's list.
     for (uint32_t key : marks)
     {
@@ -126,7 +123,6 @@ TEST(CompanionCommands, JoiningAFullFightStillFights)
     EXPECT_EQ(v.Get(i_State), 5);
     EXPECT_EQ(v.Get(i_BehaviourState), 5005);
     EXPECT_EQ(AI_EvalFunc_ACTGetAction_C(w.c), 79);
-    pending::Clear();
 }
 
 TEST(CompanionCommands, TeleportingMakesTheNextMainFrameOnlyClearTheSkip)

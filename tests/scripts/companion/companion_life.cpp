@@ -27,7 +27,6 @@
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/encounters/sectors/SectorManagerVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CompanionWorld.h"
 #include "scripts/support/DataTable.h"
 #include "support/AIAssembler.h"

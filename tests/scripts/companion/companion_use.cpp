@@ -22,7 +22,6 @@
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CompanionWorld.h"
 
 namespace
@@ -32,7 +31,6 @@ using companiontest::AsBehaviour;
 using companiontest::CompanionWorld;
 using companiontest::V;
 using herotest::HeroWorld;
-namespace pending = scr::pending;
 
 constexpr float kEps = 1e-3f;
 
@@ -253,7 +251,6 @@ void StartLever(CompanionWorld& w, uint32_t lever)
     w.Load();
     IO_Manager_fnv_AddListener(w.e.world.Other(objectstest::kIoManagerKey), w.e.world.Other(companiontest::kCameraKey));
     w.Frame();
-    pending::Clear();
     Talwe_fnv_InteractWith(w.c, w.Object(lever));
     int32_t started = 0;
     AsBehaviour(w.c, [&] { Talwe_fnb_TryInteract(w.c, &started); });
@@ -287,7 +284,6 @@ TEST(CompanionLevers, APullReleasesTheOrderTellsTheReceiverAndReturnsToTheMainTr
     EXPECT_EQ(w.Vars().Object(o_InteractObject), nullptr);
     EXPECT_EQ(SlotKey(w.c, 2), track::kMain);
     EXPECT_EQ(SlotKey(w.c, 1), 0u);
-    pending::Clear();
 }
 
 TEST(CompanionLevers, ASecondHandleGetsTheSecondPullAfterTheDelayTwoMetresInFrontOfIt)
@@ -313,7 +309,6 @@ TEST(CompanionLevers, ASecondHandleGetsTheSecondPullAfterTheDelayTwoMetresInFron
     w.Run(1.0f);
     EXPECT_EQ(w.camera.Count(2, 352), 1) << "the lever's notice";
     EXPECT_EQ(SlotKey(w.c, 2), track::kMain);
-    pending::Clear();
 }
 
 // ---------------------------------------------------------------- push blocks

@@ -14,7 +14,6 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/enemies/soldier/VeshManVars.h"

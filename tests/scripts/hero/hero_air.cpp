@@ -18,7 +18,6 @@
 #include "ai/functions/AIFtime.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroCompanion.h"
 #include "scripts/flow/FLWmenus.h"

@@ -19,7 +19,6 @@
 #include "ai/functions/AIFtime.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/hero/HeroCommon.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/flow/FLWmenusVars.h"
 #include "scripts/support/FlowGlobal.h"
@@ -87,7 +86,6 @@ void TouchFloor(HeroWorld& w, const MATH_tdst_Vector& speed)
     AI_EvalFunc_OBJSetPos_C(w.hero, &floor);
     AI_EvalFunc_DYNSetSpeed_C(w.hero, &speed);
     w.Collide();
-    pending::Clear();
     w.Frame(kFrame);
 }
 
@@ -173,7 +171,6 @@ TEST(HeroAirLanding, AGroundReportWhileRisingIsNoLanding)
     AI_EvalFunc_DYNSetSpeed_C(w->hero, &rising);
     OBJ_tdst_GameObject* manager = w->Other(leveltest::kManagerKey);
     Pulse_Manager_fnv_Clear(manager);
-    pending::Clear();
     w->Frame(kFrame);
     ASSERT_NE(AI_EvalFunc_COLReportExists_C(w->hero, 64), 0) << "a ground report";
     Vars v = w->Vars();

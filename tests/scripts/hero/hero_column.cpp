@@ -18,7 +18,6 @@
 #include "engine/Sound/SNDinterface.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"

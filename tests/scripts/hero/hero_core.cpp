@@ -15,7 +15,6 @@
 #include "ai/functions/AIFdynforces.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "support/AIAssembler.h"
 #include "collision/COLcontext.h"

@@ -15,7 +15,6 @@
 #include "pc/TIMframe.h"
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/support/ObjectsWorld.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/flow/FLWaliases.h"
 #include "scripts/flow/FLWmenus.h"
 #include "scripts/flow/FLWmenusVars.h"
@@ -107,7 +106,6 @@ std::unique_ptr<HeroWorld> Dead(bool tanks, float stored, int32_t trap = 4)
         Message(*w, 7, 3);
     }
     Record(*w, stored);
-    pending::Clear();
     Message(*w, 1, 1 | trap << 4, 500.0f);
     EXPECT_EQ(w->Vars().Get(i_State), 21);
     return w;

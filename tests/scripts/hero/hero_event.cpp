@@ -24,7 +24,6 @@
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/InterfaceLog.h"
@@ -61,7 +60,7 @@ std::unique_ptr<HeroWorld> Hero(const std::map<uint32_t, uint32_t>& words = {},
     for (const auto& [offset, word] : words) w->model.initWords[offset] = word;
     w->Load();
     w->Frame();
-    pending::Clear();
+    flowtest::ClearParticles();
     return w;
 }
 
@@ -384,11 +383,11 @@ TEST(HeroEventEffects, AFootfallOnTheFloorRaisesItsSurfaceParticlesWithoutBeingH
     auto w = Hero();
     w->Frame();
     w->Collide();
-    pending::Clear();
+    flowtest::ClearParticles();
     for (int32_t number : {218, 219, 257})
     {
         EXPECT_EQ(Ask(*w, number), 0) << number;
-        const pending::Call* dust = flowtest::LastParticles();
+        const flowtest::Call* dust = flowtest::LastParticles();
         ASSERT_NE(dust, nullptr) << number;
         EXPECT_EQ(dust->args[1], 0.0) << "type 0";
         EXPECT_EQ(dust->args[8], -1.0) << "normal down";
@@ -416,7 +415,7 @@ TEST(HeroEventEffects, TheWallProbeRaisesParticlesOfTheWallMaterialMetAlongTheSi
         w->Load();
         const MATH_tdst_Vector raised{0, 0, 1.0f};
         AI_EvalFunc_OBJSetPos_C(w->hero, &raised);
-        pending::Clear();
+        flowtest::ClearParticles();
         EXPECT_EQ(Ask(*w, 262), 0);
         EXPECT_EQ(w->Vars().Get(mi_WallMaterial), wall ? 5 : -1);
         ASSERT_EQ(flowtest::ParticleCount(), wall ? 1u : 0u);
@@ -487,7 +486,7 @@ TEST(HeroEventEffects, FootfallsAndHandContactsRaiseParticlesByTheHeroState)
         v.Set(mi_GroundMaterial, 2);
         v.Set(mi_BhvState, c.state);
         v.Set(mi_BarSwingPhase, c.barPhase);
-        pending::Clear();
+        flowtest::ClearParticles();
         EXPECT_EQ(AskValue(*w, c.number, 0), c.handled) << c.state << " " << c.number;
         const auto& calls = flowtest::ParticleCalls();
         std::vector<double> types, materials;
@@ -545,13 +544,13 @@ TEST(HeroEventEffects, OnAWallAndOnAColumnFootfallsRaiseParticlesOfTheReportedSu
         v.Set(mv_ContactNormal, kContact);
         for (int32_t number : {218, 219})
         {
-            pending::Clear();
+            flowtest::ClearParticles();
             EXPECT_EQ(AskValue(*w, number, 0), 1) << c.name << " " << number;
-            std::vector<const pending::Call*> calls;
+            std::vector<const flowtest::Call*> calls;
             for (const auto& call : flowtest::ParticleCalls())
                 if (call.name == "Global_fn_GenerateFootStepParticles") calls.push_back(&call);
             std::vector<double> types;
-            for (const pending::Call* call : calls) types.push_back(call->args[1]);
+            for (const flowtest::Call* call : calls) types.push_back(call->args[1]);
             ASSERT_EQ(types, c.types) << c.name << " " << number;
             if (calls.empty()) continue;
             // The kit hero keeps no foot bones: the particles rise at the
@@ -610,9 +609,9 @@ TEST(HeroEventEffects, TheTipProbeRaisesParticlesOfTheGroundUnderTheWornSwordsTi
         ASSERT_EQ(w->Vars().Object(mo_EquippedWeapon), w->Other(kWeaponKey));
         w->Frame();
         w->Collide();
-        pending::Clear();
+        flowtest::ClearParticles();
         EXPECT_EQ(Ask(*w, 268), 0);
-        const pending::Call* dust = flowtest::LastParticles();
+        const flowtest::Call* dust = flowtest::LastParticles();
         ASSERT_EQ(dust != nullptr, c.hits);
         if (!dust) continue;
         EXPECT_EQ(dust->args[1], 1.0) << "type 1";

@@ -30,7 +30,6 @@
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/hero/HeroGround.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/HeroWorld.h"
@@ -645,7 +644,6 @@ TEST(HeroStrikes, ASwordSwungIntoAWallReboundsUnlessAnOpponentIsNear)
     {
         SwordAtAWall a(opponentNear);
         ASSERT_FALSE(testing::Test::HasFailure());
-        pending::Clear();
         Kaelor_fnv_ProcessWeaponStrikes(a.w->hero);
         Vars v = a.V();
         if (opponentNear)

@@ -15,6 +15,7 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
+#include "ai/AIstack.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
@@ -25,7 +26,6 @@
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFview.h"
 #include "engine/OBJects/OBJgameobject.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/EnemyWorld.h"
 #include "scripts/support/HeroWorld.h"

@@ -20,12 +20,10 @@
 #include "contentkit/GridWriter.h"
 #include "contentkit/ReservoirWriter.h"
 #include "scripts/hero/HeroFightManager.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/support/HeroWorld.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 
 using herotest::HeroWorld;
-namespace pending = scr::pending;
 
 namespace
 {
@@ -105,7 +103,6 @@ struct Field
         for (size_t i = 0; i < nodeModels.size(); ++i) nodes.push_back(w->Other(kNodeKey + uint32_t(i)));
         AI_EvalFunc_MSGEnable_C(manager);
         SetWord(kSelf, AI_ObjectToValue(manager));
-        pending::Clear();
     }
     void SetWord(uint32_t offset, uint32_t value)
     {

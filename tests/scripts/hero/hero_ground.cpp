@@ -25,7 +25,6 @@
 #include "engine/WORld/WORobjects.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 
@@ -202,7 +201,6 @@ TEST(HeroFall, FallingAtRunSpeedKeepsSeventyPercentAndInStateFourOnlyTheSpeedCha
         w->Vars().Set(mi_BhvState, state);
         const MATH_tdst_Vector fast{8, 0, 3};
         AI_EvalFunc_DYNSetSpeed_C(w->hero, &fast);
-        pending::Clear();
         int32_t out = 0;
         Kaelor_fn_CheckFall(w->hero, &out, 0);
         EXPECT_EQ(out, 1);
@@ -368,7 +366,6 @@ TEST(HeroButtons, AStandingJumpWithoutAHangPointJumpsInPlace)
 {
     auto w = Armed(1);
     ASSERT_EQ(w->Vars().Get(mi_Gait), 0);
-    pending::Clear();
     Tap(*w, 0);
     // A jump: the take-off (sub-state 1041) in the take-off action.
     EXPECT_EQ(w->Vars().Get(i_State), 4);
@@ -403,7 +400,6 @@ TEST(HeroButtons, InactiveSkipsJumpUseAndDrawButNotTheSheathe)
     auto w = Armed(1);
     // A script makes the hero inactive while the behaviour runs.
     w->Vars().Set(mb_Active, 0);
-    pending::Clear();
     for (int32_t b : {0, 5, 2}) Tap(*w, b);
     EXPECT_NE(w->Vars().Get(i_State), 4) << "no jump";
     EXPECT_EQ(w->Vars().Get(mb_SwordDrawn), 0);

@@ -18,7 +18,6 @@
 #include "ai/functions/AIFlineevent.h"
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/hero/HeroGround.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"

@@ -17,7 +17,6 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "scripts/hero/HeroCommon.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 
@@ -48,7 +47,6 @@ std::unique_ptr<HeroWorld> Hero(bool invulnerable = false)
     auto w = std::make_unique<HeroWorld>(HurtModel(invulnerable));
     w->Load();
     w->Frame();
-    pending::Clear();
     return w;
 }
 

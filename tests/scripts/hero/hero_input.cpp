@@ -22,7 +22,6 @@
 #include "engine/Sound/SNDmusic.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroAliases.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/flow/FLWmenusVars.h"

@@ -14,7 +14,6 @@
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/encounters/EncounterAliases.h"

@@ -20,7 +20,6 @@
 #include "ai/functions/AIFview.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "scripts/hero/HeroCommon.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/FlowParticles.h"
 #include "scripts/support/HeroCompanion.h"
@@ -87,7 +86,7 @@ void FallAndLand(HeroWorld& w, float height, int32_t action)
     AI_EvalFunc_OBJSetPos_C(w.hero, &floor);
     AI_EvalFunc_DYNSetSpeed_C(w.hero, &down);
     w.Collide();
-    pending::Clear();
+    flowtest::ClearParticles();
     w.Frame(kFrame);
 }
 
@@ -199,11 +198,11 @@ TEST(HeroLanding, LandingDustScattersMoreParticlesFartherTheHigherTheFall)
     ASSERT_EQ(w->Vars().Get(i_GroundMaterial), 7);
     for (const auto& c : cases)
     {
-        pending::Clear();
+        flowtest::ClearParticles();
         Kaelor_fnv_LandingDust(w->hero, &at, c.height);
-        const std::vector<pending::Call>& calls = flowtest::ParticleCalls();
-        std::vector<const pending::Call*> particles;
-        for (const pending::Call& call : calls)
+        const std::vector<flowtest::Call>& calls = flowtest::ParticleCalls();
+        std::vector<const flowtest::Call*> particles;
+        for (const flowtest::Call& call : calls)
             if (call.name == "Global_fn_GenerateFootStepParticles") particles.push_back(&call);
         ASSERT_EQ(particles.size(), 2 + c.scattered) << c.height;
         // The two at the point: kinds 0 and 2, the material, the normal down.
@@ -226,7 +225,7 @@ TEST(HeroLanding, LandingDustScattersMoreParticlesFartherTheHigherTheFall)
     // Without a ground material, nothing.
     const MATH_tdst_Vector offFloor{9, 0, 0.5f};
     Kaelor_fnv_ScanGroundMaterial(w->hero, &offFloor, 1);
-    pending::Clear();
+    flowtest::ClearParticles();
     Kaelor_fnv_LandingDust(w->hero, &at, 8.0f);
     EXPECT_EQ(flowtest::ParticleCount(), 0u);
 }

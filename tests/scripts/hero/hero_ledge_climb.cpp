@@ -15,7 +15,6 @@
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/hero/HeroGround.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"
@@ -194,7 +193,6 @@ TEST(HeroLedgeClimb, AnInteractiveObjectsEdgeWaitsForFourTenthsOfPushing)
         const float pushed = AI_EvalFunc_TIMEGet_C() - start;
         EXPECT_EQ(pushed >= 0.4f, c.waits) << c.type << ": " << pushed;
         EXPECT_LT(pushed, 0.5f) << c.type;
-        pending::Clear();
     }
 }
 

@@ -30,7 +30,6 @@
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroLever.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/PulseManager.h"
 #include "hero_fight_arena.h"
@@ -151,7 +150,6 @@ struct Room
             AI_TriggerEvent(o, 4);
         }
         w->Frame(kFrame);
-        pending::Clear();
     }
     Vars V() const { return w->Vars(); }
     lever::Vars L() const { return lever::Vars(AI_InstanceOfObject(lever)); }

@@ -13,7 +13,6 @@
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 

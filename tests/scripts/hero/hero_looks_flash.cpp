@@ -9,7 +9,6 @@
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFtime.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ModifierTypes.h"

@@ -17,7 +17,6 @@
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "scripts/hero/HeroGround.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "ai/AIstruct.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
@@ -170,7 +169,6 @@ TEST(HeroMelee, AGuardingHeroBlocksByTheBlockType)
         a.w->pad.Button(5, true);
         a.Frames(2);
         ASSERT_EQ(a.V().Get(mi_BhvSubState), 1107) << c.name;
-        pending::Clear();
         Strike(a, a.enemies[1], c.blow);
         Vars v = a.V();
         EXPECT_EQ(a.Action(), c.action) << c.name;

@@ -17,7 +17,6 @@
 #include "ai/functions/AIFtime.h"
 #include "pc/TIMframe.h"
 #include "engine/OBJects/OBJgameobject.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/PulseManager.h"

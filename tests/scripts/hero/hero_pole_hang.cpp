@@ -21,7 +21,6 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORworld.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"

@@ -20,7 +20,6 @@
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/support/ObjectsWorld.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/HeroWorld.h"
@@ -79,7 +78,6 @@ TEST(HeroTimedPower, ThePowerStanceLastsFifteenSecondsThenCombatResumes)
     ASSERT_GE(AI_EvalFunc_TIMEGet_C(), start + 14.5f);
     EXPECT_EQ(a.V().Get(mi_BhvState), 23);
     EXPECT_EQ(a.Action(), 528);
-    pending::Clear();
     a.w->Frame(0.25f);
     a.w->Frame(0.25f);
     a.w->Frame(0.25f);

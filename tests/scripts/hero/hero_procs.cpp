@@ -31,7 +31,6 @@
 #include "scripts/encounters/objects/PowerReservoirProcs.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/enemies/EnemyCommon.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/flow/FLWmenus.h"
 #include "scripts/flow/FLWmenusVars.h"
 #include "scripts/hero/HeroProcs.h"
@@ -265,13 +264,10 @@ TEST(HeroHub, AHandledHurtTellsTheHeldObjectAndLetsItGo)
 TEST(HeroHub, MessagesOfOtherIdsAreDropped)
 {
     auto w = Hero();
-    const size_t before = pending::Calls().size();
     Send(*w, 9, 2, 0, w->caster);
     w->Frame();
     EXPECT_EQ(AI_EvalFunc_MSGCount_C(w->hero), 0);
     EXPECT_EQ(w->Vars().Get(mi_ControlLockCount), 0);
-    for (size_t i = before; i < pending::Calls().size(); ++i)
-        EXPECT_NE(pending::Calls()[i].name, "Kaelor_ProcessEventMessages");
 }
 
 // ---------------------------------------------------------------- fight values
@@ -632,7 +628,6 @@ TEST(HeroBadInput, ProceduresGivenNoHeroAnswerNeutrallyAndLogOnce)
     kootest::TempDir dir(true);
     for (OBJ_tdst_GameObject* o : {static_cast<OBJ_tdst_GameObject*>(nullptr), w->caster})
     {
-        pending::Clear();
         ERR_InitLog();
         int32_t i = -7;
         float f = -7;
@@ -660,7 +655,7 @@ TEST(HeroBadInput, ProceduresGivenNoHeroAnswerNeutrallyAndLogOnce)
             {"Kaelor_fn_SetWeaponActivation", [&] { Kaelor_fn_SetWeaponActivation(o, -1, 1); return true; }},
             {"Kaelor_SetupZde", [&] { Kaelor_SetupZde(o, 1); return true; }},
             {"Kaelor_fnv_SaveStateToFactory",
-             [&] { Kaelor_fnv_SaveStateToFactory(o); return pending::Calls().empty() && !AI_gi_NbFactoryRecords; }},
+             [&] { Kaelor_fnv_SaveStateToFactory(o); return !AI_gi_NbFactoryRecords; }},
         };
         for (const auto& c : cases) EXPECT_TRUE(c.run()) << c.name << (o ? " on a non-hero" : " on null");
         ERR_CloseLog();

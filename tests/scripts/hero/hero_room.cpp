@@ -17,7 +17,6 @@
 #include "ai/functions/AIFtime.h"
 #include "contentkit/TrapWriter.h"
 #include "scripts/encounters/objects/BoxVars.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 

@@ -31,7 +31,6 @@
 #include "sdk/MATHs/MATHmatrix.h"
 #include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroStage.h"
 #include "scripts/support/HeroWorld.h"
@@ -110,7 +109,6 @@ Room Make(const std::map<uint32_t, uint32_t>& words, std::vector<HeroWorld::Room
     for (const auto& o : others) r.w->wordObjects.push_back(o);
     r.w->Load();
     r.Frames(2);
-    pending::Clear();
     return r;
 }
 

@@ -34,7 +34,6 @@
 #include "modifier/MDFstrands.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/hero/HeroCommon.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ModifierTypes.h"

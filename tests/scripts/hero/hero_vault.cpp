@@ -17,7 +17,6 @@
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "scripts/hero/HeroGround.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/enemies/soldier/VeshManVars.h"

@@ -18,7 +18,6 @@
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFview.h"
 #include "engine/OBJects/OBJgameobject.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 #include "scripts/support/ViewCamera.h"

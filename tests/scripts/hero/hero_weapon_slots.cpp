@@ -8,7 +8,6 @@
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFobjflags.h"
 #include "engine/OBJects/OBJgameobject.h"
-#include "scripts/hero/HeroPending.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/support/HeroWorld.h"
 

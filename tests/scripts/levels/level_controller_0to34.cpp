@@ -21,7 +21,6 @@
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
 #include "scripts/levels/LVLcontroller0to34.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
 #include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"

@@ -27,7 +27,6 @@
 #include "scripts/hero/HeroVars.h"
 #include "scripts/levels/LVLcontroller2500.h"
 #include "scripts/objects/IOManagerProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
 #include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"

@@ -27,7 +27,6 @@
 #include "scripts/levels/LVLcontrollersLate.h"
 #include "scripts/levels/LVLprotocol.h"
 #include "scripts/objects/IOManagerProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/Sound/SNDinterface.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"

@@ -24,7 +24,6 @@
 #include "scripts/levels/LVLuniverseWords.h"
 #include "scripts/support/EnemyWorld.h"
 #include "scripts/support/FlowGlobal.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"

@@ -25,7 +25,6 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/levels/LVLteleportPuzzle.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"

@@ -28,7 +28,6 @@
 #include "pc/TIMframe.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/levels/LVLprops.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/PulseManager.h"
 #include "sdk/ARRays/ARRtable.h"
 
@@ -420,7 +419,6 @@ struct Commands : Manager
         second = w.markers[0].object;
         AI_EvalFunc_OBJSetPos_C(second, &kSecondAt);
         AI_EvalFunc_OBJSetSight_C(second, &kSecondSight);
-        scr::pending::Clear();
     }
     ~Commands()
     {

@@ -35,7 +35,6 @@
 #include "scripts/support/FlowParticles.h"
 #include "sdk/ARRays/ARRtable.h"
 #include "engine/WORld/WORworld.h"
-#include "scripts/pending/SCRpending.h"
 
 namespace box_test
 {
@@ -575,13 +574,13 @@ TEST(Box, APhysicsBoxLandingInWaterMakesOneSplashAndOnGroundFourDustBursts)
         OBJ_tdst_GameObject* templ = w.e.world.wordObjects.at(splashAt).object;
         ASSERT_NE(templ, nullptr);
         w.Frame();
-        scr::pending::Clear();
+        flowtest::ClearParticles();
         const std::vector<int32_t> states = PushedOffTheEdge(w, box, 300);
         ASSERT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << water << ": tipped, fell, landed";
         const V at = enemy::PosOf(box);
         const std::vector<OBJ_tdst_GameObject*> copies = CopiesOf(templ);
-        std::vector<const scr::pending::Call*> bursts;
-        for (const scr::pending::Call& c : flowtest::ParticleCalls())
+        std::vector<const flowtest::Call*> bursts;
+        for (const flowtest::Call& c : flowtest::ParticleCalls())
             if (c.name == "Global_fn_GenerateFootStepParticles") bursts.push_back(&c);
         if (water)
         {
@@ -601,7 +600,7 @@ TEST(Box, APhysicsBoxLandingInWaterMakesOneSplashAndOnGroundFourDustBursts)
         {
             EXPECT_TRUE(copies.empty());
             ASSERT_EQ(bursts.size(), 4u);
-            for (const scr::pending::Call* c : bursts)
+            for (const flowtest::Call* c : bursts)
             {
                 EXPECT_EQ(c->args[1], 0.0) << "particle type";
                 EXPECT_EQ(c->args[2], 1.0) << "value";

@@ -19,14 +19,12 @@
 #include "contentkit/TrapWriter.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/objects/IOManagerVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/ObjectsWorld.h"
 
 namespace grab_search_test
 {
 using objectstest::ObjectsWorld;
 using V = MATH_tdst_Vector;
-namespace pending = scr::pending;
 
 constexpr uint32_t kEdge = 0x100100, kGrip = 0x80, kOther = 0x200;
 constexpr uint32_t kPlainModel = 0x3d6b0130u, kBoxModel = 0xb6002471u;
@@ -61,7 +59,6 @@ struct Grab
             w.e.world.room.push_back(box);
         }
         w.Load();
-        pending::Clear();
     }
     OBJ_tdst_GameObject* Owner(size_t i) const { return w.e.world.room.at(i + 1).object; }
     OBJ_tdst_GameObject* Find() { return IO_Manager_fno_FindGrabObject(w.io, w.e.world.hero, kOffset); }

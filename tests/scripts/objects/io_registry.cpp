@@ -25,7 +25,6 @@
 #include "scripts/encounters/objects/BreakableProcs.h"
 #include "scripts/objects/IOManagerProcs.h"
 #include "scripts/objects/IOtrace.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/ObjectsWorld.h"
 
 namespace io_registry_test
@@ -33,7 +32,6 @@ namespace io_registry_test
 using namespace objects::io;
 using objectstest::ObjectsWorld;
 using V = MATH_tdst_Vector;
-namespace pending = scr::pending;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -46,7 +44,6 @@ struct Registry
         for (const V& p : at) w.AddObject(p);
         if (dress) dress(w);
         w.Load();
-        pending::Clear();
     }
     OBJ_tdst_GameObject* M() const { return w.io; }
     OBJ_tdst_GameObject* O(size_t i) const { return w.Object(i); }
@@ -236,27 +233,24 @@ TEST(IoRegistry, AskListenersTakesTheFirstControllerThatSaysYes)
         const char* name;
         std::vector<Listener> listeners;
         int32_t answer;
-        size_t asked;  ///< controller queries made
     } cases[] = {
-        {"none", {}, 0, 0},
-        {"a plain listener with the bit says nothing", {{kPlain, {{36, 1u << 27}}}}, 0, 0},
-        // Each of the six answers by its own procedure; nothing is recorded.
-        {"bit 27 of word 36", {{0x640005eeu, {{36, 1u << 27}}}}, 1, 0},
-        {"bit 22 of word 24", {{0x64000818u, {{24, 1u << 22}}}}, 1, 0},
-        {"bit 21 of word 48", {{0x6400076du, {{48, 0x200000u}}}}, 1, 0},
-        {"6100's return-pending bit (bit 1 of word 24), by its own procedure", {{0x8a000292u, {{24, 2u}}}}, 1, 0},
-        {"other bits say no", {{0x640005eeu, {{36, ~(1u << 27)}}}, {0x8a000292u, {{24, ~2u}}}}, 0, 0},
+        {"none", {}, 0},
+        {"a plain listener with the bit says nothing", {{kPlain, {{36, 1u << 27}}}}, 0},
+        // Each of the six answers by its own procedure.
+        {"bit 27 of word 36", {{0x640005eeu, {{36, 1u << 27}}}}, 1},
+        {"bit 22 of word 24", {{0x64000818u, {{24, 1u << 22}}}}, 1},
+        {"bit 21 of word 48", {{0x6400076du, {{48, 0x200000u}}}}, 1},
+        {"6100's return-pending bit (bit 1 of word 24), by its own procedure", {{0x8a000292u, {{24, 2u}}}}, 1},
+        {"other bits say no", {{0x640005eeu, {{36, ~(1u << 27)}}}, {0x8a000292u, {{24, ~2u}}}}, 0},
         {"3500 and 5100 say no with other bits set",
          {{0x8a000006u, {{24, ~0u}}}, {0x640014dau, {{24, ~0u}, {20, ~(3u << 12)}}}},
-         0,
          0},
-        {"5100: bit 12 of word 20", {{0x640014dau, {{20, 1u << 12}}}}, 1, 0},
-        {"5100: bit 13 of word 20", {{0x640014dau, {{20, 1u << 13}}}}, 1, 0},
-        {"3500's return-pending bit (bit 2 of word 16)", {{0x8a000006u, {{16, 4u}}}}, 1, 0},
+        {"5100: bit 12 of word 20", {{0x640014dau, {{20, 1u << 12}}}}, 1},
+        {"5100: bit 13 of word 20", {{0x640014dau, {{20, 1u << 13}}}}, 1},
+        {"3500's return-pending bit (bit 2 of word 16)", {{0x8a000006u, {{16, 4u}}}}, 1},
         {"the first yes ends the scan",
          {{kPlain, {}}, {0x64000818u, {{24, 1u << 22}}}, {0x640014dau, {{24, ~0u}}}},
-         1,
-         0},
+         1},
     };
     for (const Case& c : cases)
     {
@@ -267,7 +261,6 @@ TEST(IoRegistry, AskListenersTakesTheFirstControllerThatSaysYes)
         int32_t out = -1;
         IO_Manager_fnb_AskListeners(r.M(), &out);
         EXPECT_EQ(out, c.answer) << c.name;
-        EXPECT_EQ(pending::CountOf("LevelListener_fnb_QueryState"), c.asked) << c.name;
     }
 }
 

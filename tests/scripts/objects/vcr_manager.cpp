@@ -24,7 +24,6 @@
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
 #include "scripts/hero/HeroVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/flow/FLWinterface.h"
 #include "scripts/hero/hero_tone_bank.h"
 #include "scripts/support/InterfaceLog.h"
@@ -34,7 +33,6 @@ namespace vcr_manager_test
 {
 using namespace encounters::vcr;
 using objectstest::ObjectsWorld;
-namespace pending = scr::pending;
 
 constexpr float kFrame = herotest::kFrame;
 constexpr int32_t kRewindAction = 4, kAtRest = 0x4000;
@@ -52,7 +50,6 @@ struct Rewind
         // The hero's start opens a window of 0.25 s: recorded time counts after it.
         for (int i = 0; i < 30; ++i) w.Frame();
         if (recorded > 0.0f) w.Record(recorded);
-        pending::Clear();
     }
     OBJ_tdst_GameObject* M() const { return w.vcr; }
     Vars V() const { return w.Vcr(); }
@@ -233,7 +230,6 @@ TEST(VcrRewind, AStartTheRecorderWouldRefuseAnswersNoAndChangesNothing)
         const int32_t effect = r.V().Get(mi_EffectId), state = r.w.Recorder().GetState();
         const uint32_t slot = r.Slot(2);
         const bool atRest = r.AtRest();
-        pending::Clear();
         EXPECT_EQ(r.Start(1, 3.0f), 0) << c.name;
         EXPECT_EQ(r.V().Get(mf_RewindSpeed), speed) << c.name;
         EXPECT_EQ(r.V().Get(mf_RewindStartTime), started) << c.name;

@@ -1,31 +1,27 @@
 #include "scripts/support/FlowParticles.h"
 
+#include "ai/AIhandles.h"
 #include "scripts/flow/FLWprocs.h"
 
 namespace flowtest
 {
 namespace
 {
-std::vector<scr::pending::Call> g_Calls;
+std::vector<Call> g_Calls;
 
 void Seen(OBJ_tdst_GameObject* global, int32_t kind, int32_t material, const MATH_tdst_Vector& pos,
           const MATH_tdst_Vector& normal)
 {
     g_Calls.push_back({"Global_fn_GenerateFootStepParticles",
-                       {scr::pending::Ref(global), double(kind), double(material), pos.x, pos.y, pos.z, normal.x,
-                        normal.y, normal.z}});
-}
-
-void Forget()
-{
-    g_Calls.clear();
+                       {global ? double(AI_ObjectToValue(global)) : 0.0, double(kind), double(material), pos.x, pos.y,
+                        pos.z, normal.x, normal.y, normal.z}});
 }
 
 /// Installed with the test program: every world's requests are seen.
-const bool g_Installed = (flow::g_FlowTrace.pfn_Particles = &Seen, scr::pending::OnClear(&Forget), true);
+const bool g_Installed = (flow::g_FlowTrace.pfn_Particles = &Seen, true);
 }  // namespace
 
-const std::vector<scr::pending::Call>& ParticleCalls()
+const std::vector<Call>& ParticleCalls()
 {
     (void)g_Installed;
     return g_Calls;
@@ -36,8 +32,14 @@ size_t ParticleCount()
     return ParticleCalls().size();
 }
 
-const scr::pending::Call* LastParticles()
+const Call* LastParticles()
 {
     return ParticleCalls().empty() ? nullptr : &g_Calls.back();
+}
+
+void ClearParticles()
+{
+    (void)g_Installed;
+    g_Calls.clear();
 }
 }  // namespace flowtest

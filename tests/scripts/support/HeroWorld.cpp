@@ -34,7 +34,6 @@
 #include "engine/WORld/WORsuper.h"
 #include "engine/WORld/WORworld.h"
 #include "gfx/PGENgenerator.h"
-#include "scripts/hero/HeroPending.h"
 #include "sdk/BigTestSupport.h"
 #include "sdk/BIGfiles/LOAding/LOAresolve.h"
 #include "pc/TIMframe.h"
@@ -119,7 +118,6 @@ HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
     MATH_Init();
     kootest::AIPrepare();
     AI_BuildCompiledFunctions();
-    hero::pending::Clear();
     AI_Factory_FreeAll(true);
     ENG_gpst_TimeRecorder = &recorder;
     LOA_InitAddressTables();

@@ -1,11 +1,10 @@
 #pragma once
-// The sound of a level test: a loopback output with an empty start bank, the
-// stand-ins' record cleared, and the voice lines queued while the test runs.
+// The sound of a level test: a loopback output with an empty start bank, and
+// the voice lines queued while the test runs.
 
 #include <filesystem>
 
 #include "engine/Sound/SNDinterface.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"
 #include "support/Skip.h"
@@ -21,7 +20,6 @@ protected:
         WriteStartBank(contentkit::SoundBank{});
         if (!StartSound()) KOO_SKIP_OR_FAIL_IN_CI() << "the loopback extension is missing";
         ASSERT_TRUE(SND_IsSoundOn());
-        scr::pending::Clear();
     }
     VoiceLog log;
 };

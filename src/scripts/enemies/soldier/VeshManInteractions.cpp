@@ -69,12 +69,13 @@ bool Finishable(const Vars& v)
     return v.Get(i_TimePulseCount) > 0 || !(v.Get(i_CombatOptions) & kGrabGuard) || v.Get(i_ReactionKind) != 0;
 }
 
-/// The camera's last-kill view when the spawner has one actor left to make.
-void LastActorView(const Vars& v)
+/// Forces the camera's next combat shot when the spawner has one actor left
+/// to make.
+void ForceLastActorShot(const Vars& v)
 {
     OBJ_tdst_GameObject* spawner = v.Object(o_Spawner);
     if (spawner && Spawner_fni_GetRemainingCount(spawner) == 1)
-        if (OBJ_tdst_GameObject* camera = CameraObject()) Camera_fnv_RequestLastKillView(camera);
+        if (OBJ_tdst_GameObject* camera = CameraObject()) Camera_fnv_ForceShot(camera);
 }
 
 /// The desintegration's frame taken from the hero's reference object.
@@ -149,7 +150,7 @@ int32_t Retrieve(OBJ_tdst_GameObject* self, Vars& v)
     const bool taken = (Desintegrates(v) && v.Get(i_ReactionKind) == 2) ||
                        (v.Get(i_BehaviorClass) == 256 && !v.Get(b_Frozen));
     if (!taken) return 0;
-    LastActorView(v);
+    ForceLastActorShot(v);
     v.Set(i_StateFlags, v.Get(i_StateFlags) | kHeld);
     return 1;
 }
@@ -179,7 +180,7 @@ int32_t RetrieveStanding(OBJ_tdst_GameObject* self, Vars& v, OBJ_tdst_GameObject
         if (v.Get(b_HasDesintegration)) AI_EvalFunc_MDF28SetParam_C(v.Object(o_HeadBone), 0, 0, 0.75f);
         WeaponsOff(self);
         VeshMan_fnv_StartAction96(self);
-        LastActorView(v);
+        ForceLastActorShot(v);
         return 1;
     }
     v.Set(i_HurtDirection, 5);

@@ -97,7 +97,7 @@ void PrepareCut(OBJ_tdst_GameObject* self, Vars& v, OBJ_tdst_GameObject* partner
     if (spawner && Spawner_fni_GetRemainingCount(spawner) == 1)
     {
         if (OBJ_tdst_GameObject* camera = CameraObject())
-            Camera_fnv_RequestLastKillView(camera);
+            Camera_fnv_ForceShot(camera);
         else
             ReportMissing("VeshMan_Trk_Slice", kCameraKey);
     }

@@ -16,7 +16,6 @@
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
 
 namespace attack_turns_test
@@ -48,7 +47,6 @@ struct Ring
             MatrixLayout(w.fightManager, w.world.hero, a, 63);
             slots.push_back(w.Fight().Get(i_SlotIndex));
         }
-        scr::pending::Clear();
     }
     OBJ_tdst_GameObject* M() const { return w.fightManager; }
     OBJ_tdst_GameObject* Hero() const { return w.world.hero; }

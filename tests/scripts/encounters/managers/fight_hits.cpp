@@ -17,7 +17,6 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/hero/HeroFightManager.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/CompanionWorld.h"
 #include "scripts/support/EnemyWorld.h"
 
@@ -214,7 +213,6 @@ struct Layout
         w.Frame();
         w.Run(1.5f);  // the ring probed
         for (OBJ_tdst_GameObject* a : w.actors) MatrixLayout(w.fightManager, w.world.hero, a, 63);
-        scr::pending::Clear();
     }
     EnemyWorld w;
 };

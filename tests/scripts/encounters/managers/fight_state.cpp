@@ -22,14 +22,12 @@
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/flow/FLWprocs.h"
 #include "scripts/hero/HeroProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
 
 namespace fight_state_test
 {
 using namespace encounters::fight;
 using enemytest::EnemyWorld;
-namespace pending = scr::pending;
 
 constexpr uint32_t kEngage = 0x3d17f101u;
 constexpr int32_t kEngageEvent = 10;
@@ -46,7 +44,6 @@ struct Fight
         if (dress) dress(w);
         w.Load();
         w.Start();
-        pending::Clear();
     }
     OBJ_tdst_GameObject* M() const { return w.fightManager; }
     Vars V() const { return w.Fight(); }

@@ -16,7 +16,6 @@
 #include "engine/VIDeo/VIDEO.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/flow/FLWsavepoint.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/EncounterWorld.h"
 
 namespace vision_test
@@ -24,7 +23,6 @@ namespace vision_test
 using namespace encounters::vision;
 using encountertest::EncounterWorld;
 using encountertest::V;
-namespace pending = scr::pending;
 
 constexpr uint32_t kMenusModelKey = 0x3d1c0033u;
 constexpr uint32_t kPieceModelKey = 0x3d1c0031u, kPathModelKey = 0x3200026eu, kPathObjectKey = 0x3d1c0032u,
@@ -150,7 +148,6 @@ TEST(VeshVision, AScriptedPathsStartGoesToTheMovieAndTheSaveBox)
         });
         // The Global has no request pending.
         enemy::SetWordOf(s.w.e.global, 560, -1);
-        pending::Clear();
         AI_tdst_Message start{};
         start.l_Id = 110;
         start.ul_Sender = enemy::RefOf(s.w.e.world.Other(kPathObjectKey));
@@ -194,7 +191,6 @@ TEST(VeshVision, WithTheFirstVisitFlagTheFirstVisitRunsAfterPathZeroAndLaterVisi
             0, 4);
         // The Global has no request pending.
         enemy::SetWordOf(s.w.e.global, 560, -1);
-        pending::Clear();
         const auto visit = [&] {
             AI_tdst_Message start{};
             start.l_Id = 110;

@@ -26,7 +26,6 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/EnemyWorld.h"
 #include "../soldier/SoldierScene.h"
@@ -35,7 +34,6 @@ namespace actor_manager_test
 {
 using namespace enemy::actors;
 using enemytest::EnemyWorld;
-namespace pending = scr::pending;
 
 constexpr float kPi = 3.1415927f;
 const MATH_tdst_Vector kAhead{0, -1, 0};  // the hero's sight
@@ -61,7 +59,6 @@ struct Actors
         if (!soldiers.empty()) w.Start();
         w.Frame();
         for (OBJ_tdst_GameObject* s : w.soldiers) Actor_Manager_fnv_RemoveActor(M(), 1, s);
-        pending::Clear();
     }
     OBJ_tdst_GameObject* M() const { return w.actorManagerObject; }
     OBJ_tdst_GameObject* A(size_t i) const
@@ -291,7 +288,6 @@ TEST(ActorManagerServices, RepulsionSparesExactBoundsTheExcludedAndThePlayers)
     Actor_Manager_fnv_RemoveActor(w.actorManagerObject, 1, w.Soldier(4));
     Actor_Manager_fnv_AddActor(w.actorManagerObject, 0, w.Soldier(4));
     Actor_Manager_fnv_AddActor(w.actorManagerObject, 1, w.actors[0]);
-    pending::Clear();
     const MATH_tdst_Vector point{0, 0, 0};
     Actor_Manager_fn_Repulse_At(w.actorManagerObject, w.Soldier(3), point, 1.3f, 0.1f, 100.0f, -3, 3);
     // The repulsion's push (0.1 s at 100) on soldier 0 only: not at the

@@ -17,7 +17,6 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/birds/ObjectParam.h"
 #include "scripts/enemies/birds/VeshBirdProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "BirdScene.h"
 
@@ -88,7 +87,6 @@ TEST(BirdHurt, DeathsByAttackTypeAndContent)
         BirdScene s;
         s.AddBird(kAt, [&](contentkit::EnemyModel& m) { m.Set(b_DissolveOnDeath, c.dissolve); });
         s.Load();
-        scr::pending::Clear();
         s.Hurt(0, Word(1, c.type, 4), 100.0f);
         s.w.Frame();
         EXPECT_EQ(s.Bv().Get(f_Life), 0.0f);

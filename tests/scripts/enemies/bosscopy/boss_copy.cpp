@@ -13,7 +13,6 @@
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
-#include "scripts/pending/SCRpending.h"
 
 namespace bosscopy_test
 {
@@ -21,7 +20,6 @@ using namespace enemy::bosscopy;
 using bosstest::Hurt;
 using bosstest::Scene;
 using bosstest::V;
-namespace pending = scr::pending;
 
 constexpr uint32_t kPerception = 0x7000048au, kMessages = 0x70000457u, kDispatcher = 0x7000046eu;
 
@@ -34,7 +32,6 @@ TEST(BossCopyStart, RegistersWithTheManagersAndFightsFromItsInitialisation)
 {
     for (bool manager : {false, true})
     {
-        pending::Clear();
         Scene s({{0, 6, 0}, {2, 6, 0}}, manager);
         for (size_t i = 0; i < 2; ++i)
         {
@@ -126,7 +123,6 @@ int32_t Take(Scene& s, const AI_tdst_Message& m)
 
 TEST(BossCopyHurt, HitsLowerTheLifeALethalOneHoldsItAtOneAndTheNextKills)
 {
-    pending::Clear();
     Scene s({{0, 6, 0}}, false, {}, {}, {}, [](enemytest::EnemyWorld& w) { objectstest::AddManagers(w.world); });
     s.w.Frame();
     OBJ_tdst_GameObject* hero = s.w.world.hero;

@@ -19,7 +19,6 @@
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/hero/HeroFightManager.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/EnemyWorld.h"
 
@@ -28,7 +27,6 @@ namespace attack_layouts_test
 using namespace encounters::fight;
 using enemytest::EnemyWorld;
 using enemytest::V;
-namespace pending = scr::pending;
 
 /// 12 x 12 free cells round the origin, one row changed.
 std::vector<std::string> Room(int row = -1, const std::string& cells = "")
@@ -54,7 +52,6 @@ struct Layout
         w.Frame();
         fm = w.fightManager;
         target = w.world.hero;
-        pending::Clear();
     }
     int32_t Add(OBJ_tdst_GameObject* target)
     {

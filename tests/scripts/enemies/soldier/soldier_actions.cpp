@@ -15,7 +15,6 @@
 #include "ai/functions/AIFmessage.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
 #include "SoldierScene.h"
 
@@ -23,7 +22,6 @@ namespace soldier_actions_test
 {
 using namespace enemy::soldier;
 using enemytest::EnemyWorld;
-namespace pending = scr::pending;
 
 constexpr int32_t kForce = int32_t(0x80000000u);
 constexpr uint32_t kEngage = 0x3d17f001u;
@@ -44,7 +42,6 @@ struct Soldier
         w.Load();
         if (fightOn) Fight_Manager_fnv_StartFight(w.fightManager);
         w.Start();
-        pending::Clear();
     }
     OBJ_tdst_GameObject* O() const { return w.Soldier(0); }
     Vars V() const { return w.S(0); }

@@ -22,7 +22,6 @@
 #include "scripts/enemies/soldier/VeshManDecide.h"
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "SoldierScene.h"
 #include "../climbers/KomodoScene.h"
@@ -32,7 +31,6 @@ namespace soldier_attack_test
 {
 using namespace enemy::soldier;
 using namespace soldiertest;
-namespace pending = scr::pending;
 using enemytest::LogCapture;
 
 /// The attack word as the hurt handling expects it, written apart from the
@@ -118,10 +116,7 @@ struct Attacker
         }
         VeshMan_fnv_SetTarget(S(), w.world.hero);
         w.Frame();
-        pending::Clear();
     }
-    /// The scripted answers go with the case (later tests must not see them).
-    ~Attacker() { pending::Clear(); }
     OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
     OBJ_tdst_GameObject* Rival() const { return w.Soldier(1); }
     Vars V() const { return w.S(0); }
@@ -296,9 +291,7 @@ struct Sweep
         w.Frame();
         VeshMan_fnv_StartRegisteredAction(S(), 140, 1, 1);
         w.Frame();
-        pending::Clear();
     }
-    ~Sweep() { pending::Clear(); }
     OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
     OBJ_tdst_GameObject* Blade() const { return w.others[0]; }
     /// The blade from y0 to y1 along x = -1.
@@ -606,7 +599,6 @@ TEST(VeshManBestAction, AGuardChoiceOfTheStanceWithoutItInTheIdleSlotsFindsNoEnt
         EXPECT_EQ(best, stanceIdle ? Entry(s, 16) : -1) << stanceIdle;
         EXPECT_EQ(log.Count("Action was not registered as a valid action"), stanceIdle ? 0u : 1u) << stanceIdle;
         EXPECT_EQ(log.Count("AI Error: Undefine Action needed"), stanceIdle ? 0u : 1u) << stanceIdle;
-        pending::Clear();
     }
 }
 

@@ -11,14 +11,12 @@
 #include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFgrid.h"
 #include "ai/functions/AIFmessage.h"
-#include "scripts/pending/SCRpending.h"
 #include "SoldierScene.h"
 
 namespace soldier_cells_test
 {
 using namespace enemy::soldier;
 using namespace soldiertest;
-namespace pending = scr::pending;
 
 TEST(VeshManCells, ASoldierInAWallCellIsPushedJustPastTheEdgeOnItsSide)
 {
@@ -123,7 +121,6 @@ struct Edge
         Spawn(w, 0, w.world.caster, w.Node(net, 0));
         AI_TriggerEvent(w.Soldier(0), kSetEvent);
         VeshMan_fnv_SetTarget(w.Soldier(0), w.world.hero);
-        pending::Clear();
     }
     EnemyWorld w;
 };

@@ -12,14 +12,12 @@
 #include "pc/TIMframe.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
-#include "scripts/pending/SCRpending.h"
 #include "SoldierScene.h"
 
 namespace soldier_choice_test
 {
 using namespace enemy::soldier;
 using namespace soldiertest;
-namespace pending = scr::pending;
 
 constexpr int32_t kForce = int32_t(0x80000000u);
 
@@ -36,7 +34,6 @@ struct Walker
         w.Start();
         AI_TriggerEvent(S(), kSetEvent);
         VeshMan_fnv_SetNetNode(S(), w.Node(net, 0), w.Node(net, 1));
-        pending::Clear();
     }
     int32_t Choose(V destination, bool target)
     {

@@ -37,7 +37,6 @@
 #include "sdk/MATHs/MATHvector.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/FlowParticles.h"
 #include "SoldierScene.h"
@@ -47,7 +46,6 @@ namespace soldier_effects_test
 {
 using namespace enemy::soldier;
 using namespace soldiertest;
-namespace pending = scr::pending;
 using enemytest::LogCapture;
 
 /// A skeleton reaching bone 64.
@@ -119,7 +117,6 @@ struct Scene
         VeshMan_fnv_SetTarget(S(), w.world.hero);
         w.Frame();
     }
-    ~Scene() { pending::Clear(); }
     OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
     /// The head bone the soldier's start took from its skeleton.
     OBJ_tdst_GameObject* Head() const { return V().Object(o_HeadBone); }
@@ -652,10 +649,10 @@ TEST(VeshManVisuals, ThePulseDarkensTheScreenToAHalfAt0Point1AndClearsBy0Point15
 }
 
 /// The landing bursts recorded for the Global's footstep particles.
-std::vector<pending::Call> Bursts()
+std::vector<flowtest::Call> Bursts()
 {
-    std::vector<pending::Call> out;
-    for (const pending::Call& c : flowtest::ParticleCalls())
+    std::vector<flowtest::Call> out;
+    for (const flowtest::Call& c : flowtest::ParticleCalls())
         if (c.name == "Global_fn_GenerateFootStepParticles") out.push_back(c);
     return out;
 }
@@ -678,16 +675,16 @@ TEST(VeshManVisuals, ALandingScattersBurstsByItsStrengthWithinItsRadius)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.a << " " << c.b);
-        pending::Clear();
+        flowtest::ClearParticles();
         VeshMan_fnv_EmitLandingParticles(s.S(), c.a, c.b);
-        const std::vector<pending::Call> bursts = Bursts();
+        const std::vector<flowtest::Call> bursts = Bursts();
         ASSERT_EQ(bursts.size(), 1 + c.extra);
         // The first at the soldier's feet; all type 0, the normal down.
-        EXPECT_EQ(bursts[0].args[0], pending::Ref(s.w.global));
+        EXPECT_EQ(bursts[0].args[0], double(AI_ObjectToValue(s.w.global)));
         EXPECT_FLOAT_EQ(float(bursts[0].args[3]), at.x);
         EXPECT_FLOAT_EQ(float(bursts[0].args[4]), at.y);
         float spread = 0.0f;
-        for (const pending::Call& b : bursts)
+        for (const flowtest::Call& b : bursts)
         {
             EXPECT_EQ(b.args[1], 0.0);
             EXPECT_EQ(b.args[2], bursts[0].args[2]) << "the ground's material";
@@ -705,7 +702,7 @@ TEST(VeshManVisuals, ALandingScattersBurstsByItsStrengthWithinItsRadius)
     // Off the ground, no burst.
     Move(s.S(), {at.x, at.y, at.z + 3.0f});
     s.w.Frame();
-    pending::Clear();
+    flowtest::ClearParticles();
     VeshMan_fnv_EmitLandingParticles(s.S(), 6.0f, 1.0f);
     EXPECT_TRUE(Bursts().empty());
 }
@@ -723,7 +720,7 @@ TEST(VeshManVisuals, WithoutTheGlobalOrTheCameraThePulseAndParticlesAreLeftOutAn
     EndCinematic(w, 0);
     w.Run(0.5f);
     ASSERT_TRUE(AI_EvalFunc_COLReportExists_C(w.Soldier(0), 64));
-    pending::Clear();
+    flowtest::ClearParticles();
     for (int i = 0; i < 3; ++i)
     {
         VeshMan_fnv_EmitLandingParticles(w.Soldier(0), 6.0f, 1.0f);
@@ -734,7 +731,7 @@ TEST(VeshManVisuals, WithoutTheGlobalOrTheCameraThePulseAndParticlesAreLeftOutAn
     EXPECT_FALSE(PCPostFXMgr_IsEffectEnabled(17));
     EXPECT_EQ(log.Count("VeshMan_fnv_EmitLandingParticles: no object of key 0x4e000254"), 1u);
     EXPECT_EQ(log.Count("VeshMan_fnv_StartScreenPulse: no object of key 0xcc000403"), 1u);
-    pending::Clear();
+    flowtest::ClearParticles();
 }
 
 TEST(VeshManVisuals, TheRemainingTimeOfTheStepsCountsFromTheTopStart)

@@ -35,13 +35,14 @@
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/encounters/rewind/VCRManagerProcs.h"
+#include "scripts/camera/CAMvars.h"
+#include "scripts/encounters/spawners/SpawnerProcs.h"
 #include "scripts/encounters/spawners/SpawnerVars.h"
 #include "scripts/support/ObjectsWorld.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/soldier/VeshManDeathEffect.h"
 #include "scripts/enemies/soldier/VeshManHurtWord.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "SoldierScene.h"
 
@@ -49,7 +50,6 @@ namespace soldier_hurt_test
 {
 using namespace enemy::soldier;
 using namespace soldiertest;
-namespace pending = scr::pending;
 using enemytest::LogCapture;
 
 /// An attack word of the fields given (kind, source, type, direction, break level).
@@ -134,7 +134,6 @@ struct Soldier
         AI_TriggerEvent(S(), kSetEvent);
         if (link != Link::None) LinkSpawner(w, 0, w.others.at(spawner));
         VeshMan_fnv_SetTarget(S(), w.world.hero);
-        pending::Clear();
     }
     OBJ_tdst_GameObject* S() const { return w.Soldier(0); }
     OBJ_tdst_GameObject* Spawner() const { return V().Object(o_Spawner); }
@@ -918,6 +917,61 @@ TEST(VeshManTracks, TheSliceDirectionByTheBlowAlongOrAcrossTheSight)
     }
 }
 
+// ---------------------------------------------------------------- the spawner's last actor
+
+TEST(VeshManLastActor, ASliceOrAStandingRetrievalForcesTheCamerasNextShotWhenOneActorIsLeft)
+{
+    struct Case
+    {
+        const char* name;
+        bool slice;    ///< the slice's cut, else the fight manager's interaction 7
+        int32_t left;  ///< actors the spawner has left to make
+        int32_t forced;
+    } cases[] = {
+        {"slice, one left", true, 1, 1},
+        {"slice, two left", true, 2, 0},
+        {"retrieval, one left", false, 1, 1},
+        {"retrieval, two left", false, 2, 0},
+    };
+    for (const Case& c : cases)
+    {
+        EnemyWorld w;
+        // The camera at its key, with the camera's variables.
+        herotest::HeroWorld::WordObject camera{0xcc000403u, 0x3d2a0002u, {}};
+        camera.wordCount = uint32_t((sizeof(cam::CameraVars) + 3) / 4);
+        w.world.wordObjects.push_back(camera);
+        const size_t cut = w.AddActor({6, 6, 0}, 1, {{0}, {1}, {2}, {3}});
+        contentkit::EnemyModel content = contentkit::SoldierModel();
+        content.SetKey(o_SliceTemplate, w.ActorKey(cut));
+        content.Set(f_DesintegrateOnDeath, 1.0f);
+        std::vector<contentkit::EnemyAction> actions = enemytest::SoldierActions();
+        actions.insert(actions.end(), {74, 75, 76});
+        w.AddSoldier(content, {1.5f, 0, 0}, actions);
+        const size_t spawner = AddSpawner(w, c.left);
+        w.Load();
+        w.Start();
+        LinkSpawner(w, 0, w.others.at(spawner));
+        ASSERT_EQ(Spawner_fni_GetRemainingCount(w.others.at(spawner)), c.left) << c.name;
+        const cam::CameraVars* vars = AI_VariablesAs<cam::CameraVars>(w.world.Other(0xcc000403u));
+        ASSERT_NE(vars, nullptr);
+        ASSERT_EQ(vars->mb_ForceShot, 0) << c.name;
+        OBJ_tdst_GameObject* s = w.Soldier(0);
+        if (c.slice)
+        {
+            const AI_tdst_Message blow = HurtFrom(w.world.hero, 10.0f, AttackWord(4));
+            VeshMan_fnv_ReadHurtMessage(s, &blow);
+            VeshMan_fnv_StartRegisteredAction(s, 74, 1, 1);
+            w.Frame();
+            ASSERT_NE(w.S(0).Object(o_SlicePartner), nullptr) << c.name << ": the cut-off half is made";
+        }
+        else
+        {
+            ASSERT_EQ(Fight_Manager_fni_DispatchActionInteraction(w.fightManager, w.world.hero, s, 7), 1) << c.name;
+        }
+        EXPECT_EQ(vars->mb_ForceShot, c.forced) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------- death
 
 TEST(VeshManDeath, AnImmediateDeathActsAtOnceAndKeepsTheObjectActive)
@@ -1320,7 +1374,6 @@ TEST(VeshManDeathEffect, AFallThatNeverLandsKillsADesintegratingSoldierAtOnce)
         order.l_Id = 2048;
         order.l_Int1 = 1;
         AI_EvalFunc_MSGSend_C(w.Soldier(0), &order);
-        pending::Clear();
         w.Run(6.9f, 0.1f);
         ASSERT_EQ(w.S(0).Get(b_Dead), 0);
         w.Run(0.3f, 0.1f);

@@ -12,7 +12,6 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
 #include "SoldierScene.h"
 
@@ -20,7 +19,6 @@ namespace soldier_messages_test
 {
 using namespace enemy::soldier;
 using enemytest::EnemyWorld;
-namespace pending = scr::pending;
 
 void SendEvent(OBJ_tdst_GameObject* to, int32_t sub, int32_t value4 = 0, OBJ_tdst_GameObject* second = nullptr)
 {
@@ -41,16 +39,6 @@ AI_tdst_Message Order(int32_t kind, float time)
     return m;
 }
 
-/// The names of the recorded calls among those given, in call order.
-std::vector<std::string> CallsOf(std::initializer_list<const char*> names)
-{
-    std::vector<std::string> out;
-    for (const pending::Call& c : pending::Calls())
-        for (const char* n : names)
-            if (c.name == n) out.push_back(c.name);
-    return out;
-}
-
 struct Soldiers
 {
     explicit Soldiers(std::vector<MATH_tdst_Vector> at = {{0, 0, 0}})
@@ -58,7 +46,6 @@ struct Soldiers
         for (const MATH_tdst_Vector& p : at) w.AddSoldier(contentkit::SoldierModel(), p);
         w.Load();
         w.Start();
-        pending::Clear();
     }
     OBJ_tdst_GameObject* O(size_t i = 0) const { return w.Soldier(i); }
     EnemyWorld w;

@@ -12,7 +12,6 @@
 #include "pc/TIMframe.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/soldier/TalwePathStep.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "SoldierScene.h"
 #include "scripts/support/CompanionWorld.h"
@@ -21,7 +20,6 @@ namespace soldier_navigation_test
 {
 using namespace enemy::soldier;
 using namespace soldiertest;
-namespace pending = scr::pending;
 
 constexpr uint32_t kApproachTrackKey = 0x320007cfu;
 
@@ -41,7 +39,6 @@ struct Way
         w.Start();
         AI_TriggerEvent(S(), kSetEvent);
         if (link) VeshMan_fnv_SetNetNode(S(), w.Node(net, 0), w.Node(net, 1));
-        pending::Clear();
     }
     void PathTo(V d) { VeshMan_fnv_ComputePath(S(), &d); }
     /// The fight manager's path-requested flag.
@@ -253,7 +250,6 @@ TEST(VeshManNavigation, TheSpawnStartTakesItsNodeSpawnerKeyOptionsAndSendsItsOrd
         const size_t net = w.Network({{0, 0, 0}, {3, 0, 0}, {3, 3, 0}}, {{0, 1, 0x05}, {1, 2, 0x05}});
         w.Load();
         w.Start();
-        pending::Clear();
         Spawn(w, 0, w.world.caster, w.Node(net, 0), behaviour, 42);
         const Vars v = w.S(0);
         EXPECT_EQ(AI2C_RefToObject(v.Get(o_NetNode)), w.Node(net, behaviour == 1.0f ? 1 : 0)) << behaviour;
@@ -345,7 +341,6 @@ struct CompanionPath
         w.world.wordObjects.push_back(o);
         w.Load();
         companion = w.world.Other(0x3d1f0001u);
-        pending::Clear();
     }
     static uint32_t Bits(float f)
     {

@@ -6,14 +6,12 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/functions/AIFtime.h"
-#include "scripts/pending/SCRpending.h"
 #include "SoldierScene.h"
 
 namespace soldier_orders_test
 {
 using namespace enemy::soldier;
 using namespace soldiertest;
-namespace pending = scr::pending;
 
 AI_tdst_Message Order(int32_t kind, float time, OBJ_tdst_GameObject* actor = nullptr)
 {
@@ -32,7 +30,6 @@ struct Queue
         w.AddSoldier(content, {0, 2, 0});
         w.Load();
         w.Start();
-        pending::Clear();
     }
     void Post(int32_t kind, float age, OBJ_tdst_GameObject* actor = nullptr)
     {

@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "scripts/pending/SCRpending.h"
 #include "SoldierScene.h"
 
 namespace soldier_sight_test

@@ -19,14 +19,12 @@
 #include "ai/functions/AIFtime.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/support/EnemyWorld.h"
 
 namespace soldier_start_test
 {
 using namespace enemy::soldier;
 using enemytest::EnemyWorld;
-namespace pending = scr::pending;
 
 constexpr uint32_t kEngage = 0x3d17f001u;
 constexpr int32_t kEngageEvent = 10;
@@ -77,7 +75,6 @@ TEST(VeshManStart, AnActorType2IsTaggedOneAndRegistersAsAttackerAndItsRemovalRun
         content.Set(i_ActorType, c.actorType);
         w.AddSoldier(content, {0, 0, 0});
         w.Load();
-        pending::Clear();
         if (c.fightOn) Fight_Manager_fnv_StartFight(w.fightManager);
         w.Start();
         OBJ_tdst_GameObject* s = w.Soldier(0);
@@ -155,7 +152,6 @@ TEST(VeshManFrame, TenSecondsWithoutGroundIsAFallOutUnlessACinematicRuns)
         w.AddSoldier(contentkit::SoldierModel(), {0, 0, 3});
         w.Load();
         w.Start();
-        pending::Clear();
         if (cinematic != 0.0) Global_fnv_CinematicBegin(w.global);
         w.Run(9.9f, 0.1f);
         EXPECT_EQ(w.S(0).Get(b_Dead), 0);

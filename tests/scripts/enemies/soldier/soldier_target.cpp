@@ -13,7 +13,6 @@
 #include "ai/functions/AIFmessage.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/enemies/soldier/VeshManProcs.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/EnemyWorld.h"
 #include "SoldierScene.h"
@@ -24,7 +23,6 @@ using namespace enemy::soldier;
 using enemytest::EnemyWorld;
 using soldiertest::AddSpawner;
 using soldiertest::LinkSpawner;
-namespace pending = scr::pending;
 
 constexpr uint32_t kLayout = 0x3d17f003u;
 constexpr int32_t kLayoutEvent = 12;
@@ -70,7 +68,6 @@ TEST(VeshManTarget, TheSituationReadsAlternatelyAndTheSameTargetKeepsItsPlacemen
     VeshMan_fnv_ClearTarget(s, 0);
     EXPECT_EQ(w.S(0).Get(o_Target), 0u);
     EXPECT_FLOAT_EQ(w.S(0).Get(v_ToTarget).x, 0.0f);
-    EXPECT_EQ(pending::CountOf("Fight_Manager_fnv_LayoutRelease"), 0u) << "the layout flag is off";
 }
 
 TEST(VeshManTarget, TheCombatStatusByEngagementClassFreezeAndTeleport)

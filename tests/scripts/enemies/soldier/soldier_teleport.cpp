@@ -7,14 +7,12 @@
 
 #include <cmath>
 
-#include "scripts/pending/SCRpending.h"
 #include "SoldierScene.h"
 
 namespace soldier_teleport_test
 {
 using namespace enemy::soldier;
 using namespace soldiertest;
-namespace pending = scr::pending;
 
 struct Teleporter
 {
@@ -126,7 +124,6 @@ TEST(VeshManTeleport, TheRequestStartsTheTeleportBehaviourAQuarterSecondLaterWit
         if (!target) VeshMan_fnv_ClearTarget(t.S(), 0);
         VeshMan_fnv_RequestTeleport(t.S());
         EXPECT_EQ(t.w.S(0).Get(b_TeleportRequested), 1);
-        pending::Clear();
         t.w.Run(0.3f);
         EXPECT_EQ(t.w.S(0).Get(b_TeleportRequested), target ? 0 : 1) << target;
         EXPECT_EQ(t.w.S(0).Get(i_Behavior) == Entry(t.S(), 94), target) << "behaviour 94";

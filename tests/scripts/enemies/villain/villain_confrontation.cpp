@@ -18,7 +18,6 @@
 #include "scripts/enemies/villain/MorcadCommon.h"
 #include "scripts/enemies/villain/MorcadProcs.h"
 #include "scripts/enemies/villain/MorcadVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 
 namespace villain_confrontation_test
@@ -26,7 +25,6 @@ namespace villain_confrontation_test
 using namespace enemy::villain;
 using enemytest::kHeroKey;
 namespace copy = enemy::bosscopy;
-namespace pending = scr::pending;
 using Tune = std::function<void(contentkit::EnemyModel&, enemytest::EnemyWorld&)>;
 
 /// Every action the villain plays ends after 10 frames; his idle loops.

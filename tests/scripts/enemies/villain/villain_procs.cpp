@@ -18,14 +18,12 @@
 #include "ai/functions/AIFobjflags.h"
 #include "scripts/enemies/villain/MorcadProcs.h"
 #include "scripts/enemies/villain/MorcadVars.h"
-#include "scripts/pending/SCRpending.h"
 #include "scripts/encounters/EncounterAliases.h"
 
 namespace villain_test
 {
 using namespace enemy::villain;
 using enemytest::kHeroKey;
-namespace pending = scr::pending;
 namespace copy = enemy::bosscopy;
 using Tune = std::function<void(contentkit::EnemyModel&, enemytest::EnemyWorld&)>;
 
@@ -150,7 +148,6 @@ TEST(VillainProcs, TheTauntIsTakenByTheFirstHitOnlyAndOtherObjectsAreRefused)
 
 TEST(VillainProcs, ACopysDeathMarksItBeatenAndRestartsTheFade)
 {
-    pending::Clear();
     VillainScene s(true);
     OBJ_tdst_GameObject* copy = s.w.others.at(1);
     OBJ_tdst_GameObject* hero = s.w.world.hero;
@@ -173,7 +170,6 @@ TEST(VillainProcs, ActivationSwitchesHimAndHisStaffAndLeavesTheManagersOnlyWhile
     for (bool staffed : {true, false})
     {
         SCOPED_TRACE(staffed ? "staffed" : "without a staff");
-        pending::Clear();
         VillainScene s(false, staffed);
         OBJ_tdst_GameObject* villain = s.Villain();
         OBJ_tdst_GameObject* prop = s.w.actors.at(2);
@@ -250,7 +246,6 @@ TEST(VillainEnding, TheBeatenVillainSpeaksPlaysHisEndSignalsTheReceiverAndLeaves
 
 TEST(VillainEnding, DeactivationSwitchesHimOffTakesHimOutOfTheManagersAndEndsHisVulnerability)
 {
-    pending::Clear();
     VillainScene s(false, true, [](contentkit::EnemyModel& m, enemytest::EnemyWorld&) { m.Set(b_Vulnerable, 1); });
     Morcad_fnv_SetActive(s.Villain(), 1);
     const int32_t fighters = Fight_Manager_fni_GetFighterCount(s.w.fightManager);
