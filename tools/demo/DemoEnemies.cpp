@@ -41,6 +41,9 @@ constexpr uint8_t kTurnsInItem = 0x01;
 constexpr uint8_t kFirstWeaponHits = 0x80;
 /// The template's AI stays off, over a restart too: only its copies run.
 constexpr uint32_t kAIOffKept = 0x40000000u;
+/// The template stays out of the display list, over a restart too: it is
+/// neither skinned nor drawn under the floor.
+constexpr uint32_t kHiddenKept = 0x20000000u;
 /// The template waits this far under the floor.
 constexpr float kTemplateDepth = -4.0f;
 constexpr float kHalfWidth = 0.25f, kHalfDepth = 0.18f, kHeight = 1.85f;
@@ -243,7 +246,7 @@ contentkit::Gao TemplateObject()
     FacingTheHero(&g.matrix, kTemplateDepth);
     const float box[6] = {-kHalfWidth, -kHalfDepth, -0.1f, kHalfWidth, kHalfDepth, kHeight};
     std::copy(box, box + 6, g.bv);
-    g.controlFlags |= kAIOffKept;
+    g.controlFlags |= kAIOffKept | kHiddenKept;
     return g;
 }
 }  // namespace

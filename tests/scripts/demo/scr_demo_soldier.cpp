@@ -32,7 +32,9 @@
 #include "demo/DemoNavigation.h"
 #include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/WORld/WORworld.h"
 #include "pc/TIMframe.h"
+#include "sdk/ARRays/ARRlist.h"
 #include "sdk/MATHs/MATHmatrix.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/spawners/SpawnerVars.h"
@@ -251,6 +253,32 @@ TEST_F(ScriptDemoSoldier, AfterAReloadTheSpawnerStartsAgainAndItsNewCopyHasItsBo
     EXPECT_EQ(Count("a bone of the soldier is missing"), 0u) << text;
     EXPECT_EQ(Count("has no action kit"), 0u) << text;
 }
+bool Displayed(const WOR_tdst_World* world, const OBJ_tdst_GameObject* o)
+{
+    for (const ARR_tdst_ListNode* n = world->st_DisplayList.p_Head; n; n = n->p_Next)
+        if (n->p_Value == o) return true;
+    return false;
+}
+
+// The template waits under the floor out of the display list, so it is
+// neither skinned nor drawn, over a reload too; each copy is shown.
+TEST_F(ScriptDemoSoldier, TheTemplateIsNeverDisplayedWhileEachCopyIs)
+{
+    Frames(demo.World(), 2);
+    EXPECT_FALSE(Displayed(demo.World(), shape));
+    EXPECT_FALSE(OBJ_b_IsLinked(shape));
+    HeroComesNear(demo.World(), hero);
+    ASSERT_NE(Child(spawner), nullptr);
+    EXPECT_TRUE(Displayed(demo.World(), Child(spawner)));
+
+    Reload();
+    Frames(demo.World(), 3);
+    EXPECT_FALSE(Displayed(demo.World(), shape)) << "after the reset";
+    EXPECT_FALSE(OBJ_b_IsLinked(shape));
+    ASSERT_NE(Child(spawner), nullptr);
+    EXPECT_TRUE(Displayed(demo.World(), Child(spawner)));
+}
+
 // The hero as the soldier's target: the fight manager aims at the middle of
 // his body (his actor zone's centre, placed by his stance), and a blade swept
 // across him there finds him through the query every weapon asks (the

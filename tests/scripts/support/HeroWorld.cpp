@@ -130,20 +130,9 @@ HeroWorld::HeroWorld(const contentkit::HeroModel& m) : model(m)
 
 HeroWorld::~HeroWorld()
 {
-    std::vector<OBJ_tdst_GameObject*> all{hero, caster};
-    for (const WordObject& o : wordObjects) all.push_back(o.object);
-    for (const RoomBox& b : room) all.push_back(b.object);
-    for (const Marker& m : markers) all.push_back(m.object);
-    all.insert(all.end(), plain.begin(), plain.end());
-    for (OBJ_tdst_GameObject* o : all)
-    {
-        if (!o) continue;
-        WOR_World_DeactivateObject(o, &world);
-        WOR_World_RemoveObject(&world, o);
-        OBJ_GameObject_Remove(o, false);
-    }
-    // What the run made (duplicates, spawned copies) goes with the world, as
-    // it does when the game closes one.
+    // The world closes with its objects in it, as the game closes one: what
+    // the kit loaded, what hangs from it (a skeleton's template bones) and
+    // what the run made (duplicates, spawned copies) go with it.
     const int dynamic = ENG_gb_DynamicLoading;
     ENG_gb_DynamicLoading = 1;
     WOR_World_Close(&world);
@@ -160,25 +149,6 @@ HeroWorld::~HeroWorld()
         WOR_gst_AllWorlds.pst_GlobalAI = nullptr;
         WOR_gst_AllWorlds.uc_PendingChange = m_PendingChange;
     }
-    // The world's objects were taken out of it before its close, so the
-    // close cannot tell what hung from them: loaded objects that only a
-    // reference brought in (a skeleton's template bones) are still live.
-    // What the kit loaded goes with it; one removal at a time, as a removal
-    // may take others along.
-    if (m_LoadedBefore)
-    {
-        std::sort(m_LoadedBefore->begin(), m_LoadedBefore->end());
-        const auto left = [this] {
-            for (OBJ_tdst_GameObject* o : OBJ_LiveLoadedObjects())
-                if (!std::binary_search(m_LoadedBefore->begin(), m_LoadedBefore->end(), o)) return o;
-            return static_cast<OBJ_tdst_GameObject*>(nullptr);
-        };
-        for (size_t n = OBJ_LiveLoadedObjects().size(); n > 0; --n)
-            if (OBJ_tdst_GameObject* o = left())
-                OBJ_GameObject_Remove(o, false);
-            else
-                break;
-    }
     m_Open.reset();
     LOA_ClearAddressTables();
     AI_ResetDestroyedObjects();
@@ -190,7 +160,6 @@ HeroWorld::~HeroWorld()
 
 void HeroWorld::Load()
 {
-    m_LoadedBefore = OBJ_LiveLoadedObjects();
     // A new load, as a world list's: compiled scripts resolve their keys again.
     ++WOR_gul_LoadGeneration;
     if (withGlobal && std::none_of(wordObjects.begin(), wordObjects.end(),

@@ -261,9 +261,6 @@ private:
     int m_PauseCount = 0;
     uint8_t m_PendingChange = 255;  ///< the world set's change mark before the global load
     std::unique_ptr<bigtest::OpenContainer> m_Open;
-    /// The engine's loaded objects live before Load: the end removes those
-    /// that came after and outlived the world's close.
-    std::optional<std::vector<OBJ_tdst_GameObject*>> m_LoadedBefore;
 };
 
 /// The key of the function bound to the hero's track slot 2, 0 for none.
