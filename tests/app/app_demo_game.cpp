@@ -2,14 +2,21 @@
 // second from an empty profile folder and no start list: the boot list
 // plays the boot movies and goes on to the title (the main-menu list),
 // where the front end asks for a profile and shows its main menu; New Game
-// loads the demo list with the hero on his start; he walks into the save
-// point's corner and saves into a new slot; Escape, "Main menu" and Yes
-// return to the title, and Quit and Yes end the game. The next start in the
-// same folder loads that save from the title and finds the hero on the save
-// spot. The flow trace names every change of world list, every boot movie,
-// save and load, the front end every page and answered box, the hero trace
-// numbers the frames and the companion's trace places her beside him (after
-// the load where her record put her, her finished lever order not taken up
+// loads the demo list with the hero on his start; he turns lever L to its
+// limit, which raises door D (the level controller queues its voice line
+// once per game), goes through the doorway into the north room and on east
+// into the save point's trigger and saves into a new slot; Escape, "Main
+// menu" and Yes return to the title, and Quit and Yes end the game. The next
+// start in the same folder loads that save from the title and finds the
+// hero on the save spot by the lever, the door open and the lever at its
+// limit from their records; he turns the lever down and up again, and the
+// door's second notice reaches the controller, which queues no second line
+// (its once-per-game flag came back with the save). The flow trace names
+// every change of world list, every boot movie, save and load, the front
+// end every page and answered box, the hero trace numbers the frames, the
+// interactive-object and level traces follow the lever, the door and the
+// controller, and the companion's trace places her beside him (after the
+// load where her record put her, her finished lever order not taken up
 // again); saved frames show the title, the save box and the room after the
 // load.
 
@@ -18,7 +25,9 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +35,8 @@
 #include "app/support/InputScript.h"
 #include "demo/DemoCompanion.h"
 #include "demo/DemoHero.h"
+#include "demo/DemoLevels.h"
+#include "demo/DemoObjects.h"
 #include "demo/DemoSavePoint.h"
 #include "support/TestSupport.h"
 
@@ -67,8 +78,46 @@ const apptest::TracePoint* HeroFrom(const Log& log, uint32_t frame)
     return at == log.hero.end() ? nullptr : &at->second;
 }
 
-/// The first run: boot movies, profile, title, new game, the walk into the
-/// save point's corner, the save into a new slot, quit to the title, quit.
+/// Keys: W 17, A 30, S 31, D 32; the use button is the right mouse button.
+/// Frames from the walk's start. North to the bar's end, take it, push it
+/// round to its upper limit (the door rises), let go, west along the wall,
+/// round the jamb and through the doorway into the north room, then east
+/// along it into the save point's trigger.
+const char* const kPuzzleWalk =
+    "0 key 17 1\n86 key 17 0\n"
+    "105 mouse 1 1\n"
+    "140 key 17 1\n185 key 32 1\n230 key 17 0\n"
+    "270 key 32 0\n275 mouse 1 0\n"
+    "285 key 30 1\n380 key 30 0\n"
+    "380 key 32 1\n500 key 32 0\n"
+    "520 key 17 1\n565 key 17 0\n";
+/// From the save spot (facing the bar at the lever's upper limit): take
+/// the bar, turn it back to its lower limit (the door closes) and up to
+/// the upper limit again (the door rises and notifies again), let go and
+/// go west along the wall towards the doorway.
+const char* const kLeverDownAndUp =
+    "0 mouse 1 1\n"
+    "30 key 30 1\n75 key 31 1\n120 key 30 0\n165 key 31 0\n"
+    "230 key 17 1\n275 key 32 1\n320 key 17 0\n360 key 32 0\n"
+    "365 mouse 1 0\n"
+    "375 key 30 1\n435 key 30 0\n";
+
+/// The steps' lines with their frames moved on by from; *end is the frame
+/// after the last.
+std::string Shifted(const char* steps, uint32_t from, uint32_t* end)
+{
+    std::istringstream in(steps);
+    std::ostringstream out;
+    uint32_t frame = 0;
+    std::string rest;
+    while (in >> frame && std::getline(in, rest)) out << from + frame << rest << '\n';
+    *end = from + frame + 2;
+    return out.str();
+}
+
+/// The first run: boot movies, profile, title, new game, the lever, the
+/// door and the walk into the save point's trigger, the save into a new
+/// slot, quit to the title, quit.
 struct FirstRun
 {
     uint32_t title, walk, box, pause, quit, frames;
@@ -83,9 +132,11 @@ FirstRun FirstRunInput()
     s.TypeName().Key(apptest::kKeyReturn).Wait(10);
     r.title = s.Frame();
     s.Key(apptest::kKeyReturn).Wait(134);  // New Game
-    // South to the wall, then east along it into the south-east corner.
     r.walk = s.Frame();
-    s.Hold(apptest::kKeyS, 32).Hold(apptest::kKeyD, 68).Wait(54);
+    uint32_t walked = 0;
+    const std::string head = s.Text() + Shifted(kPuzzleWalk, r.walk, &walked);
+    s = Script(walked);
+    s.Wait(60);
     r.box = s.Frame();
     s.Wait(2);
     // The save box: Yes; on the save page down to Save and confirm.
@@ -99,15 +150,16 @@ FirstRun FirstRunInput()
     r.quit = s.Frame();
     s.Key(apptest::kKeyDown, 3).Key(apptest::kKeyReturn).Wait(10).Key(apptest::kKeyLeft).Key(apptest::kKeyReturn);
     r.frames = s.Frame() + 200;
-    r.input = s.Text();
+    r.input = head + s.Text();
     return r;
 }
 
 /// The second run: the profile page, its profile, "Load game" (focused now
-/// that a save exists) and the save's row, loaded; the game then plays on.
+/// that a save exists) and the save's row, loaded; the game then plays on:
+/// the lever turned down and up again.
 struct SecondRun
 {
-    uint32_t load, frames;
+    uint32_t load, lever, frames;
     std::string input;
 };
 
@@ -119,8 +171,11 @@ SecondRun SecondRunInput()
     s.Key(apptest::kKeyReturn).Wait(24);                          // Load game
     r.load = s.Frame();
     s.Key(apptest::kKeyDown).Key(apptest::kKeyReturn);            // the save: Load
-    r.frames = s.Frame() + 300;
-    r.input = s.Text();
+    r.lever = s.Frame() + 150;
+    uint32_t turned = 0;
+    r.input = s.Text() + Shifted(kLeverDownAndUp, r.lever, &turned);
+    // The door rises for 1 s after the turn, then notifies.
+    r.frames = turned + 80;
     return r;
 }
 
@@ -128,7 +183,9 @@ const std::vector<std::pair<std::string, std::string>> kTraces = {{"KOO_START_LI
                                                                   {"KOO_INPUT_SCRIPT", "input.txt"},
                                                                   {"KOO_HERO_TRACE", "1"},
                                                                   {"KOO_COMPANION_TRACE", "1"},
-                                                                  {"KOO_FLOW_TRACE", "1"}};
+                                                                  {"KOO_FLOW_TRACE", "1"},
+                                                                  {"KOO_IO_TRACE", "1"},
+                                                                  {"KOO_LEVEL_TRACE", "1"}};
 
 /// The lines that start with the prefixes, one after the other from index
 /// from on: their indexes; a missing one fails the test.
@@ -178,6 +235,45 @@ CompanionPlace NearestOnTheWay(const std::map<uint32_t, apptest::CompanionPoint>
         if (const float d = std::hypot(q->second.x - p.x, q->second.y - p.y); d < best.distance)
             best = {q->first, d};
     return best;
+}
+
+/// A word change of the interactive-object trace: "io <id> <model> <word>
+/// <before> -> <after>".
+struct WordChange
+{
+    uint32_t frame;
+    double before, after;
+};
+
+/// The changes of the word of objects of the model in the log's lines
+/// [from, to), in order.
+std::vector<WordChange> Changes(const Log& log, const std::string& model, const std::string& word, size_t from,
+                                size_t to)
+{
+    std::vector<WordChange> out;
+    for (size_t i = from; i < to && i < log.lines.size(); ++i)
+    {
+        std::istringstream in(log.lines[i].text);
+        std::string io, id, m, w, arrow;
+        WordChange c{log.lines[i].frame, 0.0, 0.0};
+        if (in >> io >> id >> m >> w >> c.before >> arrow >> c.after && io == "io" && m == model && w == word &&
+            arrow == "->")
+            out.push_back(c);
+    }
+    return out;
+}
+
+/// The level controller's handling of a door notice, and the line it queues
+/// once per game.
+std::string NoticeHandled()
+{
+    char line[64];
+    std::snprintf(line, sizeof(line), "level %08X state 0 action 352", demo::kLevel200Instance);
+    return line;
+}
+std::string LineQueued()
+{
+    return "voice bank " + std::to_string(demo::kLevelBank) + " line " + std::to_string(demo::kLevelLine);
 }
 
 void ExpectCleanLog(const Log& log)
@@ -238,15 +334,43 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     EXPECT_NEAR(start->y, demo::kHeroStart[1], 0.05f);
     EXPECT_NEAR(start->z, demo::kHeroStart[2], 0.05f);
 
-    // The walk ends in the save point's corner: its box asks to save, Yes
+    // The walk ends in the save point's trigger: its box asks to save, Yes
     // opens the save page, its new slot is written and the front end says so.
     const size_t asked = log.Find("Menu page shown: P_SaveConfirmation, focus Yes", newGame);
     ASSERT_TRUE(log.Has(asked)) << log.all;
     EXPECT_GT(log.lines[asked].frame, first.walk);
-    const apptest::TracePoint* corner = HeroFrom(log, log.lines[asked].frame);
-    ASSERT_NE(corner, nullptr);
-    EXPECT_GT(corner->x, demo::kSaveTriggerAt[0] + demo::kSaveTriggerBox[0] - 0.5f) << "the hero in the corner";
-    EXPECT_LT(corner->y, demo::kSaveTriggerAt[1] + demo::kSaveTriggerBox[4] + 0.5f) << "the hero in the corner";
+    const apptest::TracePoint* there = HeroFrom(log, log.lines[asked].frame);
+    ASSERT_NE(there, nullptr);
+    // His box (0.25 across, 0.18 deep, whichever way he faces) meets the trigger's.
+    constexpr float kReach = 0.32f;
+    EXPECT_GT(there->x, demo::kSaveTriggerAt[0] + demo::kSaveTriggerBox[0] - kReach) << "the hero in the trigger";
+    EXPECT_LT(there->x, demo::kSaveTriggerAt[0] + demo::kSaveTriggerBox[3] + kReach) << "the hero in the trigger";
+    EXPECT_GT(there->y, demo::kSaveTriggerAt[1] + demo::kSaveTriggerBox[1] - kReach) << "the hero in the trigger";
+    EXPECT_LT(there->y, demo::kSaveTriggerAt[1] + demo::kSaveTriggerBox[4] + kReach) << "the hero in the trigger";
+
+    // Before it, the puzzle: the lever's turn raises the door from its
+    // place by its full rise and it comes fully open; its notice makes the
+    // controller queue the line once; then the hero goes through the
+    // doorway into the north room.
+    const std::vector<WordChange> rise = Changes(log, "IO_Door", "z", newGame, asked);
+    ASSERT_FALSE(rise.empty()) << "the door never moved\n" << log.all;
+    EXPECT_NEAR(rise.front().before, demo::kDoorAt[2], 1e-3);
+    EXPECT_NEAR(rise.back().after, demo::kDoorAt[2] + demo::kDoorRise, 1e-3);
+    const std::vector<WordChange> doorStates = Changes(log, "IO_Door", "mi_State", newGame, asked);
+    ASSERT_FALSE(doorStates.empty()) << log.all;
+    EXPECT_EQ(doorStates.back().after, 6.0) << "fully open";
+    const size_t handled = log.Find(NoticeHandled(), newGame);
+    ASSERT_TRUE(log.Has(handled)) << log.all;
+    EXPECT_LT(handled, asked);
+    const size_t queued = log.Find(LineQueued(), newGame);
+    ASSERT_TRUE(log.Has(queued)) << log.all;
+    EXPECT_EQ(log.lines[queued].frame, log.lines[handled].frame) << "queued by the notice's handling";
+    EXPECT_FALSE(log.Has(log.Find(LineQueued(), queued + 1))) << "once";
+    bool through = false;
+    for (auto p = log.hero.lower_bound(doorStates.back().frame);
+         p != log.hero.end() && p->first < log.lines[asked].frame; ++p)
+        through = through || p->second.y > 6.3f;
+    EXPECT_TRUE(through) << "the hero in the north room after the door opened";
     const size_t savePage = log.Find("Menu page shown: P_SaveGame, focus SaveList", asked);
     ASSERT_TRUE(log.Has(savePage)) << log.all;
     const size_t saved = log.Find("flow save slot -1 value 1 result 0", savePage);
@@ -322,6 +446,31 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     EXPECT_NEAR(spot->z, demo::kSaveSpot[2], 0.1f);
     EXPECT_FALSE(next.Has(next.Find("Menu page shown: P_SaveConfirmation", level)))
         << "the save point's trigger stays spent in the saved game";
+
+    // The door comes back open and raised and the lever at its upper limit
+    // (flag 8) from their records, before the hero touches the lever.
+    const std::vector<WordChange> loadedDoor = Changes(next, "IO_Door", "mi_State", level, next.lines.size());
+    ASSERT_FALSE(loadedDoor.empty()) << next.all;
+    EXPECT_EQ(loadedDoor.front().after, 6.0) << "open";
+    EXPECT_LT(loadedDoor.front().frame, second.lever);
+    const std::vector<WordChange> loadedRise = Changes(next, "IO_Door", "z", level, next.lines.size());
+    ASSERT_FALSE(loadedRise.empty()) << next.all;
+    EXPECT_NEAR(loadedRise.front().after, demo::kDoorAt[2] + demo::kDoorRise, 1e-3) << "raised";
+    const std::vector<WordChange> lever = Changes(next, "IO_RotatingLever", "mi_Flags", level, next.lines.size());
+    ASSERT_FALSE(lever.empty()) << "the hero took the bar\n" << next.all;
+    EXPECT_GE(lever.front().frame, second.lever);
+    EXPECT_TRUE(int(lever.front().before) & 0x08) << "at its upper limit when taken: " << lever.front().before;
+    // Turned down and up: the door closes and opens again, and its second
+    // notice reaches the controller, which queues nothing: the line's flag
+    // came back with the save.
+    std::vector<double> states;
+    for (const WordChange& c : loadedDoor)
+        if (c.frame >= second.lever && (c.after == 0.0 || c.after == 6.0)) states.push_back(c.after);
+    EXPECT_EQ(states, (std::vector<double>{0.0, 6.0})) << "closed, then open again";
+    const size_t again = next.Find(NoticeHandled(), level);
+    ASSERT_TRUE(next.Has(again)) << "the second notice came\n" << next.all;
+    EXPECT_GE(next.lines[again].frame, second.lever);
+    EXPECT_FALSE(next.Has(next.Find(LineQueued()))) << "no second line\n" << next.all;
     EXPECT_GT(next.hero.rbegin()->first, next.lines[level].frame + 200) << "the game plays on after the load";
     // She comes back with the loaded game and is near him at its end.
     const std::map<uint32_t, apptest::CompanionPoint> herNext = apptest::ReadCompanionTrace(next.all);
@@ -345,7 +494,7 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
         ASSERT_NE(p.action, kLeverPull) << "the lever pulled again at frame " << frame;
     }
 
-    // The room after the load, the hero on the save spot.
+    // The room after the load and the turn, the hero by the open doorway.
     apptest::Image frame;
     ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&frame, 2));
     apptest::ExpectMatchesGolden(frame, game.ScreenshotPath(2), "game_after_load.bmp");

@@ -109,14 +109,15 @@ std::vector<uint32_t> AddSavePoint(contentkit::ContainerWriter& c, uint32_t list
     AddSector(c, trigger, kSaveTriggerKey, kTriggerInstance, kTriggerVars, box);
 
     // The checkpoint: unarmed (only the save point activates it), no start
-    // of its own on a new game; its spot faces north (sight -J along +y).
+    // of its own on a new game; its spot faces east (sight -J along +x), to
+    // the lever's bar.
     contentkit::EnemyModel checkpoint = contentkit::SectorModel();
     checkpoint.Set(i_ActionKind, kCheckpoint);
     checkpoint.Set(i_CheckpointId, kSaveCheckpointId);
     checkpoint.Set(k_MapKey, int32_t(listKey));
     checkpoint.Set(k_HeroWorld, -1);
     contentkit::Gao spot = PlacedAt("save checkpoint", kSaveSpot);
-    const float axes[12] = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
+    const float axes[12] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
     std::copy(axes, axes + 12, spot.matrix.axes);
     spot.matrix.type = 6;
     AddSector(c, checkpoint, kSaveCheckpointKey, kCheckpointInstance, kCheckpointVars, spot);

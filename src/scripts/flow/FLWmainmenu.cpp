@@ -31,6 +31,7 @@
 #include "ai/functions/AIFtime.h"
 #include "ai/functions/AIFview.h"
 #include "ai/functions/AIFworld.h"
+#include "engine/Sound/SNDinterface.h"
 #include "engine/Text/TEXT.h"
 #include "engine/WORld/WORworld.h"
 #include "flow/ScriptMenuAction.h"
@@ -345,6 +346,16 @@ void BuildBonusPages(OBJ_tdst_GameObject* self, MainMenuVars& v)
 }
 
 // ---------------------------------------------------------------- messages
+/// The cinematic start's steps after its two waits of 0.5 s: the
+/// cinematic plays, then the movie page closes.
+constexpr int32_t kCinematicPlay = 1, kCinematicClose = 2;
+constexpr float kCinematicWait = 0.5f;
+/// The sound categories the cinematic silences: effects and voice.
+constexpr int kEffectsCategory = 2, kVoiceCategory = 1;
+
+/// Opens the movie page over a black fade and waits 0.5 s before the
+/// cinematic; the main track stops there and takes the messages left after
+/// the waits.
 void StartCinematic(OBJ_tdst_GameObject* self, MainMenuVars& v, int32_t n)
 {
     v.i_Cinematic = 9010 + 10 * n + TEXT_GetLanguage();
@@ -355,9 +366,31 @@ void StartCinematic(OBJ_tdst_GameObject* self, MainMenuVars& v, int32_t n)
     AI_EvalFunc_SFXSetFloat_C(self, 1023, 25001, 0.5f);
     AI_EvalFunc_SFXSetFloat_C(self, 1023, 25002, 0.5f);
     AI_EvalFunc_SNDPlay_C(self, 0, int32_t(0xf0070071u));
-    AI_EvalFunc_SNDPlay_C(self, 0, int32_t(0xf0070070u));
-    AI_EvalFunc_VIDEOPlayNumber_C(1, v.i_Cinematic, 1, 0);
-    if (Page(v.i_MoviePage)) AI_EvalFunc_MENUClosePage_C(v.i_MoviePage, 0);
+    v.i_CinematicStep = kCinematicPlay;
+    AI_EvalFunc_TIMEWait_C(kCinematicWait);
+}
+
+/// The step of a cinematic start that its wait left: the cinematic (after
+/// the effects and voices stop) and a second wait, or the movie page's
+/// close. False when no cinematic start runs.
+bool ContinueCinematic(OBJ_tdst_GameObject* self, MainMenuVars& v)
+{
+    switch (v.i_CinematicStep)
+    {
+    case kCinematicPlay:
+        SND_StopCategory(kEffectsCategory);
+        SND_StopCategory(kVoiceCategory);
+        AI_EvalFunc_SNDPlay_C(self, 0, int32_t(0xf0070070u));
+        AI_EvalFunc_VIDEOPlayNumber_C(1, v.i_Cinematic, 1, 0);
+        v.i_CinematicStep = kCinematicClose;
+        AI_EvalFunc_TIMEWait_C(kCinematicWait);
+        return true;
+    case kCinematicClose:
+        if (Page(v.i_MoviePage)) AI_EvalFunc_MENUClosePage_C(v.i_MoviePage, 0);
+        v.i_CinematicStep = 0;
+        return true;
+    default: return false;
+    }
 }
 
 void NewGame(OBJ_tdst_GameObject* self, MainMenuVars& v)
@@ -414,7 +447,7 @@ void TakeMessage(OBJ_tdst_GameObject* self, MainMenuVars& v, const AI_tdst_Messa
         AI_EvalFunc_SAVLoadGame_C(value);
         if (AI_tdst_Function* load = Track(flow::kMainMenuLoadKey)) AI_EvalFunc_AITrackChange_C(3, load);
         break;
-    case 31: StartCinematic(self, v, value); break;
+    case 31: StartCinematic(self, v, value); return;
     case 32:
         AI_EvalFunc_MENUClosePage_C(-1, 0);
         if (uint32_t* w = UniverseWord(kFlagsWord)) *w |= kCreditsFlag;
@@ -652,8 +685,16 @@ int MainMenu_trk_Main()
     OBJ_tdst_GameObject* self = AI_gpst_CurrentGameObject;
     MainMenuVars* v = flow::MainMenuOf(self);
     if (!v) return AI_Cl_CompiledDone;
-    MainMenu_fnv_CheckButtonSequence(self);
-    while (AI_EvalFunc_MSGCount_C(self) > 0)
+    // The frames that go on with a cinematic start skip the button
+    // sequence; the one that plays the cinematic waits again at once.
+    if (ContinueCinematic(self, *v))
+    {
+        if (v->i_CinematicStep != 0) return AI_Cl_CompiledDone;
+    }
+    else
+        MainMenu_fnv_CheckButtonSequence(self);
+    // A cinematic start stops the loop: its wait holds the messages after it.
+    while (AI_EvalFunc_MSGCount_C(self) > 0 && v->i_CinematicStep == 0)
     {
         const AI_tdst_Message m = *AI_EvalFunc_MSGTakeLast_C(self);
         TakeMessage(self, *v, m);

@@ -105,7 +105,7 @@ struct MainMenuVars
     int32_t i_LoadItem;  ///< the load page's item (the argument of its slot moves)
     float f_EnterStart;  ///< real time the entry wait began; -1 none
     int32_t i_BonusPage;
-    uint32_t pad_8;
+    int32_t i_CinematicStep;  ///< 0 none; 1, 2 the cinematic start's steps after its waits
     int32_t i_Cinematic;
     int32_t l_NamesDim;
     uint32_t aul_Names[kLevelRows];  ///< string values into the init track's data
@@ -145,6 +145,7 @@ static_assert(offsetof(MainMenuVars, i_MainPage) == 4 * 4);
 static_assert(offsetof(MainMenuVars, i_BonusPage) == 7 * 4);
 static_assert(offsetof(MainMenuVars, i_LoadItem) == 5 * 4);
 static_assert(offsetof(MainMenuVars, f_EnterStart) == 6 * 4);
+static_assert(offsetof(MainMenuVars, i_CinematicStep) == 8 * 4);
 static_assert(offsetof(MainMenuVars, i_Cinematic) == 9 * 4);
 static_assert(offsetof(MainMenuVars, l_NamesDim) == 10 * 4);
 static_assert(offsetof(MainMenuVars, f_SequenceTime) == 137 * 4);

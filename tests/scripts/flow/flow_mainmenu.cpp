@@ -616,6 +616,65 @@ TEST_F(FlowFrontEnd, TheTitleCameraTakesThePlaceAndSightOfItsSpot)
     EXPECT_NE(camera->ul_ControlFlags & 0x400000u, 0u) << "the camera's own control is held";
 }
 
+// A cinematic from the cinematics page: the movie page opens at once, the
+// cinematic follows 0.5 s later and the page closes 0.5 s after that; a
+// message sent with the request waits for the start's end.
+TEST_F(FlowFrontEnd, ACinematicPlaysHalfASecondAfterTheMoviePageOpensWhichClosesHalfASecondLater)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    PCHD_SetSaveStatus(2, true);
+    ASSERT_NO_FATAL_FAILURE(ToMainMenu());
+    const flow::MainMenuVars& v = *flow::MainMenuOf(menu);
+    ScriptMenuMgr& mgr = *ScriptMenu_gpst_Manager;
+    const ScriptMenuPage* movie = mgr.Pages.Get(v.i_MoviePage);
+    ASSERT_NE(movie, nullptr) << "the movie page is built";
+    // A frame as the game runs it: the in-game menu engine, then the engine call.
+    auto frame = [&] {
+        mgr.Update();
+        Frame();
+    };
+    // The entry wait ends with the title page, the menu as the player finds it.
+    for (int i = 0; i < 12 && mgr.Top() != mgr.Pages.Get(v.i_TitlePage); ++i) frame();
+    ASSERT_EQ(mgr.Top(), mgr.Pages.Get(v.i_TitlePage));
+    const char* expected = "Cine_9030.int";
+    ASSERT_EQ(TEXT_GetLanguage(), 0);
+    ASSERT_NE(VIDEO_GetFileName(), std::string(expected));
+    // The box is taken newest first: (1004), which clears track slot 2 (the
+    // idle watch), waits behind the request.
+    Send(1004, 0);
+    Send(31, 2);
+    const AI_tdst_Instance* instance = AI_InstanceOfObject(menu);
+    ASSERT_NE(instance, nullptr);
+    ASSERT_NE(instance->aul_TrackFunctions[2], 0u);
+    struct Seen
+    {
+        int32_t state;  ///< the movie page's
+        bool playing;
+        bool idle;
+    };
+    std::vector<Seen> seen;
+    for (int i = 0; i < 12; ++i)
+    {
+        frame();
+        seen.push_back({movie->m_lState, VIDEO_GetFileName() == std::string(expected),
+                        instance->aul_TrackFunctions[2] != 0});
+    }
+    // The frame that takes the request opens the page (its opening fade
+    // runs two frames); four frames of 0.125 s later the cinematic starts;
+    // four more and the page starts closing (its closing fade runs two
+    // frames), and the message behind the request is taken in that frame.
+    std::string states, playing, idle;
+    for (const Seen& s : seen)
+    {
+        states += char('0' + s.state);
+        playing += s.playing ? '1' : '0';
+        idle += s.idle ? '1' : '0';
+    }
+    EXPECT_EQ(states, "112222226600");
+    EXPECT_EQ(playing, "000011111111");
+    EXPECT_EQ(idle, "111111110000");
+}
+
 TEST_F(FlowFrontEnd, ALevelSelectedLoadsItsListAtItsSpawnPoint)
 {
     ASSERT_NO_FATAL_FAILURE(Open());
