@@ -322,6 +322,9 @@ struct HazardScenario
     std::string script;
     uint32_t frames;
     Hazard ending;
+    /// The frame saved and the golden it matches (0: none).
+    uint32_t shot = 0;
+    const char* golden = "";
 };
 
 class DemoNorthRoom : public testing::TestWithParam<HazardScenario>
@@ -343,12 +346,21 @@ TEST_P(DemoNorthRoom, TheBladeHurtsOnceASecondAndTheReservoirGivesBackWhatItHold
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build({"--no-soldier"}));
     kootest::WriteFile(game.Dir() / "input.txt", s.script);
-    const kootest::ChildResult run =
-        game.Run(s.frames, kFrameUs, {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_IO_TRACE", "1"}, {"KOO_HERO_TRACE", "1"}});
+    std::vector<std::pair<std::string, std::string>> environment = {
+        {"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_IO_TRACE", "1"}, {"KOO_HERO_TRACE", "1"}};
+    if (s.shot) environment.push_back({"KOO_SCREENSHOT_AT", std::to_string(s.shot)});
+    const kootest::ChildResult run = game.Run(s.frames, kFrameUs, environment);
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
     EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
     const std::map<uint32_t, TracePoint> hero = apptest::ReadTrace(log);
+    if (s.shot)
+    {
+        // A reviewed golden: the hero drinking at the reservoir's face.
+        Image frame;
+        ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&frame));
+        apptest::ExpectMatchesGolden(frame, game.ScreenshotPath(), s.golden);
+    }
     for (uint32_t f = 0; f < s.frames; ++f)
     {
         ASSERT_TRUE(hero.count(f)) << "frame " << f << " traced\n" << log;
@@ -420,6 +432,16 @@ TEST_P(DemoNorthRoom, TheBladeHurtsOnceASecondAndTheReservoirGivesBackWhatItHold
                 << "drop at " << c;
         EXPECT_LT(hero.at(s.frames - 1).life, hurt);
         EXPECT_TRUE(amounts.empty());
+        // He stands through his hurt (state 19) where the blow met him.
+        uint32_t hurtFrames = 0;
+        for (uint32_t f = hurts[0]; f < s.frames && hurtFrames < 120; ++f)
+            if (hero.at(f).state == 19)
+            {
+                ++hurtFrames;
+                EXPECT_LT(Apart(hero.at(f), hero.at(hurts[0]).x, hero.at(hurts[0]).y), 0.05f) << "frame " << f;
+            }
+        EXPECT_GT(hurtFrames, 0u);
+        EXPECT_LT(hurtFrames, 120u) << "his hurt ends";
         return;
     }
     // The drink: one blow only; the reservoir's amount 50 -> 20 -> 0, his
@@ -441,17 +463,20 @@ TEST_P(DemoNorthRoom, TheBladeHurtsOnceASecondAndTheReservoirGivesBackWhatItHold
 }
 
 /// The lever-and-door walk, then: keys D 32, A 30; the use button is the
-/// right mouse button. D takes him round the north room into the blade's
-/// path, where he stands; A turns him from it and runs him to the
-/// reservoir's side; the use button held there draws, once and again.
-const std::string kIntoTheBlade = std::string(kLeverAndDoor) + "520 key 32 1\n625 key 32 0\n";
-const std::string kToTheReservoir = kIntoTheBlade + "655 key 30 1\n690 key 30 0\n";
+/// right mouse button. D takes him round the north room to the edge of the
+/// blade's reach, where it first meets him; held on, into its path, where
+/// he stands. Let go at that first blow, A turns him from the blade and
+/// runs him to the reservoir's face; the use button held there draws, once
+/// and again.
+const std::string kIntoTheBlade = std::string(kLeverAndDoor) + "520 key 32 1\n680 key 32 0\n";
+const std::string kHurtOnce = std::string(kLeverAndDoor) + "520 key 32 1\n625 key 32 0\n";
+const std::string kToTheReservoir = kHurtOnce + "655 key 30 1\n690 key 30 0\n";
 const std::string kDraw = kToTheReservoir + "740 mouse 1 1\n900 mouse 1 0\n960 mouse 1 1\n1020 mouse 1 0\n";
 
 INSTANTIATE_TEST_SUITE_P(Rows, DemoNorthRoom,
                          testing::Values(HazardScenario{"IntoTheBlade", kIntoTheBlade, 760, Hazard::Standing},
                                          HazardScenario{"LeverWalkOnly", kLeverAndDoor, 760, Hazard::None},
-                                         HazardScenario{"PickUp", kDraw, 1060, Hazard::Draws},
+                                         HazardScenario{"PickUp", kDraw, 1060, Hazard::Draws, 800, "demo_reservoir_draw.bmp"},
                                          HazardScenario{"WithoutTheHold", kToTheReservoir, 1060, Hazard::RunOn}),
                          [](const testing::TestParamInfo<HazardScenario>& i) { return std::string(i.param.name); });
 }  // namespace demoobjects

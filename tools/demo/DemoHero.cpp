@@ -165,8 +165,7 @@ void AddZones(contentkit::ContainerWriter& c)
     const std::pair<uint8_t, contentkit::ZoneEntry> zones[] = {
         {0, {0x01 | 0x04, 2, 0, 0, "body", {0, 0, 0, 0.5f}}},
         {1, {0x01 | 0x04, 2, 0, 0, "feet", {0, 0, 0, 0.3f}}},
-        // Tagged 0x43: the traps' hit zones take him as a victim by it.
-        {2, {0x01 | 0x04, 2, 0, 0x43, "head", {0, 0, 0, 0.3f}}},
+        {2, {0x01 | 0x04, 2, 0, 0, "head", {0, 0, 0, 0.3f}}},
         {4, {0x04, 2, 0, 0, "reach", {0, 0, 0, 0.8f}}},
     };
     contentkit::ZoneSetFile z;

@@ -338,6 +338,8 @@ std::vector<uint32_t> AddNorthRoomTrapAndReservoir(contentkit::ContainerWriter& 
     source.size = 0.05f;
     AddCob(c, kReservoirCob, kReservoirSet, materials, plinth, {source});
     contentkit::Gao pool = Shown("reservoir P", kReservoirGeometry, roomMaterial, kReservoirAt, plinth, kReservoirSet);
+    // Its volume is the plinth's box (which holds the cube), kept as given.
+    pool.controlFlags |= kVolumeFrozen;
     pool.identity |= kInitialMatrix;
     keys.push_back(AddMechanism(c, kReservoirKey, "reservoir P", r, contentkit::kPowerReservoirModelKey,
                                 kReservoirVars, kReservoirInstance, pool));
