@@ -7,15 +7,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <vector>
 
+#include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFdynrecord.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/hero/HeroCommon.h"
 #include "scripts/hero/HeroGround.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/encounters/EncounterAliases.h"
@@ -78,6 +82,18 @@ std::vector<contentkit::HeroAction> VaultActions(bool withoutEvent = false)
         kit[516 - 512 + 16].codeFrame = 2;
     }
     for (uint16_t a : {59, 506, 507, 508}) kit.push_back({a, 12, 0, 0, false});
+    return kit;
+}
+
+/// The kit with the more actions put over those of the same number.
+std::vector<contentkit::HeroAction> WithActions(std::vector<contentkit::HeroAction> kit,
+                                                const std::vector<contentkit::HeroAction>& more)
+{
+    for (const contentkit::HeroAction& a : more)
+    {
+        std::erase_if(kit, [&](const contentkit::HeroAction& b) { return b.number == a.number; });
+        kit.push_back(a);
+    }
     return kit;
 }
 
@@ -223,9 +239,12 @@ TEST(HeroWallVault, AnActorsBodyWhoseFilterHasBit0x20IsNoWallAndTheJumpLeapsOver
 struct VaultArena : Arena
 {
     /// real: the enemy a real soldier, else a kit fighter.
-    explicit VaultArena(MATH_tdst_Vector enemy, bool withoutEvent = false, bool real = false)
+    /// more: actions put over the vault's; dress: content given before the load.
+    explicit VaultArena(MATH_tdst_Vector enemy, bool withoutEvent = false, bool real = false,
+                        const std::vector<contentkit::HeroAction>& more = {},
+                        const std::function<void(HeroWorld&)>& dress = {})
         : Arena(real ? std::vector<MATH_tdst_Vector>{} : std::vector<MATH_tdst_Vector>{enemy}, {LowWallAhead()},
-                nullptr, VaultActions(withoutEvent), {}, {},
+                nullptr, WithActions(VaultActions(withoutEvent), more), {}, dress,
                 real ? std::optional<RealSoldier>(RealSoldier{enemy,
                                                               [](contentkit::EnemyModel& m) {
                                                                   // No guard rhythm: it guards as it is told.
@@ -315,6 +334,79 @@ TEST(HeroWallVault, AnAttackQueuedDuringTheVaultBecomesTheJumpAttackOfItsLanding
         const MATH_tdst_Vector wanted = a.V().Get(v_WantedSight);
         EXPECT_TRUE(wanted.x == 0 && wanted.y == 0 && wanted.z == 0) << attack << ": no wanted sight in the air";
     }
+}
+
+TEST(HeroWallVault, ThePowerInputQueuedAfterTheJumpAttacksGivesItsLandingTheFinisherOnceTheSwordHasStruck)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t second;  ///< the input queued after the sword's, 0 for none
+        bool strike, finisher;
+    };
+    const Case cases[] = {
+        {"the power input and a blow: the finisher", 3, true, true},
+        {"a blow, no second input", 0, true, false},
+        {"the power input without a blow", 3, false, false},
+    };
+    const MATH_tdst_Vector at{0, -3.0f, 0.7f};
+    // The air behaviour, or the second airborne behaviour bound in its place
+    // as content binds it: both land the jump attack.
+    for (uint32_t airborne : {0xbb000016u, 0x3300581bu})
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(airborne == 0xbb000016u ? "the air behaviour" : "the second airborne behaviour");
+            // The jump attack lasts until the landing; the landing attacks,
+            // the finisher's transition and both airborne behaviours are in
+            // the kit. The hero has the power (content).
+            VaultArena a(at, false, false, {{506, 120, 0, 0, false}, {502}, {504}, {510}}, [](HeroWorld& w) {
+                w.model.initWords[mb_PowerAbility.offset] = 1;
+                for (uint32_t key : {0xbb000016u, 0x3300581bu}) w.model.functionKeys.push_back(key);
+            });
+            ASSERT_EQ(a.V().Get(mb_PowerAbility), 1);
+            ASSERT_TRUE(FramesUntil(a, 2203));
+            // Both inputs are queued during the vault's rise: the first
+            // starts the jump attack, the second waits for its landing.
+            PlayPress(a, 2);
+            if (c.second) PlayPress(a, c.second);
+            // The action's event message opens the sword's hit window.
+            AI_tdst_Message m{};
+            m.ul_Sender = AI_ObjectToValue(a.w->hero);
+            m.l_Id = 2;
+            m.l_Int1 = 213;
+            AI_EvalFunc_MSGSend_C(a.w->hero, &m);
+            VaultPlay(a, 1);
+            ASSERT_TRUE(FramesUntil(a, 1603));
+            EXPECT_EQ(a.V().Get(mi_AirAttackKind), c.second ? c.second : -1) << "the second queued input";
+            if (c.strike)
+            {
+                // The level sword carried across the enemy's target zone
+                // between the collision step and the frame that starts the
+                // jump attack.
+                const MATH_tdst_Vector e = Pos(a.Enemy()), sight{0, 0, 1}, up{0, -1, 0};
+                OBJ_tdst_GameObject* sword = a.V().Object(mao_WeaponObjects[0]);
+                for (float x : {-1.0f, 1.0f})
+                {
+                    const MATH_tdst_Vector p{e.x + x, e.y + 0.8f, e.z + 1.0f};
+                    AI_EvalFunc_OBJSetPos_C(sword, &p);
+                    AI_EvalFunc_OBJSetSightUp_C(sword, &sight, &up);
+                    if (x < 0) a.w->Collide();
+                }
+            }
+            VaultPlay(a, 1);
+            ASSERT_EQ(a.V().Get(mi_BhvSubState), 1042);
+            ASSERT_EQ(a.Action(), 506) << "the jump attack of the queued sword input";
+            EXPECT_EQ(a.V().Get(mb_AirAttack), c.strike ? 1 : 0) << "a blow of the jump attack";
+            {
+                AI2C_ScopedTarget scope(a.w->hero);
+                AI_EvalFunc_AITrackChange_C(2, FunctionOfKey(airborne));
+            }
+            for (int i = 0; i < 120 && a.V().Get(mi_BhvSubState) == 1042; ++i) VaultPlay(a, 1);
+            ASSERT_NE(a.V().Get(mi_BhvSubState), 1042) << "landed";
+            EXPECT_EQ(a.Leading() == 591, c.finisher) << a.Leading();
+            EXPECT_EQ(a.V().Get(mi_BhvSubState) == 1143, c.finisher) << "the finisher's hold";
+        }
 }
 
 // ---------------------------------------------------------------- leap over an actor

@@ -1136,12 +1136,8 @@ TEST(Tutorials, SeventeenInTheCombatStanceWithFullCountsThenSevenWhenTheChargesR
                                  .powerUnits = c.powerUnits, .maxPowerUnits = c.maxPowerUnits});
         t.w.Load();
         auto state = [&] { return hw.Vars().Get(hero::mi_BhvState); };
-        // A press held for two frames, as a player's press lasts: a press of
-        // a single frame is not always seen by the draw step when other
-        // hero worlds ran before in the process.
         auto press = [&](int32_t button) {
             hw.pad.Button(button, true);
-            t.w.Frame();
             t.w.Frame();
             hw.pad.Button(button, false);
         };

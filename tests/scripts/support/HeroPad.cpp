@@ -22,7 +22,12 @@ constexpr uint8_t kXNeg = 32, kXPos = 33, kYNeg = 34, kYPos = 35;
 constexpr uint32_t kRight1 = 41, kLeft1 = 42, kUp1 = 43, kDown1 = 44;
 constexpr uint8_t kX1Neg = 36, kX1Pos = 37, kY1Neg = 38, kY1Pos = 39;
 
-float g_ClockOffset = 1000.0f;
+// The shell's real time is the game clock plus this, the same for every pad:
+// the input module's latch of action 2 counts half a second of real time,
+// and a real time that moved with the number of pads made before would round
+// differently, so whether a press lands inside or just after the latch would
+// depend on the tests that ran earlier in the process.
+constexpr float kClockOffset = 1010.0f;
 /// The pad the input module reads: the last one made.
 const HeroPad* g_Newest = nullptr;
 
@@ -36,10 +41,9 @@ int32_t Axis(float v)
 HeroPad::HeroPad()
 {
     m_Clock = PC_gst_ShellHooks.pfn_GetElapsedSeconds;
-    // The shell's real time follows the game clock; each pad starts it 10 s
-    // past the last one, so no latch of the input module's last pad holds.
-    g_ClockOffset += 10.0f;
-    PC_gst_ShellHooks.pfn_GetElapsedSeconds = [] { return TIM_gf_Time + g_ClockOffset; };
+    // The shell's real time follows the game clock. The input module's start
+    // below closes any latch an earlier pad left open.
+    PC_gst_ShellHooks.pfn_GetElapsedSeconds = [] { return TIM_gf_Time + kClockOffset; };
     // The input module lets go of an earlier pad's devices first: starting it
     // again while it runs would shut the platform layer down and drop the
     // joystick injected below.
