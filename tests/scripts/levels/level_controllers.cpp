@@ -316,13 +316,14 @@ struct Replaced4000
 {
     LevelWorld w;
     OBJ_tdst_GameObject* first = nullptr;
+    size_t controller = 0;
     explicit Replaced4000(VoiceLog& log)
     {
         w.GameState()[236] = uint32_t(-1);
         AddBank(w, 400101, 9);
         w.AddSector(4000, {3, 0, -0.5f});
         w.AddSector(4001, {6, 0, -0.5f});
-        w.AddModel(LevelLayout::Controller4000, kKitModel, leveltest::Keys4000());
+        controller = w.AddModel(LevelLayout::Controller4000, kKitModel, leveltest::Keys4000());
         w.Load();
         first = HeroCopyAsMainActor(w);
         w.Reload();
@@ -341,6 +342,7 @@ struct Replaced4000
 TEST_F(LevelVoices, Controller4000ReReadsItsHeroWhenTheCachedOneIsGone)
 {
     Replaced4000 r(log);
+    ASSERT_EQ(r.w.Word(r.controller, 64), enemy::RefOf(r.first)) << "the init keeps the copy as its hero";
     OBJ_tdst_GameObject* second = HeroCopyAsMainActor(r.w);
     AI_EvalFunc_OBJ_Destroy_C(r.first);
     r.w.Frame();
