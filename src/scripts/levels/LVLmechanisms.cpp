@@ -37,9 +37,15 @@ struct MechanismRefs
 };
 MechanismRefs g_MechanismRefs;
 
+/// The mechanism's variables; null (said once per load generation) for no object.
 template <typename T>
 T* MechanismVars(OBJ_tdst_GameObject* object)
 {
+    if (!object)
+    {
+        enemy::Report("mechanism", "no object");
+        return nullptr;
+    }
     return AI_VariablesAs<T>(object);
 }
 

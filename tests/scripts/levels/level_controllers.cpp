@@ -17,6 +17,7 @@
 #include "ai/functions/AIFfactory.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/EnemyWriter.h"
@@ -29,9 +30,11 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/levels/LVLcontrollers.h"
 #include "scripts/levels/LVLflags.h"
+#include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LVLprotocol.h"
 #include "scripts/levels/LevelVars.h"
 #include "scripts/objects/IOManagerProcs.h"
+#include "scripts/support/EnemyWorld.h"
 #include "scripts/support/LevelVoiceRoad.h"
 #include "scripts/support/LevelWorld.h"
 #include "sound/SoundRoadFixture.h"
@@ -271,6 +274,125 @@ TEST_F(LevelVoices, Controller4000SpeaksByTheVisitCounterAndOnlyOnTheFirstActiva
         {
             EXPECT_NEAR(log.Lines()[0].due - log.Lines()[0].at, c.firstDelay, 1e-4f);
         }
+    }
+}
+
+TEST_F(LevelVoices, Controller4000KeepsNothingAcrossASaveAndAReload)
+{
+    LevelWorld w;
+    w.GameState()[236] = uint32_t(-1);
+    AddBank(w, 400101, 9);
+    w.AddSector(4000, {3, 0, -0.5f});
+    const size_t c = w.AddModel(LevelLayout::Controller4000, kKitModel, leveltest::Keys4000());
+    w.Load();
+    w.WalkTo({3, 0, 0});
+    w.WalkTo({0, 0, 0});
+    OBJ_tdst_GameObject* before = w.Hero();
+    ASSERT_EQ(HeardOf(log), (std::vector<Heard>{{400101, 0, before}}));
+    w.SaveBroadcast(c);
+    w.Reload();
+    w.Frame();
+    ASSERT_EQ(w.GameStateWord(236), 0u) << "the game keeps the visit counter";
+    w.WalkTo({3, 0, 0});
+    // Its first activation of index 0 is not kept: the visit counts again
+    // and speaks the second visit's line.
+    EXPECT_EQ(w.GameStateWord(236), 1u) << "index 0 runs its first action again";
+    EXPECT_EQ(HeardOf(log), (std::vector<Heard>{{400101, 0, before}, {400101, 6, w.Hero()}}));
+}
+
+/// A run-time copy of the hero standing where he stands, made main actor 0
+/// (as a script that replaces him does).
+OBJ_tdst_GameObject* HeroCopyAsMainActor(LevelWorld& w)
+{
+    const V at = w.HeroAt();
+    OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(w.Hero(), &at, w.Hero());
+    AI_EvalFunc_AISetMainActor_C(copy, 0);
+    return copy;
+}
+
+/// A 4000 whose sectors 0 and 1 are its indexes 0 and 1, at the visit
+/// counter -1, its hero a run-time copy cached by the reload's init.
+struct Replaced4000
+{
+    LevelWorld w;
+    OBJ_tdst_GameObject* first = nullptr;
+    size_t controller = 0;
+    explicit Replaced4000(VoiceLog& log)
+    {
+        w.GameState()[236] = uint32_t(-1);
+        AddBank(w, 400101, 9);
+        w.AddSector(4000, {3, 0, -0.5f});
+        w.AddSector(4001, {6, 0, -0.5f});
+        controller = w.AddModel(LevelLayout::Controller4000, kKitModel, leveltest::Keys4000());
+        w.Load();
+        first = HeroCopyAsMainActor(w);
+        w.Reload();
+        w.Frame();
+        log.Clear();
+    }
+    void Visit(size_t sector)
+    {
+        w.Enter(sector);
+        w.Frame();
+        w.Leave(sector);
+        w.Frame();
+    }
+};
+
+TEST_F(LevelVoices, Controller4000ReReadsItsHeroWhenTheCachedOneIsGone)
+{
+    Replaced4000 r(log);
+    ASSERT_EQ(r.w.Word(r.controller, 64), enemy::RefOf(r.first)) << "the init keeps the copy as its hero";
+    OBJ_tdst_GameObject* second = HeroCopyAsMainActor(r.w);
+    AI_EvalFunc_OBJ_Destroy_C(r.first);
+    r.w.Frame();
+    r.Visit(0);
+    const std::vector<Heard> heard = HeardOf(log);
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard[0].speaker, second) << "the main actor that replaced the freed one speaks";
+}
+
+TEST_F(LevelVoices, AMissingHeroOrObjectIsSaidOncePerLoadGeneration)
+{
+    struct Case
+    {
+        const char* name;
+        const char* said;
+    } cases[] = {
+        {"controller without a hero", "level controller: no speaker for a voice line"},
+        {"mechanism given no object", "mechanism: no object"},
+    };
+    for (const Case& c : cases)
+    {
+        enemytest::LogCapture captured;
+        Replaced4000 r(log);
+        // The hero copy freed, no main actor takes his place.
+        AI_EvalFunc_OBJ_Destroy_C(r.first);
+        AI_EvalFunc_AIClearMainActor_C(0);
+        r.w.Frame();
+        const auto act = [&] {
+            if (std::string(c.name).starts_with("controller"))
+            {
+                r.Visit(0);
+                r.Visit(1);
+            }
+            else
+            {
+                for (int k = 0; k < 2; ++k)
+                {
+                    Mechanism_TwoStep_fnv_SaveState(nullptr);
+                    Mechanism_TwoStep_fnv_LoadState(nullptr);
+                    Mechanism_Toggle_fnv_SaveState(nullptr);
+                    Mechanism_Toggle_fnv_LoadState(nullptr);
+                }
+            }
+        };
+        act();
+        r.w.Reload();
+        r.w.Frame();
+        act();
+        EXPECT_TRUE(log.Lines().empty()) << c.name << ": nothing done";
+        EXPECT_EQ(captured.Count(c.said), 2u) << c.name << ": once in each load generation";
     }
 }
 

@@ -16,11 +16,14 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFanim.h"
+#include "ai/functions/AIFcontrol.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjposition.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/Sound/SNDinterface.h"
 #include "scripts/companion/TalweVars.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/levels/LVLcontrollersCompanion.h"
@@ -977,6 +980,35 @@ TEST_F(CompanionControllers, Controller2600SecondEscortRestartsItsTimerAndDialog
     s.w.Run(1.5f);
     EXPECT_EQ(s.Target(), s.Place(2));
     EXPECT_EQ(s.Word(36), 0u) << "the escort ended";
+}
+
+/// A run-time copy of the companion made main actor 1 (as a script that
+/// replaces her does).
+OBJ_tdst_GameObject* CompanionCopyAsMainActor(LevelWorld& w)
+{
+    const MATH_tdst_Vector at{1, 1, 0};
+    OBJ_tdst_GameObject* copy = AI_EvalFunc_OBJDuplicate_C(w.Companion(), &at, w.Companion());
+    AI_EvalFunc_AISetMainActor_C(copy, 1);
+    return copy;
+}
+
+TEST_F(CompanionControllers, Controller2600ReReadsHerWhenTheCachedCompanionIsGone)
+{
+    Stretch s = Make2600();
+    s.w.Load();
+    OBJ_tdst_GameObject* first = CompanionCopyAsMainActor(s.w);
+    s.w.Reload();
+    s.w.Frame();
+    ASSERT_EQ(s.Word(236), enemy::RefOf(first)) << "the init keeps the copy as her";
+    OBJ_tdst_GameObject* second = CompanionCopyAsMainActor(s.w);
+    AI_EvalFunc_OBJ_Destroy_C(first);
+    s.w.Frame();
+    log.Clear();
+    s.On(0);
+    s.On(1);
+    const std::vector<Heard> heard = HeardOf(log);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1], (Heard{260101, 1, second})) << "the main actor that replaced the freed one speaks";
 }
 
 TEST_F(CompanionControllers, Controller2600StretchKeepsNothingAcrossAReload)

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
@@ -20,6 +22,7 @@
 #include "scripts/flow/GlobalVars.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/levels/LVLmodels.h"
+#include "scripts/levels/LVLprotocol.h"
 #include "scripts/levels/LevelVars.h"
 #include "scripts/levels/LVLuniverseWords.h"
 #include "scripts/support/EnemyWorld.h"
@@ -108,6 +111,15 @@ TEST(LevelMechanisms, TriggersFireOnTheirIdAndValueAndTheBackTriggerWins)
     EXPECT_EQ(State(w, toggle), 1);
 }
 
+/// The level trace on for a scope, as the game turns it on.
+struct LevelTraceOn
+{
+    LevelTraceOn() { lvl::g_LevelTrace = true; }
+    ~LevelTraceOn() { lvl::g_LevelTrace = false; }
+    LevelTraceOn(const LevelTraceOn&) = delete;
+    LevelTraceOn& operator=(const LevelTraceOn&) = delete;
+};
+
 TEST(LevelMechanisms, AReloadPutsAMoveAtItsEndAndWithoutAnOwnerKeyAtRest)
 {
     struct Case
@@ -139,9 +151,29 @@ TEST(LevelMechanisms, AReloadPutsAMoveAtItsEndAndWithoutAnOwnerKeyAtRest)
         }
         for (auto [id, value] : c.messages) Send(w, m, id, value);
         ASSERT_EQ(State(w, m), c.before) << c.name;
+        // The level trace shows each action a mechanism sets with its state.
+        enemytest::LogCapture captured;
+        LevelTraceOn trace;
+        char ran[64];
+        std::snprintf(ran, sizeof ran, "level %08X state %d action %d", w.Model(m)->st_Keys.ul_AI, int(c.after),
+                      int(c.after));
         w.Reload();
         w.Frame();
         EXPECT_EQ(State(w, m), c.after) << c.name;
+        if (c.ownerKey != 0xFFFFFFFFu)
+        {
+            EXPECT_EQ(captured.Count(ran), 1u) << c.name << ": the end state's action runs once at the reload";
+            continue;
+        }
+        // Without an owner's key every reload puts it back at rest, its action
+        // the init's 0, and says so once in each load generation.
+        for (auto [id, value] : c.messages) Send(w, m, id, value);
+        ASSERT_EQ(State(w, m), c.before) << c.name;
+        w.Reload();
+        w.Frame();
+        EXPECT_EQ(State(w, m), 0) << c.name << ": a second reload";
+        EXPECT_EQ(captured.Count(ran), 0u) << c.name << ": no stored state is taken";
+        EXPECT_EQ(captured.Count("The Owner's Key is not set"), 2u) << c.name;
     }
 }
 
