@@ -73,7 +73,8 @@ std::map<uint32_t, EnemyPoint> ReadSoldierTrace(const std::string& log)
 
 /// The hero runs north along his lane, then north-west towards S's spot and
 /// stops at frame 170 in the open, about 4 m from it; the run of frames
-/// frames with the hero and enemy traces every 10 frames. Its log.
+/// frames with the hero and enemy traces every 10 frames, the input lines
+/// after the walk's. Its log.
 void WalkTowardsTheSpot(uint32_t frames, std::string* log)
 {
     apptest::DemoGame game;
@@ -230,5 +231,100 @@ TEST(DemoSoldier, EachOfSoldierSsBlowsTakesTenOfTheStandingHerosLifeAndHeReacts)
     }
     EXPECT_NE(hurt, 0u) << "his hurt reaction";
     EXPECT_NE(recovered, 0u) << "standing again";
+}
+// The hero walks up as above and S strikes him; then he strikes with his
+// sword: mouse button 0 down and up every 20 frames from frame 400 to 800
+// (the first press draws the sword, the next takes the fight stance, the
+// others play his combo). S has hurt him (its attack class, his life below
+// 100) before it dies; each of his blows takes one blow's damage off S's
+// life (20: an ordinary attack with the demo's sword kind) while S plays a
+// hurt reaction (23, 24, 27 or 28) now or at the next trace, until S dies:
+// life 0, its death class, no target. Then the hero still stands and S's
+// body lies where it was traced: its colour is drawn near its place
+// through the logged camera, and the last frame matches its reviewed
+// golden.
+TEST(DemoSoldier, TheHerosSwordBlowsHurtSoldierSUntilItDies)
+{
+    constexpr int kAttackClass = 16, kDeathClass = 64, kBlowDamage = 20;
+    constexpr uint32_t kFirstPress = 400, kLastPress = 800, kFrames = 900;
+    std::string input = "60 key 17 1\n95 key 30 1\n170 key 30 0\n170 key 17 0\n";
+    for (uint32_t f = kFirstPress; f <= kLastPress; f += 20)
+        input += std::to_string(f) + " mouse 0 1\n" + std::to_string(f + 10) + " mouse 0 0\n";
+    apptest::DemoGame game;
+    ASSERT_NO_FATAL_FAILURE(game.Build());
+    kootest::WriteFile(game.Dir() / "input.txt", input);
+    const kootest::ChildResult run =
+        game.Run(kFrames, 16667,
+                 {{"KOO_SCREENSHOT", "1"}, {"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"},
+                  {"KOO_ENEMY_TRACE", "10"}});
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
+    EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
+    const std::map<uint32_t, apptest::TracePoint> hero = apptest::ReadTrace(log);
+    const std::map<uint32_t, EnemyPoint> s = ReadSoldierTrace(log);
+    ASSERT_FALSE(s.empty()) << log;
+    ASSERT_FALSE(hero.empty()) << log;
+
+    uint32_t attacked = 0, died = 0;
+    int life = 60, blows = 0;
+    for (auto it = s.begin(); it != s.end(); ++it)
+    {
+        const auto& [frame, p] = *it;
+        if (p.cls == kAttackClass && p.tlife < 100 && !attacked) attacked = frame;
+        if (p.life == life) continue;
+        ++blows;
+        EXPECT_EQ(p.life, std::max(0, life - kBlowDamage)) << "frame " << frame;
+        EXPECT_GE(frame, kFirstPress) << "no blow before his first press";
+        life = p.life;
+        if (life == 0)
+        {
+            died = frame;
+            continue;
+        }
+        const auto reacts = [](const EnemyPoint& q) {
+            return q.action == 23 || q.action == 24 || q.action == 27 || q.action == 28;
+        };
+        const auto next = std::next(it);
+        EXPECT_TRUE(reacts(p) || (next != s.end() && reacts(next->second)))
+            << "frame " << frame << ": S reacts to the blow (action " << p.action << ")";
+    }
+    EXPECT_NE(attacked, 0u) << "S strikes him before it dies\n" << log;
+    EXPECT_LT(attacked, died);
+    ASSERT_NE(died, 0u) << "S dies of his blows\n" << log;
+    EXPECT_EQ(blows, 3);
+    for (const auto& [frame, p] : s)
+    {
+        if (frame < died) continue;
+        EXPECT_EQ(p.life, 0) << frame;
+        EXPECT_EQ(p.cls, kDeathClass) << frame;
+        EXPECT_EQ(p.target, 0u) << frame;
+    }
+    // He lives and stands in the room.
+    EXPECT_GT(hero.rbegin()->second.life, 0);
+    EXPECT_GT(hero.rbegin()->second.z, -0.5f);
+
+    // The last frame: S's body drawn where it was traced.
+    const std::vector<apptest::CameraLine> lines = apptest::ReadCameraLines(log);
+    ASSERT_FALSE(lines.empty()) << log;
+    const EnemyPoint& body = s.rbegin()->second;
+    apptest::Image frame;
+    ASSERT_TRUE(apptest::ReadBmp(kootest::ReadFile(game.Dir() / "Screenshot0000.BMP"), &frame));
+    ASSERT_EQ(frame.width, apptest::kDemoWidth);
+    ASSERT_EQ(frame.height, apptest::kDemoHeight);
+    const auto [bx, by] = apptest::Projected(lines.back(), {body.x, body.y, body.z}, frame.width, frame.height);
+    // S's orange, lit or shaded: red leads, green at about two thirds of it,
+    // hardly any blue. Its nearest pixel to its traced place, which the
+    // hero's legs hide (the camera follows him from behind): its arms show
+    // on either side of them.
+    const auto orange = [](uint32_t c) {
+        const int r = apptest::Channel(c, 16), g = apptest::Channel(c, 8), b = apptest::Channel(c, 0);
+        return r > 60 && b * 4 < r && g * 20 > r * 9 && g * 20 < r * 17;
+    };
+    float nearest = 1e9f;
+    for (uint32_t y = 0; y < frame.height; ++y)
+        for (uint32_t x = 0; x < frame.width; ++x)
+            if (orange(frame.At(x, y))) nearest = std::min(nearest, std::hypot(float(x) - bx, float(y) - by));
+    EXPECT_LE(nearest, 30.0f) << "S's colour near its place at " << bx << ", " << by;
+    apptest::ExpectMatchesGolden(frame, game.Dir() / "Screenshot0000.BMP", "demo_enemy.bmp");
 }
 }  // namespace demoenemy

@@ -404,6 +404,8 @@ std::array<std::array<float, 9>, kFigureJoints> FigureRestAxes(const FigureBody&
         axes[size_t(l.joint)] = {i[0], i[1], i[2], j[0], j[1], j[2], k[0], k[1], k[2]};
     }
     if (body.headSightBack) axes[size_t(J::Head)] = {-1, 0, 0, 0, -1, 0, 0, 0, 1};
+    if (body.handsGrip)
+        for (J hand : {J::HandA, J::HandB}) axes[size_t(hand)] = {1, 0, 0, 0, 0, 1, 0, -1, 0};
     return axes;
 }
 

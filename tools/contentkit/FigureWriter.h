@@ -68,6 +68,11 @@ struct FigureBody
     /// to the back of the head): for a head its owner's scripts turn by
     /// setting that sight away from what it looks at.
     bool headSightBack = false;
+    /// The hand bones' K axis runs out of the fist along the hand's front
+    /// (-y with the arm hanging), their J axis up the forearm: for an owner
+    /// whose scripts hang what the hand holds along the hand bone's +z (a
+    /// blade swept along it).
+    bool handsGrip = false;
 };
 
 /// Colours, 0x00RRGGBB.
@@ -94,7 +99,8 @@ std::array<std::array<float, 3>, kFigureJoints> FigureRestPlaces(const FigureBod
 /// lower limbs lie along their I axis and bend about their K axis (the knees
 /// forward, the elbows back), as the engine's two-bone chains aim them; the
 /// trunk, the head (but with headSightBack: half a turn about the vertical),
-/// the hands and the feet are unturned. A skeleton's own
+/// the hands (but with handsGrip: a quarter turn about I) and the feet are
+/// unturned. A skeleton's own
 /// files may rest every bone unturned: the motions' keys set each joint's
 /// turn and offset.
 std::array<std::array<float, 9>, kFigureJoints> FigureRestAxes(const FigureBody& body);

@@ -153,7 +153,9 @@ void AddModel(contentkit::ContainerWriter& c)
     own.Set(b_KeepActiveOnDeath, 1);
     own.Set(b_OrderKind1Allowed, 1);
     own.Set(f_BlockBase, 0.0f);
-    own.Set(i_BlockOnHits, 0);
+    // It never blocks: no block chance, and it would block only after more
+    // of its enemies' hits than a fight gives (0 blocks from the first).
+    own.Set(i_BlockOnHits, 1000);
     own.Set(i_CombatOptions2, int32_t(0xC0000000u));
     own.Set(ai_IdleActions, 0, 16);
     // The height band round its node's floor where it stands and looks for

@@ -68,12 +68,12 @@ contentkit::Track TurnTrack(uint16_t frames)
     return t;
 }
 
-/// AI code sending the owner event number with value 0 (a message of id 2).
-std::vector<contentkit::TrackEvent::Node> EventCode(int32_t number)
+/// AI code sending the owner event number with its value (a message of id 2).
+std::vector<contentkit::TrackEvent::Node> EventCode(int32_t number, int32_t value = 0)
 {
     constexpr uint8_t kConstant = 0x01, kFunction = 0x03, kEnd = 31;
     constexpr int16_t kInt = 0x21, kSendId = 0x1f83;
-    return {{2, kInt, 0, kConstant}, {number, kInt, 0, kConstant}, {0, kInt, 0, kConstant},
+    return {{2, kInt, 0, kConstant}, {number, kInt, 0, kConstant}, {value, kInt, 0, kConstant},
             {0, kSendId, 0, kFunction}, {0, 0, 0, kEnd}};
 }
 
@@ -144,6 +144,12 @@ std::string MoveList(const FigureMove& m, const contentkit::FigureBody& body, co
         l.tracks.push_back(std::move(t));
     if (m.hitOpen) l.tracks.push_back(HitWindow(m));
     if (m.callKey && !m.callFrames.empty()) l.tracks.push_back(Calls(m));
+    if (!m.events.empty())
+    {
+        std::vector<CodeAt> code;
+        for (const FigureMove::Event& e : m.events) code.push_back({e.frame, EventCode(e.number, e.value)});
+        l.tracks.push_back(CodeTrack(m.frames, code));
+    }
     return contentkit::TrackListWriter::Write(l);
 }
 

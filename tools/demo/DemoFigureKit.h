@@ -53,6 +53,14 @@ struct FigureMove
     /// landing of a reaction that throws its owner, whose item the owner's
     /// scripts wait for); 0 for none.
     uint16_t thenMove = 0;
+    /// Further events (message 2 of the number and value) sent to the owner
+    /// at their frames, in frame order.
+    struct Event
+    {
+        uint16_t frame;
+        int32_t number, value;
+    };
+    std::vector<Event> events{};
 };
 
 /// The kit's key, its first action's and first track list's (one each a move,

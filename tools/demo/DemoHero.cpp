@@ -66,10 +66,11 @@ constexpr FigureClip kStand{FigureMotion::Stand}, kTurn{FigureMotion::Turn}, kSt
 // run's speed), fall 59, landings 60, 61, falls 69, 70, the fight stance
 // 450 the combat start enters, the attacks 523, 524 the combat start plays,
 // the sword's draw 440 (a secondary action), the hurt reactions 409, 411,
-// 413, 415 a blow plays by its side with their landings 410 to 416, and
-// the death 402. A move's root goes along his sight as each of its cycles
-// starts (the first key re-bases it): the walk and the run are a stride
-// long, so that he follows his turning sight from his next stride.
+// 413, 415 a blow plays by its side with their landings 410 to 416, the
+// death 402, and the sword combo 597 to 603 his attack input plays. A
+// move's root goes along his sight as each of its cycles starts (the first
+// key re-bases it): the walk and the run are a stride long, so that he
+// follows his turning sight from his next stride.
 const FigureMove kMoves[] = {
     {0, 60, 0, true, kStand, 0, 20},
     {1, 60, 0, true, kStand, 0, 20},
@@ -92,6 +93,13 @@ const FigureMove kMoves[] = {
     {523, 30, 0, false, {FigureMotion::Strike}, 0, 60, 12, 18},
     {524, 30, 0, false, {FigureMotion::Sweep}, 0, 60, 13, 19},
     {440, 20, 0, false, kStand},
+    {597, 30, 0, false, {FigureMotion::Strike}, 0, 60, 12, 18},
+    {598, 30, 0, false, {FigureMotion::Strike}, 0, 60, 12, 18},
+    {599, 30, 0, false, {FigureMotion::Sweep}, 0, 60, 13, 19},
+    {600, 30, 0, false, {FigureMotion::Strike}, 0, 60, 12, 18},
+    {601, 30, 0, false, {FigureMotion::Sweep}, 0, 60, 13, 19},
+    {602, 30, 0, false, {FigureMotion::Strike}, 0, 60, 12, 18},
+    {603, 30, 0, false, {FigureMotion::Sweep}, 0, 60, 13, 19},
     {409, 24, 0, false, kHurt},
     {411, 24, 0, false, kHurt},
     {413, 24, 0, false, kHurt},
@@ -122,6 +130,16 @@ std::vector<FigureMove> TrapAndSourceMoves()
     return moves;
 }
 
+/// His figure: the hero's, his hand bones' +z running out of the fist, the
+/// axis his scripts hang his drawn sword along and sweep its hit zone along.
+contentkit::FigureLook Look()
+{
+    contentkit::FigureLook look = contentkit::HeroFigureLook();
+    look.body.handsGrip = true;
+    look.colours.tunic = kHeroColour;
+    return look;
+}
+
 /// Moves on the ground hand their move to the hero's dynamics (root motion
 /// mode 6): the scripts read his speed, and what the air left in it does not
 /// carry him on along the ground. The jumps and falls move him themselves,
@@ -139,8 +157,15 @@ void AddActionKit(contentkit::ContainerWriter& c)
         // the reactions, landings and death end.
         if (m.number >= 409 && m.number <= 416 && m.number % 2 == 1) m.thenMove = uint16_t(m.number + 1);
         if ((m.number >= 409 && m.number <= 416) || m.number == 402) m.keyedRoot = true;
+        // The combo's blows play to their end before the next is chosen
+        // (item flag 1, without the combo window's 2); their hits count
+        // (flag 0x80).
+        if (m.number >= 597 && m.number <= 603) m.itemFlags = 0x01 | 0x80;
+        // Taking his fight stance snaps his equipped sword into his hand
+        // (event 230 with bit 1, the weapon slot his equipped sword is in).
+        if (m.number == 450) m.events = {{1, 230, 1}};
     }
-    AddFigureKit(c, moves, {kKitKey, kFirstActionKey, kFirstListKey}, contentkit::HeroFigureLook().body);
+    AddFigureKit(c, moves, {kKitKey, kFirstActionKey, kFirstListKey}, Look().body);
 }
 
 /// The figure's files (its tunic in the hero's colour) and the skeleton
@@ -148,8 +173,7 @@ void AddActionKit(contentkit::ContainerWriter& c)
 void AddFigure(contentkit::ContainerWriter& c)
 {
     const contentkit::FigureKeys keys = FigureKeys();
-    contentkit::FigureLook look = contentkit::HeroFigureLook();
-    look.colours.tunic = kHeroColour;
+    const contentkit::FigureLook look = Look();
     for (const auto& [key, bytes] :
          contentkit::FigureFiles(look, contentkit::HeroFigureEntries(), contentkit::herobone::Skin, keys))
         c.AddFile(key, bytes);

@@ -22,8 +22,10 @@ constexpr uint32_t kHeroKey = 0xcc000431u;
 constexpr uint32_t kHeroColour = 0x00E020E0u;
 constexpr float kHeroStart[3] = {3.5f, -3.5f, 0.0f};
 /// His equipped sword (demo/DemoEnemies.h's AddSword), listed in the world
-/// after soldier S so that the keys before stay.
-constexpr uint32_t kHeroSwordKey = 0x00D0B050u;
+/// after soldier S so that the keys before stay. Its key is the one his
+/// scripts take his first weapon slot's object by: the slot's sweep is what
+/// his strikes hit with.
+constexpr uint32_t kHeroSwordKey = 0x057cc7ffu;
 
 /// Writes the hero's files; answers the keys of the objects to list in the
 /// world (the hero, the caster, the figure's look and skin bone, the
