@@ -14,7 +14,6 @@
 #include "contentkit/LinkWriter.h"
 #include "engine/NETworks/NETload.h"
 #include "engine/OBJects/OBJgameobject.h"
-#include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORload.h"
 #include "engine/WORld/WORobjects.h"
 #include "engine/WORld/WORsuper.h"
@@ -381,20 +380,4 @@ TEST(NetLinks, GroupRecordCutShortIsRefused)
     EXPECT_EQ(g->pst_Table, nullptr) << "table key -1: none";
     g->l_NbRefs = 1;
     GRP_Release(g);
-}
-
-// A world freed while dynamic loading is off keeps its objects (the close
-// removes them only with it on); the container's close takes them, so no
-// later test of the process finds objects whose file positions are gone.
-TEST(NetLinks, TheObjectsOfAWorldFreedWithoutDynamicLoadingGoWithTheContainer)
-{
-    const size_t before = OBJ_LiveLoadedObjects().size();
-    {
-        OpenWorlds open(WorldContainer(), false);
-        WOR_tdst_World* world = WOR_LoadWorldByKey(kWorld, 0, 0);
-        ASSERT_NE(world, nullptr);
-        WOR_World_Free(world);
-        EXPECT_EQ(OBJ_LiveLoadedObjects().size(), before + 3);
-    }
-    EXPECT_EQ(OBJ_LiveLoadedObjects().size(), before);
 }

@@ -1,8 +1,5 @@
 #include "WorldTestSupport.h"
 
-#include <algorithm>
-
-#include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJload.h"
 #include "engine/WORld/WORlist.h"
 #include "engine/WORld/WORsuper.h"
@@ -15,14 +12,6 @@
 
 namespace worldtest
 {
-namespace
-{
-std::vector<const void*> LoadedObjects()
-{
-    const std::vector<OBJ_tdst_GameObject*> live = OBJ_LiveLoadedObjects();
-    return {live.begin(), live.end()};
-}
-}  // namespace
 
 void AddWorld(contentkit::ContainerWriter& writer, const WorldSpec& world,
               const std::vector<std::pair<uint32_t, contentkit::Gao>>& objects)
@@ -44,7 +33,6 @@ void AddWorld(contentkit::ContainerWriter& writer, const WorldSpec& world,
 }
 
 OpenWorlds::OpenWorlds(const std::string& bytes, bool dynamicLoading)
-    : m_LoadedBefore(LoadedObjects())
 {
     std::string path = m_Dir / "Kaelor.BF";
     kootest::WriteFile(path, bytes);
@@ -66,22 +54,6 @@ OpenWorlds::~OpenWorlds()
     WOR_AllWorlds_Close();
     WOR_FreeWorldListTable();
     ENG_gb_DynamicLoading = 0;
-    // A world freed while dynamic loading is off keeps its objects, as the
-    // engine's close does then: what this container loaded goes with it,
-    // while its file positions still name them. One removal at a time, as a
-    // removal may take others along.
-    std::sort(m_LoadedBefore.begin(), m_LoadedBefore.end());
-    const auto left = [this]() -> OBJ_tdst_GameObject* {
-        for (const void* o : LoadedObjects())
-            if (!std::binary_search(m_LoadedBefore.begin(), m_LoadedBefore.end(), o))
-                return static_cast<OBJ_tdst_GameObject*>(const_cast<void*>(o));
-        return nullptr;
-    };
-    for (size_t n = LoadedObjects().size(); n > 0; --n)
-        if (OBJ_tdst_GameObject* o = left())
-            OBJ_GameObject_Remove(o, false);
-        else
-            break;
     BIG_SpeedMode_Stop();
     LOA_ClearAddressTables();
     BIG_Close();

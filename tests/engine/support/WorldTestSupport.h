@@ -40,8 +40,6 @@ public:
 
 private:
     kootest::TempDir m_Dir;
-    /// The loaded objects live before the container opened.
-    std::vector<const void*> m_LoadedBefore;
 };
 
 /// A plain object with a position (x, 0, 0).
