@@ -22,10 +22,15 @@
 // KOO_SCREENSHOT_AT=n[,n...] (tests) saves, during a longer run, the frame a
 // run of KOO_FRAMES=n would end on, for each n in rising order (the next free
 // ScreenshotNNNN.BMP), and logs each: one run serves several frame counts.
+// KOO_DRAW_NEAR_SHOTS=n (tests) rasterises only the frames from n before each
+// frame saved (KOO_SCREENSHOT_AT's and, with KOO_SCREENSHOT=1, the run's last);
+// the others run every draw call but GL discards what they would draw.
 // KOO_VIDEO_SIZE=WxH (tests) opens the game in a window of that size whatever
 // the profile stores (16 to 4096 on each side; anything else is ignored).
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -60,6 +65,7 @@
 #include "pc/GameSettingsMgr.h"
 #include "pc/PCShellHooks.h"
 #include "pc/PCmain.h"
+#include "platform/gpu/GPUdevice.h"
 #include "platform/input/INPdevice.h"
 #include "platform/movie/MOVplayer.h"
 #include "platform/os/OSprocess.h"
@@ -94,6 +100,8 @@ struct FrameHooks
     uint32_t pumps = 0;             ///< the message pumps so far: one a frame, as the close count counts
     bool flowTrace = false;         ///< KOO_FLOW_TRACE: movies are logged as they start
     bool inMovie = false;           ///< a full-screen movie has played since the last engine call
+    uint32_t drawNear = 0;          ///< KOO_DRAW_NEAR_SHOTS: frames drawn before each saved one (0: all)
+    uint32_t lastShot = 0;          ///< with KOO_SCREENSHOT=1, KOO_FRAMES: the last frame is saved
 };
 FrameHooks g_Hooks;
 
@@ -216,9 +224,21 @@ void PostKeyUp(uint32_t virtualKey)
 /// traces the frame and moves to the next.
 /// A run of n frames pumps the close in frame n + 1 and ends after drawing
 /// it: its last frame is on screen when frame n + 2 starts to pump.
+/// Frame n is saved at pump n + 2 and drawn after pump n + 1; what a pump
+/// asks takes effect from the frame after the one drawn next.
+void ChooseRaster()
+{
+    if (!g_Hooks.drawNear) return;
+    uint64_t next = UINT64_MAX;
+    if (!g_Hooks.shotsAt.empty()) next = uint64_t(g_Hooks.shotsAt.front()) + 2;
+    if (g_Hooks.lastShot) next = std::min(next, uint64_t(g_Hooks.lastShot) + 2);
+    GPU_SetRasterDiscard(uint64_t(g_Hooks.pumps) + g_Hooks.drawNear < next);
+}
+
 void SaveListedShot()
 {
     ++g_Hooks.pumps;
+    ChooseRaster();
     if (g_Hooks.shotsAt.empty() || g_Hooks.pumps != g_Hooks.shotsAt.front() + 2) return;
     if (PC_gul_ErrorCode == 0 && PC_gst_ShellHooks.pfn_SaveScreenshot)
     {
@@ -305,8 +325,18 @@ void InstallFrameHooks()
         }
         g_Hooks.shotsAt = std::move(counts);
     }
+    g_Hooks.drawNear = TracePeriod("KOO_DRAW_NEAR_SHOTS");
+    if (g_Hooks.drawNear)
+    {
+        const char* shot = std::getenv("KOO_SCREENSHOT");
+        const char* frames = std::getenv("KOO_FRAMES");
+        if (shot && !std::strcmp(shot, "1") && frames) g_Hooks.lastShot = uint32_t(std::strtoul(frames, nullptr, 10));
+        // A pump's choice shows a frame late: 2 still draws the saved frame.
+        g_Hooks.drawNear = std::max<uint32_t>(g_Hooks.drawNear, 2);
+        ChooseRaster();
+    }
     if (g_Hooks.scriptPath || g_Hooks.tracePeriod || g_Hooks.companionPeriod || g_Hooks.enemyPeriod ||
-        !g_Hooks.shotsAt.empty() || g_Hooks.flowTrace)
+        !g_Hooks.shotsAt.empty() || g_Hooks.flowTrace || g_Hooks.drawNear)
         ENG_gpfn_StepObserver = OnFrameStep;
 }
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/gpu/GPUshader.h"
 
@@ -267,6 +268,42 @@ TEST_F(DeviceTest, DepthTestHidesFartherQuadAndOcclusionCountsIt)
     EXPECT_EQ(Pixel(5, 5), 0xFF00FF00u);
     hidden->Release();
     visible->Release();
+}
+
+// Raster discard asked: the frame being drawn still draws; the frames after
+// the next Present run their clears and draws and none of it reaches a pixel,
+// while the device's own copies and read-backs still work; taken back, the
+// frames after the following Present draw again.
+TEST_F(DeviceTest, RasterDiscardLeavesTheFramesAfterTheNextPresentUndrawn)
+{
+    struct Restore
+    {
+        ~Restore() { GPU_SetRasterDiscard(false); }
+    } restore;
+    dev->SetTextureStageState(0, GPU_TSS_COLOROP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_COLORARG2, GPU_TA_DIFFUSE);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAOP, GPU_TOP_SELECTARG2);
+    dev->SetTextureStageState(0, GPU_TSS_ALPHAARG2, GPU_TA_DIFFUSE);
+    const auto frame = [&](uint32_t background, uint32_t quad) {
+        dev->Clear(GPU_CLEAR_TARGET | GPU_CLEAR_ZBUFFER, background, 1.0f, 0);
+        DrawQuad(0, 0, 16, 16, quad);
+        return std::pair(Pixel(1, 1), Pixel(40, 40));
+    };
+    GPU_SetRasterDiscard(true);
+    EXPECT_EQ(frame(0xFF102030u, 0xFF00FF00u), std::pair(0xFF00FF00u, 0xFF102030u))
+        << "the frame in progress when discard is asked";
+    ASSERT_EQ(dev->Present(), GPU_OK);
+    for (int i = 0; i < 2; i++)
+    {
+        const auto [quad, background] = frame(0xFFFF0000u, 0xFF0000FFu);
+        EXPECT_NE(quad, 0xFF0000FFu) << "discarded frame " << i;
+        EXPECT_NE(background, 0xFFFF0000u) << "discarded frame " << i;
+        ASSERT_EQ(dev->Present(), GPU_OK);
+    }
+    GPU_SetRasterDiscard(false);
+    EXPECT_NE(frame(0xFFFF0000u, 0xFF0000FFu).second, 0xFFFF0000u) << "taken back: still the frame asked undrawn";
+    ASSERT_EQ(dev->Present(), GPU_OK);
+    EXPECT_EQ(frame(0xFFFF0000u, 0xFF0000FFu), std::pair(0xFF0000FFu, 0xFFFF0000u)) << "the next frame draws";
 }
 
 #ifdef KOO_ASAN

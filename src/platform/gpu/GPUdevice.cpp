@@ -26,6 +26,7 @@
 #include "platform/gpu/GPUformat.h"
 #include "platform/window/WINwindow.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -39,6 +40,8 @@
 
 namespace
 {
+std::atomic<bool> s_RasterDiscard{false};
+
 void ColourToVec(uint32_t argb, float* out)
 {
     out[0] = (float)((argb >> 16) & 255) / 255.0f;
@@ -387,6 +390,7 @@ void GPU_DeviceImpl::FitWindow()
 
 void GPU_DeviceImpl::PresentToWindow()
 {
+    Discard(false);
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -413,6 +417,14 @@ void GPU_DeviceImpl::PresentToWindow()
     GPU_BindOwnTexture(GPU_UNIT_RAMP, m_GammaTex);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     m_ProgramDirty = m_RasterDirty = m_FboDirty = true;
+}
+
+void GPU_DeviceImpl::Discard(bool on)
+{
+    if (on == m_Discarding)
+        return;
+    on ? glEnable(GL_RASTERIZER_DISCARD) : glDisable(GL_RASTERIZER_DISCARD);
+    m_Discarding = on;
 }
 
 void GPU_DeviceImpl::EndFrame()
@@ -445,6 +457,7 @@ bool GPU_DeviceImpl::FrameFinished(uint64_t frame)
 
 void GPU_DeviceImpl::KeepFrontImage(bool wholeOverwrite)
 {
+    Discard(false);
     if (!m_FrontInBack)
         return;
     m_FrontInBack = false;
@@ -561,6 +574,7 @@ bool GPU_DeviceImpl::WindowBuffersHaveSize(int width, int height)
 
 void GPU_DeviceImpl::NeedBackTexture()
 {
+    Discard(false);
     m_BackSampled = true;
     if (!m_InWindow)
         return;
@@ -612,6 +626,8 @@ GPU_Result GPU_DeviceImpl::Present()
         m_SwapInterval = swapInterval;
     }
     SDL_GL_SwapWindow(m_Window);
+    // The next frame's draws and clears rasterise or not as asked meanwhile.
+    m_FrameDiscard = s_RasterDiscard.load(std::memory_order_relaxed);
     return GPU_OK;
 }
 
@@ -782,7 +798,10 @@ GPU_Result GPU_DeviceImpl::Clear(uint32_t flags, uint32_t colour, float z, uint3
         bits |= GL_STENCIL_BUFFER_BIT;
     }
     if (bits)
+    {
+        Discard(m_FrameDiscard);
         glClear(bits);
+    }
     glDisable(GL_SCISSOR_TEST);
     if ((flags & GPU_CLEAR_TARGET) && m_Target && m_Target->texture == m_BackTexture)
     {
@@ -869,6 +888,7 @@ GPU_Result GPU_DeviceImpl::GetDepthStencilSurface(GPU_Surface** ppSurface)
 
 void GPU_DeviceImpl::BindReadSurface(GPU_SurfaceImpl* s)
 {
+    Discard(false);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->texture->tex, (GLint)s->level);
 }
@@ -933,6 +953,7 @@ GPU_Result GPU_DeviceImpl::GetFrontBufferData(GPU_Surface* pDest)
 GPU_Result GPU_DeviceImpl::ReadDepth(uint32_t x, uint32_t y, float* pDepth)
 {
     Guard guard(this);
+    Discard(false);
     if (!pDepth || !m_Depth || x >= m_Depth->width || y >= m_Depth->height)
         return GPU_E_INVALIDCALL;
     ApplyFramebuffer();
@@ -952,6 +973,7 @@ GPU_Result GPU_DeviceImpl::StretchRect(GPU_Surface* pSource, const GPU_Rect* pSo
                                        const GPU_Rect* pDestRect, bool linear)
 {
     Guard guard(this);
+    Discard(false);
     auto* src = (GPU_SurfaceImpl*)pSource;
     auto* dst = (GPU_SurfaceImpl*)pDest;
     if (!src || !dst || src->kind != GPU_SurfaceKind::TextureLevel || dst->kind != GPU_SurfaceKind::TextureLevel ||
@@ -1034,3 +1056,5 @@ GPU_Result GPU_DeviceImpl::CreateQuery(GPU_Query** ppQuery)
     *ppQuery = new GPU_QueryImpl(this);
     return GPU_OK;
 }
+
+void GPU_SetRasterDiscard(bool discard) { s_RasterDiscard.store(discard, std::memory_order_relaxed); }

@@ -462,6 +462,12 @@ public:
     virtual GPU_Result CreateQuery(GPU_Query** ppQuery) = 0;
 };
 
+/// Runs that save only some of their frames (headless test runs): while set,
+/// every device's frames from its next Present on go through every call as
+/// usual but rasterise nothing (GL discards their primitives and clears), which
+/// saves the software rasteriser's work on frames nobody sees. Off by default.
+void GPU_SetRasterDiscard(bool discard);
+
 /// Number of stages, samplers and streams the device offers.
 enum : uint32_t { GPU_MAX_STAGES = 4, GPU_MAX_STREAMS = 2, GPU_VS_CONSTANTS = 192, GPU_PS_CONSTANTS = 8 };
 
