@@ -12,10 +12,13 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/support/EnemyWorld.h"
+#include "contentkit/AiWriter.h"
 #include "engine/Sound/SNDmusic.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "pc/TIMframe.h"
 #include "scripts/encounters/rewind/VCRManagerVars.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLmodels.h"
 #include "scripts/levels/LevelVars.h"
 #include "scripts/levels/LVLuniverseWords.h"
@@ -26,7 +29,9 @@
 #include "scripts/hero/hero_tone_bank.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace level_teleporter_test
 {
@@ -57,8 +62,10 @@ struct Teleport
     LevelWorld w;
     size_t teleporter = 0, notified = 0;
 
-    /// More words of the teleporter's variables (its sounds).
-    explicit Teleport(bool withPulseManager = true, const std::map<uint32_t, uint32_t>& more = {})
+    /// More words of the teleporter's variables (its sounds); more objects
+    /// of the world, and the words naming them, before the load.
+    explicit Teleport(bool withPulseManager = true, const std::map<uint32_t, uint32_t>& more = {},
+                      const std::function<void(Teleport&, std::map<uint32_t, uint32_t>&)>& objects = {})
     {
         // His actions' tracks only wait: he stays where he is put.
         w.c.e.world.model.freeRoot = true;
@@ -75,7 +82,8 @@ struct Teleport
         keys.others = {lvl::kTeleporterTransferKey};
         std::map<uint32_t, uint32_t> words{{0, arrival},     {4, w.c.e.ActorKey(notified)}, {8, 7}, {16, -1},
                                            {48, departure}, {52, uint32_t(-1)}};
-        words.insert(more.begin(), more.end());
+        for (const auto& [at, word] : more) words[at] = word;
+        if (objects) objects(*this, words);
         teleporter = w.AddModel(LevelLayout::Teleporter, kTeleporterModel, keys, words);
         w.Load();
     }
@@ -158,6 +166,111 @@ TEST(LevelTeleporter, TheHeroIsPutAtTheDepartureAndComesBackAtTheArrival)
     EXPECT_NEAR(p.x, kArrival.x, 1e-4f) << "back at the arrival";
     EXPECT_NEAR(p.y, kArrival.y, 1e-4f);
     EXPECT_NEAR(p.z, kArrival.z, 1e-4f);
+}
+
+constexpr uint32_t kSwitcherKey = 0x3d720030u, kSwitcherModel = 0x3d720031u, k1500Model = 0x3d720032u;
+constexpr uint32_t kFirstSetWord = 412, kSecondSetWord = 688, kSwitchedWord = 128;
+
+/// A switching object's variables: plain words with an object of its first
+/// set at 412 and one of its second set at 688.
+contentkit::AiVars SwitcherVars(uint32_t first, uint32_t second)
+{
+    const auto words = [](const char* name, uint32_t from, uint32_t to) {
+        contentkit::AiVariable v;
+        v.name = name;
+        v.elementWord = (to - from) / 4;
+        v.words.assign(v.elementWord, 0);
+        return v;
+    };
+    const auto object = [](const char* name, uint32_t key) {
+        contentkit::AiVariable v;
+        v.name = name;
+        v.type = 0x28;
+        v.words = {key};
+        return v;
+    };
+    contentkit::AiVars vars;
+    vars.variables = {words("ai_Before", 0, kFirstSetWord), object("o_FirstSet", first),
+                      words("ai_Between", kFirstSetWord + 4, kSecondSetWord), object("o_SecondSet", second),
+                      words("ai_After", kSecondSetWord + 4, kSecondSetWord + 12)};
+    return vars;
+}
+
+// The transfer's frame: the hero, already gone (his AI stopped, so his box
+// keeps what he is sent), is asked 254 with the teleporter's hero value; the
+// rewind gets 20 s; the switch's first object set goes on and its second
+// off; the object to notify gets 110 (the hero here: after the request); the
+// listeners of the interactive objects get 352 with the event id (a
+// controller 1500 registered by its own start marks it); the return comes
+// 0.9 s later.
+TEST(LevelTeleporter, TheTransferAsksTheHeroGrantsRewindSwitchesTheSetsNotifiesAndTellsTheListenersItsEvent)
+{
+    using lvl::TeleporterVars;
+    const struct
+    {
+        const char* name;
+        int32_t eventId;
+        bool notifyHero;
+        uint32_t completed;  ///< controller 1500's word 0 afterwards: bit n for event 1500 + n
+    } cases[] = {
+        {"event 1500, the hero notified", 1500, true, 1u},
+        {"event 1500, the actor notified", 1500, false, 1u},
+        {"event 1504", 1504, true, 16u},
+        {"no event (-1)", -1, true, 0u},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        uint32_t on = 0, off = 0;
+        size_t controller = 0;
+        Teleport t(true, {{offsetof(TeleporterVars, i_EventId), uint32_t(c.eventId)}},
+                   [&](Teleport& t, std::map<uint32_t, uint32_t>& words) {
+                       on = t.w.AddMark({8, 0, 0});
+                       off = t.w.AddMark({8, 2, 0});
+                       herotest::HeroWorld::WordObject sw{kSwitcherKey, kSwitcherModel, {}};
+                       sw.vars = SwitcherVars(on, off);
+                       t.w.c.e.world.wordObjects.push_back(sw);
+                       words[offsetof(TeleporterVars, o_Switch)] = kSwitcherKey;
+                       if (c.notifyHero) words[offsetof(TeleporterVars, o_Notify)] = enemytest::kHeroKey;
+                       controller = t.w.AddModel(LevelLayout::Controller1500, k1500Model, leveltest::Keys1500(),
+                                                 {{8, herotest::kNoKey}});
+                   });
+        OBJ_tdst_GameObject* hero = t.Hero();
+        OBJ_tdst_GameObject* self = t.w.Model(t.teleporter);
+        OBJ_tdst_GameObject* switcher = t.w.c.e.world.Other(kSwitcherKey);
+        const auto shown = [&](uint32_t key) {
+            return (t.w.Mark(key)->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay) == 0u;
+        };
+        ASSERT_TRUE(shown(on) && shown(off));
+        ASSERT_EQ(t.w.Word(controller, 0), 0u);
+        t.Order();
+        t.Run(0.15f);
+        ASSERT_FALSE(t.HeroActive());
+
+        // What the hero was sent by the teleporter, in arrival order.
+        std::vector<AI_tdst_Message> toHero;
+        for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(hero); ++i)
+            if (const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(hero, i); AI2C_RefToObject(m->ul_Sender) == self)
+                toHero.push_back(*m);
+        ASSERT_EQ(toHero.size(), c.notifyHero ? 2u : 1u);
+        EXPECT_EQ(toHero[0].l_Id, 2);
+        EXPECT_EQ(toHero[0].l_Int1, 254);
+        EXPECT_EQ(toHero[0].l_Int2, 7) << "the teleporter's hero value";
+        if (c.notifyHero)
+        {
+            EXPECT_EQ(toHero[1].l_Id, 110) << "the notice after the request";
+        }
+        EXPECT_EQ(t.Told(110), c.notifyHero ? 0 : 1);
+
+        EXPECT_NEAR(t.RewindTime(), 20.0f, 0.15f);
+        EXPECT_EQ(enemy::WordOf(switcher, kSwitchedWord), 1) << "the switch marked switched";
+        EXPECT_TRUE(shown(on)) << "the first set on";
+        EXPECT_FALSE(shown(off)) << "the second set off";
+        EXPECT_EQ(t.w.Word(controller, 0), c.completed) << "352 with the event id to the listeners";
+
+        t.Run(1.0f);
+        EXPECT_TRUE(t.HeroActive()) << "brought back";
+    }
 }
 
 TEST(LevelTeleporter, WithoutAPulseManagerTheHeroIsNeverTakenAway)
