@@ -20,6 +20,7 @@
 #include "scripts/encounters/rewind/VCRManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLmodels.h"
+#include "scripts/objects/IOManagerProcs.h"
 #include "scripts/levels/LevelVars.h"
 #include "scripts/levels/LVLuniverseWords.h"
 #include "scripts/flow/UniverseVars.h"
@@ -200,7 +201,7 @@ contentkit::AiVars SwitcherVars(uint32_t first, uint32_t second)
 // keeps what he is sent), is asked 254 with the teleporter's hero value; the
 // rewind gets 20 s; the switch's first object set goes on and its second
 // off; the object to notify gets 110 (the hero here: after the request); the
-// listeners of the interactive objects get 352 with the event id (a
+// listeners of the interactive objects get 352 with the event id after it (a
 // controller 1500 registered by its own start marks it); the return comes
 // 0.9 s later.
 TEST(LevelTeleporter, TheTransferAsksTheHeroGrantsRewindSwitchesTheSetsNotifiesAndTellsTheListenersItsEvent)
@@ -243,6 +244,11 @@ TEST(LevelTeleporter, TheTransferAsksTheHeroGrantsRewindSwitchesTheSetsNotifiesA
         };
         ASSERT_TRUE(shown(on) && shown(off));
         ASSERT_EQ(t.w.Word(controller, 0), 0u);
+        OBJ_tdst_GameObject* actor = t.w.c.e.actors.at(t.notified);
+        // The notified kit actor also listens, registered through the
+        // manager's procedure as a level controller's start registers: its
+        // box shows the notice and the report in their order.
+        if (!c.notifyHero) IO_Manager_fnv_AddListener(t.w.Io(), actor);
         t.Order();
         t.Run(0.15f);
         ASSERT_FALSE(t.HeroActive());
@@ -259,6 +265,18 @@ TEST(LevelTeleporter, TheTransferAsksTheHeroGrantsRewindSwitchesTheSetsNotifiesA
         if (c.notifyHero)
         {
             EXPECT_EQ(toHero[1].l_Id, 110) << "the notice after the request";
+        }
+        if (!c.notifyHero)
+        {
+            std::vector<AI_tdst_Message> toActor;
+            for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(actor); ++i)
+                if (const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(actor, i); AI2C_RefToObject(m->ul_Sender) == self)
+                    toActor.push_back(*m);
+            ASSERT_EQ(toActor.size(), 2u);
+            EXPECT_EQ(toActor[0].l_Id, 110) << "the notice first";
+            EXPECT_EQ(toActor[1].l_Id, 2);
+            EXPECT_EQ(toActor[1].l_Int1, 352) << "then the report";
+            EXPECT_EQ(toActor[1].l_Int2, c.eventId);
         }
         EXPECT_EQ(t.Told(110), c.notifyHero ? 0 : 1);
 
