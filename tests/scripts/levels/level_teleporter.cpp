@@ -291,15 +291,31 @@ TEST(LevelTeleporter, TheTransferAsksTheHeroGrantsRewindSwitchesTheSetsNotifiesA
     }
 }
 
-TEST(LevelTeleporter, WithoutAPulseManagerTheHeroIsNeverTakenAway)
+TEST(LevelTeleporter, WithoutAPulseManagerOrAnArrivalTheHeroIsNeverTakenAway)
 {
-    Teleport t(false);
-    enemytest::LogCapture log;
-    t.Order();
-    t.Run(0.5f);
-    EXPECT_TRUE(t.HeroActive());
-    EXPECT_EQ(t.Told(110), 0);
-    EXPECT_EQ(log.Count("Level_Teleporter: no pulse manager to bring the hero back"), 1u) << log.Text();
+    const struct
+    {
+        bool pulseManager;
+        uint32_t arrival;  ///< the arrival word (kept: the kit's mark)
+        const char* line;
+    } cases[] = {
+        {false, 1, "Level_Teleporter: no pulse manager to bring the hero back: no transfer"},
+        {true, 0, "Level_Teleporter: no arrival to bring the hero back to: no transfer"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        std::map<uint32_t, uint32_t> more;
+        if (c.arrival == 0) more[offsetof(lvl::TeleporterVars, o_Arrival)] = 0;
+        Teleport t(c.pulseManager, more);
+        enemytest::LogCapture log;
+        t.Order();
+        t.Run(0.5f);
+        EXPECT_TRUE(t.HeroActive());
+        EXPECT_EQ(t.Told(110), 0);
+        EXPECT_NE(t.w.Word(t.teleporter, 48), 0u) << "the departure is kept";
+        EXPECT_EQ(log.Count(c.line), 1u) << log.Text();
+    }
 }
 
 TEST(LevelSmallModels, TheMapChangeTriggerAsksForTheMainMenuListAndTheDrainEmptiesTheBox)
