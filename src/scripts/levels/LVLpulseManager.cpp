@@ -2,6 +2,7 @@
 // pad outputs and the one-shot effect commands sent by message 8.
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "ai/AIcompiled.h"
@@ -23,6 +24,7 @@
 #include "ai/functions/AIFview.h"
 #include "ai/functions/AIFanim.h"
 
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroScriptedState.h"
 #include "scripts/levels/LVLprops.h"
@@ -128,14 +130,11 @@ void Flash(OBJ_tdst_GameObject* self, const AI_tdst_Message& m)
     SetWord(ManagerRef(g_ManagerRefs.camera), kCameraFlashWord, 1);
     OBJ_tdst_GameObject* hero = ManagerRef(g_ManagerRefs.hero);
     OBJ_tdst_GameObject* arrival = AI_ValueToObject(m.ul_Object2);
-    if (!hero) return;
-    if (arrival)
-    {
-        const MATH_tdst_Vector p = ManagerPos(arrival);
-        MATH_tdst_Vector sight;
-        AI_EvalFunc_OBJGetSight_C(arrival, &sight);
-        Kaelor_fnv_TeleportTo(hero, &p, &sight);
-    }
+    if (!hero || !arrival) return;
+    const MATH_tdst_Vector p = ManagerPos(arrival);
+    MATH_tdst_Vector sight;
+    AI_EvalFunc_OBJGetSight_C(arrival, &sight);
+    Kaelor_fnv_TeleportTo(hero, &p, &sight);
     AI_EvalFunc_OBJActivate_C(hero);
     if (m.l_Int2 != -1) AI_EvalFunc_OBJSetWorld_C(hero, m.l_Int2);
     AI_EvalFunc_DYNChangeFlags_C(hero, 0, kHeroDynamicsFlag);
@@ -150,6 +149,14 @@ void Command(OBJ_tdst_GameObject* self, PulseManagerVars& v, const AI_tdst_Messa
 {
     OBJ_tdst_GameObject* second = AI_ValueToObject(m.ul_Object2);
     const int32_t command = m.l_Int1;
+    if (!second && (command == 20 || command == 22 || command == 110))
+    {
+        // Each places something at the second object: without one, nothing.
+        char text[64];
+        std::snprintf(text, sizeof text, "command %d names no second object: ignored", command);
+        enemy::Report("Pulse_Manager", text, self);
+        return;
+    }
     switch (command)
     {
     case 1:
@@ -170,7 +177,6 @@ void Command(OBJ_tdst_GameObject* self, PulseManagerVars& v, const AI_tdst_Messa
     case 20:
     case 22:
     {
-        if (!second) return;
         MATH_tdst_Vector p = ManagerPos(second);
         p.x += m.af_Vector1[0], p.y += m.af_Vector1[1], p.z += m.af_Vector1[2];
         OBJ_tdst_GameObject* marker = AI_ValueToObject(v.o_Marker);

@@ -1,8 +1,8 @@
 // The teleporter, the sound trigger, the map-change trigger and the message
 // drain. The teleporter's transfer hides the hero at the departure and hands
 // his return to the pulse manager's command 110 (flash, arrival, reactivation)
-// 0.9 s later; without a pulse manager it does not start, since nothing else
-// would bring the hero back.
+// 0.9 s later; without a pulse manager or an arrival it does not start,
+// since nothing would bring the hero back.
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
@@ -112,10 +112,12 @@ int Level_Teleporter_Transfer()
     if (!departure || AI_EvalFunc_TIMEGet_C() - v->f_MessageTime < kTransferWait) return AI_Cl_CompiledDone;
     OBJ_tdst_GameObject* hero = AI_ValueToObject(g_Refs.hero);
     OBJ_tdst_GameObject* pulse = AI_ValueToObject(g_Refs.pulse);
-    if (!hero || !pulse)
+    if (!hero || !pulse || !Named(v->o_Arrival))
     {
-        enemy::Report(kTeleporter, hero ? "no pulse manager to bring the hero back: no transfer"
-                                        : "no hero to transfer", self);
+        enemy::Report(kTeleporter, !hero    ? "no hero to transfer"
+                                   : !pulse ? "no pulse manager to bring the hero back: no transfer"
+                                            : "no arrival to bring the hero back to: no transfer",
+                      self);
         AI_EvalFunc_AITrackCurClear_C();
         return AI_Cl_CompiledDone;
     }

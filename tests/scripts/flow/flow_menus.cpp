@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -39,6 +40,8 @@
 #include "gfx/FXmanager.h"
 #include "ai/functions/AIFsfx.h"
 #include "pc/PCProfile.h"
+#include "pc/frontend/PCMenuBridge.h"
+#include "pc/frontend/PCMenuManager.h"
 #include "pc/PCShellHooks.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/flow/FLWmainmenu.h"
@@ -51,6 +54,7 @@
 #include "scripts/hero/hero_tone_bank.h"
 #include "scripts/support/EnemyWorld.h"
 #include "ScriptedClock.h"
+#include "support/TestSupport.h"
 
 namespace
 {
@@ -58,6 +62,8 @@ using flow::MenusVars;
 using herotest::HeroWorld;
 
 constexpr uint32_t kMenusModel = 0x3d7b0001u, kUniverseModel = 0x3d7b0002u, kUniverseVars = 0x3d7b0003u;
+/// The in-game menus' text bank, the save box's texts.
+constexpr uint32_t kInGameBank = 0x0b00411fu;
 constexpr uint32_t kBoxOwnerKey = 0x0b0044f7u, kBoxOwnerModel = 0x3d7b0004u, kResultTextList = 0x3d7b0010u,
                    kResultBankKey = 0x3d7b0011u;
 constexpr int32_t kPause = 9, kMessage = 50;
@@ -158,7 +164,21 @@ protected:
             menus.initWords[4 * flow::menus::kResultBankIndex] = 0;
             const contentkit::TextBank bank{kResultBankKey,
                                             {contentkit::TextLanguage{kResultBankKey + 1, kResultBankKey + 2, resultTexts}}};
-            world->extraFiles.push_back({kResultTextList, contentkit::TextListFile({{kResultBankKey, ".txg"}})});
+            std::vector<contentkit::TextListEntry> banks{{kResultBankKey, ".txg"}};
+            if (inGameTexts)
+            {
+                std::vector<std::string> strings;
+                for (int i = 0; i < 20; ++i) strings.push_back("IG" + std::to_string(i));
+                const contentkit::TextBank inGame{kInGameBank,
+                                                  {contentkit::TextLanguage{kResultBankKey + 3, kResultBankKey + 4, strings}}};
+                world->extraFiles.push_back({kInGameBank, contentkit::TextBankFile(inGame, false, 0)});
+                world->extraFiles.push_back({kResultBankKey + 3, contentkit::TextOffsetTable(strings, false)});
+                world->extraFiles.push_back({kResultBankKey + 4, contentkit::TextStringBuffer(strings)});
+                banks.push_back({kInGameBank, ".txg"});
+                menus.initWords[4 * flow::menus::kBoxBank] = kInGameBank;
+                menus.initWords[4 * flow::menus::kBoxBankIndex] = 0;
+            }
+            world->extraFiles.push_back({kResultTextList, contentkit::TextListFile(banks)});
             world->extraFiles.push_back({kResultBankKey, contentkit::TextBankFile(bank, false, 0)});
             world->extraFiles.push_back({kResultBankKey + 1, contentkit::TextOffsetTable(resultTexts, false)});
             world->extraFiles.push_back({kResultBankKey + 2, contentkit::TextStringBuffer(resultTexts)});
@@ -178,7 +198,7 @@ protected:
         o.functionKeys = {flow::kMenusMainKey,      flow::kMenusPauseWatchKey, flow::kMenusIdleKey,
                           flow::kMenusBuildKey,     flow::kMenusBindActionsKey, flow::kMenusDestroyKey,
                           flow::kMenusFadeInKey,    flow::kMenusOpeningKey,    flow::kMenusFadeOutKey,
-                          flow::kBoxTestKey};
+                          flow::kSaveDoneKey,       flow::kBoxTestKey};
         o.identity = OBJ_C_IdentityFlag_Msg;
         o.wordCount = sizeof(MenusVars) / 4;
         o.position = {0.0f, 0.0f, -600.0f};
@@ -284,6 +304,10 @@ protected:
     /// Not empty: the Menus object's result bank holds these texts, and the
     /// message-box pages are built.
     std::vector<std::string> resultTexts;
+    /// With resultTexts: the save box's texts are the in-game bank's
+    /// ("IG0" to "IG19", in the same text list), which the front end
+    /// knows the save box by.
+    bool inGameTexts = false;
     bool m_Texts = false;
 };
 
@@ -511,6 +535,79 @@ TEST_F(Menus, ASavedLanguageTheGameLacksBecomesTheFirstWithItsTrace)
         EXPECT_EQ((Settings() & flow::settings::kLanguageMask) >> flow::settings::kLanguageShift,
                   c.refused ? 0u : c.language);
     }
+}
+// A save over a read-only save file fails: the front end's box says
+// "SaveFailed_ReadOnly", the file stays as it was, and once the box is
+// answered the save road fades back to the game, which runs again.
+TEST_F(Menus, AfterASaveOverAReadOnlyFileFailsTheBoxSaysSoTheFileStaysAndThePlayGoesOn)
+{
+    resultTexts = {"no save possible"};  // the box pages are built
+    inGameTexts = true;
+    Open();
+    struct FrontEnd
+    {
+        FrontEnd() { PC_gpst_MenuManager = &menus; }
+        ~FrontEnd() { PC_gpst_MenuManager = nullptr; }
+        PCMenuManager menus;
+    } front;
+    PCHD_SetSaveStatus(5, true);  // the front end reports a save possible
+    // The earlier save, through the profile, then marked read-only.
+    contentkit::AiSave earlier;
+    earlier.version = 0x000500c8u;
+    contentkit::AppendSaveWord(earlier.variables, 0x3u);
+    const std::string bytes = contentkit::WriteAiSave(earlier);
+    PCHD_LoadSaveList();
+    ASSERT_TRUE(PCHD_SaveGame(-1, 1, bytes.data(), uint32_t(bytes.size())));
+    std::filesystem::path file;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(m_Dir.Path()))
+        if (e.path().extension() == ".SAV") file = e.path();
+    ASSERT_FALSE(file.empty());
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    struct Writable
+    {
+        std::filesystem::path file;
+        ~Writable()
+        {
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        }
+    } writable{file};
+    const std::string before = kootest::ReadFile(file);
+
+    // The save point's box; "save", then the save page's choice of that save.
+    SaveGameMessageBox(menusObject, 2, 4);
+    for (int f = 0; f < 300 && Page(flow::menus::kSaveStep) <= 0; ++f) Frame();
+    ASSERT_GT(Page(flow::menus::kSaveStep), 0) << "the box is up";
+    ASSERT_GT(AI_gi_PauseCount, 0) << "the game stands still under the box";
+    PC_SetScriptMessageBoxAnswer(1);
+    for (int f = 0; f < 10 && Page(flow::menus::kSaveStep) > 0; ++f) Frame();
+    ASSERT_EQ(Page(flow::menus::kSaveStep), 0) << "the box left for the save page";
+    PCHD_LoadSaveList();  // as the save page reads it
+    Send(20, 0);
+    for (int f = 0; f < 10 && front.menus.GetMessageBoxTextName() != "SaveFailed_ReadOnly"; ++f) Frame();
+    EXPECT_EQ(front.menus.GetMessageBoxTextName(), "SaveFailed_ReadOnly");
+    EXPECT_EQ(kootest::ReadFile(file), before) << "the earlier save is left as it was";
+    for (int f = 0; f < 30; ++f) Frame();
+    EXPECT_GT(AI_gi_PauseCount, 0) << "still paused while the box shows";
+    EXPECT_EQ(M().b_MenuOn, 1);
+
+    // The player's OK: the road fades back to the game.
+    front.menus.CloseMessageBox(PC_ANSWER_OK);
+    std::vector<int32_t> steps;
+    // The fade to the game (-5), half a second later the give-back (-6), then rest.
+    for (int f = 0; f < 120 && !(steps.size() > 1 && steps.back() == 0); ++f)
+    {
+        Frame();
+        const int32_t step = Page(flow::menus::kSaveStep);
+        if (steps.empty() || steps.back() != step) steps.push_back(step);
+    }
+    EXPECT_EQ(steps, (std::vector<int32_t>{-5, -6, 0}));
+    EXPECT_EQ(Page(flow::menus::kSaveBox), flow::menus::kBoxLeft) << "left without saving";
+    EXPECT_EQ(M().b_MenuOn, 0);
+    EXPECT_EQ(AI_gi_PauseCount, 0) << "the game resumed";
+    for (int f = 0; f < 20; ++f) Frame();
+    PressPause();
+    EXPECT_EQ(M().b_MenuOn, 1) << "the pause button works again";
+    EXPECT_EQ(kootest::ReadFile(file), before);
 }
 }  // namespace
 

@@ -1,20 +1,25 @@
 // The lever lock switch in a level world: a rotating lever of the objects'
 // content, a kit actor (which keeps what it is sent) as the object it tells, a plain mark it
-// turns and a mark standing for the skeleton object (a kit mark has no
-// bones, so the hanging step is skipped and said so).
+// turns, and as the skeleton object either a mark (a kit mark has no bones,
+// so the hanging step is skipped and said so) or the hero with the kit's
+// skeleton, two marks the objects it hangs on his bones.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "ai/AIcompiled.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
 #include "contentkit/EnemyWriter.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/objects/RotatingLeverVars.h"
 #include "scripts/levels/LVLmodels.h"
+#include "scripts/support/EnemyWorld.h"
 #include "scripts/support/LevelWorld.h"
 
 namespace level_lever_lock_test
@@ -41,9 +46,12 @@ struct Hall
     size_t lock = 0, notified = 0, lever = 0;
     uint32_t turned = 0, skeleton = 0;
 
+    uint32_t hung[2] = {0, 0};
+
     /// The lock with the lever in its first lever slot, or in its second
-    /// behind an empty first one.
-    explicit Hall(bool firstLeverSlotEmpty = false)
+    /// behind an empty first one. heroSkeleton: the skeleton object is the
+    /// hero with the kit's skeleton, and two marks are the objects to hang.
+    explicit Hall(bool firstLeverSlotEmpty = false, bool heroSkeleton = false)
     {
         lever = w.c.e.AddOther(contentkit::RotatingLeverModel(), contentkit::kRotatingLeverModelKey, {3, 3, 0});
         turned = w.AddMark({-2, 3, 0});
@@ -54,6 +62,16 @@ struct Hall
         keys.others = {lvl::kLeverLockMessagesKey};
         std::map<uint32_t, uint32_t> words{{0, skeleton}, {28, turned}, {32, w.c.e.ActorKey(notified)}};
         words[firstLeverSlotEmpty ? 12 : 8] = w.c.e.OtherKey(lever);
+        if (heroSkeleton)
+        {
+            w.c.e.world.WithSkeleton();
+            words[0] = w.c.e.world.heroKey;
+            for (size_t k = 0; k < 2; ++k)
+            {
+                hung[k] = w.AddMark({5.0f + float(k), -5.0f, 0.0f});
+                words[40 + 4 * uint32_t(k)] = hung[k];
+            }
+        }
         lock = w.AddModel(LevelLayout::LeverLock, kLockModel, keys, words);
         w.Load();
     }
@@ -78,9 +96,10 @@ struct Hall
     }
     /// The orders the notified kit actor was sent since the last call (it
     /// keeps what it is sent).
-    int Orders()
+    int Orders() { return OrdersTo(w.c.e.actors.at(notified)); }
+    /// The same for any object with a message box.
+    int OrdersTo(OBJ_tdst_GameObject* actor)
     {
-        OBJ_tdst_GameObject* actor = w.c.e.actors.at(notified);
         int n = 0;
         while (AI_EvalFunc_MSGCount_C(actor) > 0)
         {
@@ -120,6 +139,29 @@ TEST(LeverLockSwitch, EachOrderTurnsTellsAndBlocksAgainAndOtherMessagesDoNothing
     h.Send(2, 206);
     EXPECT_TRUE(Along(h.SightOfTurned(), start)) << "the request with 206 turns it back";
     EXPECT_EQ(h.Orders(), 1) << "and tells again";
+}
+
+TEST(LeverLockSwitch, OnTheHerosSkeletonEachOrderHangsItsObjectsOnBones3And2AndTellsTheSkeletonToo)
+{
+    Hall h(false, true);
+    enemytest::LogCapture log;
+    OBJ_tdst_GameObject* hero = h.w.Hero();
+    OBJ_tdst_GameObject* bones[2] = {AI_EvalFunc_ANIGetBoneObject_C(hero, 3), AI_EvalFunc_ANIGetBoneObject_C(hero, 2)};
+    ASSERT_TRUE(bones[0] && bones[1]) << "the kit skeleton has bones 3 and 2";
+    h.OrdersTo(hero);
+    for (size_t k = 0; k < 2; ++k) ASSERT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(h.w.Mark(h.hung[k])), nullptr);
+    const MATH_tdst_Vector start = h.SightOfTurned();
+    for (auto [id, value3, back] : {std::tuple{110, 0, true}, std::tuple{2, 206, false}})
+    {
+        SCOPED_TRACE(id);
+        h.Send(id, value3);
+        for (size_t k = 0; k < 2; ++k)
+            EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(h.w.Mark(h.hung[k])), bones[k]) << "object " << k;
+        EXPECT_TRUE(Along(h.SightOfTurned(), back ? Back(start) : start));
+        EXPECT_EQ(h.Orders(), 1) << "the notified object";
+        EXPECT_EQ(h.OrdersTo(hero), 1) << "and the skeleton object, each time";
+    }
+    EXPECT_EQ(log.Count("Lever_Lock_Switch:"), 0u) << log.Text();
 }
 
 TEST(LeverLockSwitch, AnEmptyFirstLeverSlotBlocksNoLever)

@@ -35,6 +35,8 @@
 #include "scripts/levels/LVLmoonRod.h"
 #include "scripts/support/LevelWorld.h"
 #include "scripts/support/MoonRodHall.h"
+#include "scripts/support/ObjectsWorld.h"
+#include "scripts/encounters/rewind/VCRManagerVars.h"
 #include "sound/SoundRoadFixture.h"
 
 namespace level_moon_rod_test
@@ -440,49 +442,84 @@ TEST_F(MoonRodPuzzle, ALeverStepForAnObjectThatIsNoPuzzleIsRefusedWithALine)
     EXPECT_EQ(log.Count("the lever's target is no moon-rod puzzle"), 1u) << log.Text();
 }
 
-TEST_F(MoonRodPuzzle, TheSolveComesOnlyAtLevel5WithEveryRodInItsHolderA)
+TEST_F(MoonRodPuzzle, TheSolveComesOnlyAtLevel5WithEveryRodInItsHolderAAndRod0sHolderAOnItsReceiver)
 {
+    struct Case
     {
-        SCOPED_TRACE("rod 3 left in holder B");
-        SolvableHall h;
-        h.Play({3});
-        EXPECT_EQ(h.Vars().i_Level, 5);
-        EXPECT_EQ(h.Vars().i_State, mr::kPlaying);
-        EXPECT_EQ(h.LeverFlags(h.turnLever) & (lever::kAtUpper | lever::kAtLower), lever::kAtUpper | lever::kAtLower)
-            << "no turn at the top";
-        EXPECT_EQ(h.LeverFlags(h.liftLever) & (lever::kAtUpper | lever::kAtLower), lever::kAtUpper)
-            << "only down from the top";
+        const char* name;
+        std::vector<size_t> leftOut;
+        float raised;  ///< the hall (not the receivers) this much higher
+        bool solved;
+    };
+    const Case cases[] = {
+        {"rod 3 left in holder B", {3}, 0.0f, false},
+        {"every rod in A, rod 0's holder A 2 above its receiver", {}, 2.0f, false},
+        {"every rod in A, rod 0's holder A on its receiver", {}, 0.0f, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HallOptions o = SolvableHall::Options(10.0f);
+        o.level0 += c.raised;
+        SolvableHall h(o);
+        h.Play(c.leftOut);
+        ASSERT_EQ(h.Vars().i_Level, 5);
+        for (size_t r = 0; r < 4; ++r)
+        {
+            const bool in = std::find(c.leftOut.begin(), c.leftOut.end(), r) == c.leftOut.end();
+            ASSERT_EQ(h.Vars().ai_Place[r], in ? mr::kInA : mr::kInB) << "rod " << r;
+        }
+        const float gap = enemy::PosOf(h.HolderA(0)).z - enemy::PosOf(h.Receiver(0)).z;
+        ASSERT_NEAR(gap, c.raised, 1e-2f) << "holder A 0 against bone 10";
+        constexpr int32_t UL = lever::kAtUpper | lever::kAtLower;
+        if (!c.solved)
+        {
+            EXPECT_EQ(h.Vars().i_State, mr::kPlaying);
+            EXPECT_EQ(h.Received(h.w.c.e.actors.at(h.onSolved), 110), 0);
+            EXPECT_EQ(h.LeverFlags(h.turnLever) & UL, UL) << "no turn at the top";
+            EXPECT_EQ(h.LeverFlags(h.liftLever) & UL, lever::kAtUpper) << "only down from the top";
+            continue;
+        }
+        EXPECT_EQ(h.Vars().i_State, mr::kSinking);
+        EXPECT_EQ(h.Received(h.w.c.e.actors.at(h.onSolved), 110), 1);
+        for (size_t l : {h.liftLever, h.turnLever}) EXPECT_EQ(h.LeverFlags(l) & UL, UL) << "both levers frozen";
     }
-    SolvableHall h;
-    h.Play();
-    EXPECT_EQ(h.Vars().i_Level, 5);
-    EXPECT_EQ(h.Vars().i_State, mr::kSinking);
-    EXPECT_EQ(h.Received(h.w.c.e.actors.at(h.onSolved), 110), 1);
-    for (size_t l : {h.liftLever, h.turnLever})
-        EXPECT_EQ(h.LeverFlags(l) & (lever::kAtUpper | lever::kAtLower), lever::kAtUpper | lever::kAtLower)
-            << "both levers frozen";
 }
 
-TEST_F(MoonRodPuzzle, TheRodsSinkStaggeredOntoTheirReceivers)
+TEST_F(MoonRodPuzzle, TheRodsSinkStaggeredFromTheMarkOntoTheirReceiversInOnePointNineSeconds)
 {
     SolvableHall h;
     h.Play();
     ASSERT_EQ(h.Vars().i_State, mr::kSinking);
     std::array<V, 4> from{};
     for (size_t r = 0; r < 4; ++r) from[r] = enemy::PosOf(h.Rod(r));
-    std::array<int, 4> firstFrame{-1, -1, -1, -1};
+    // The game time of the mark the sinking step sets, and of each rod's
+    // first frame of sinking and of the frame it reached its depth.
+    float mark = -1.0f;
+    std::array<float, 4> began{-1, -1, -1, -1}, ended{-1, -1, -1, -1};
     for (int i = 0; i < 1200 && h.Vars().i_State == mr::kSinking; ++i)
     {
+        const int32_t step = h.Vars().i_Step;
         h.w.Frame();
+        const float now = AI_EvalFunc_TIMEGet_C();
+        if (step < 32 && h.Vars().i_Step == 32) mark = h.Vars().f_TimeMark;
         for (size_t r = 0; r < 4; ++r)
-            if (firstFrame[r] < 0 && h.Vars().af_SinkDepth[r] > 0.0f) firstFrame[r] = i;
+        {
+            const float depth = h.Vars().af_SinkDepth[r];
+            if (began[r] < 0.0f && depth > 0.0f) began[r] = now;
+            if (ended[r] < 0.0f && depth >= 1.9f) ended[r] = now;
+        }
     }
     ASSERT_EQ(h.Vars().i_State, mr::kSunk);
+    ASSERT_GE(mark, 0.0f) << "the sinking step set its mark";
     EXPECT_EQ(h.Vars().i_Step, 40);
     for (size_t r = 0; r < 4; ++r)
     {
-        EXPECT_NEAR(float(firstFrame[r] - firstFrame[0]) * herotest::kFrame, 0.5f * float(r), 1.5f * herotest::kFrame)
-            << "rod " << r << " starts r x the stagger after rod 0";
+        // The first frame after mark + r x 0.5 s moves the rod by its frame.
+        const float due = mark + 0.5f * float(r);
+        EXPECT_GT(began[r], due - 1e-4f) << "rod " << r << " starts r x the stagger after the mark";
+        EXPECT_LE(began[r], due + herotest::kFrame + 1e-4f) << "rod " << r;
+        EXPECT_NEAR(ended[r] - began[r] + herotest::kFrame, 1.9f, herotest::kFrame) << "rod " << r << ": 1.9 s";
         const V to = enemy::PosOf(h.Rod(r));
         const float moved = std::sqrt((to.x - from[r].x) * (to.x - from[r].x) + (to.y - from[r].y) * (to.y - from[r].y) +
                                       (to.z - from[r].z) * (to.z - from[r].z));
@@ -607,24 +644,82 @@ TEST_F(MoonRodPuzzle, TheSpeakerActsThroughTheDemonstrationTheSolveAndTheFinalHi
     EXPECT_NEAR(startOf(13) - startOf(12), 10.0f, 2 * herotest::kFrame);
 }
 
-TEST_F(MoonRodPuzzle, ASaveWhenSunkComesBackWithTheRodsOnTheirReceivers)
+TEST_F(MoonRodPuzzle, ASaveWhileSinkingOrSunkComesBackSunkWithTheRodsOnTheirReceiversAndOneSecondOfRewind)
 {
-    SolvableHall h;
-    h.Play();
-    ASSERT_TRUE(h.RunUntil(mr::kSunk, 20.0f));
-    const V sight0 = enemy::SightOf(h.Rod(0));
-    h.w.Reload();
-    h.w.Frame();
-    EXPECT_EQ(h.Vars().i_State, mr::kSunk);
-    EXPECT_EQ(h.Vars().i_Step, 40);
-    const float at[4][2] = {{46.8571f, 55.8715f}, {46.8409f, 32.1747f}, {23.1621f, 32.1481f}, {23.2077f, 55.8905f}};
-    for (size_t r = 0; r < 4; ++r)
+    for (const bool sunk : {true, false})
     {
-        EXPECT_TRUE(Near(enemy::PosOf(h.Rod(r)), {at[r][0], at[r][1], enemy::PosOf(h.Receiver(r)).z})) << "rod " << r;
-        EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(h.Rod(r)), h.Receiver(r)) << "rod " << r;
+        SCOPED_TRACE(sunk ? "saved sunk" : "saved while the rods sink");
+        SolvableHall h;
+        h.Play();
+        if (sunk)
+        {
+            ASSERT_TRUE(h.RunUntil(mr::kSunk, 20.0f));
+            // The second the sinking's end gave runs out.
+            h.w.Run(2.0f);
+        }
+        else
+        {
+            for (int i = 0; i < 1200 && !(h.Vars().af_SinkDepth[0] > 0.5f); ++i) h.Step();
+            ASSERT_EQ(h.Vars().i_State, mr::kSinking);
+            ASSERT_LT(h.Vars().af_SinkDepth[3], 1.9f) << "rod 3 not sunk yet";
+        }
+        const auto rewind = [&] { return objectstest::VcrOf(h.w.c.e.world).Get(encounters::vcr::mf_AvailableTime); };
+        ASSERT_LT(rewind(), 0.5f) << "before the save";
+        const V sight0 = enemy::SightOf(h.Rod(0));
+        h.w.Reload();
+        EXPECT_FLOAT_EQ(rewind(), 1.0f) << "the load raised the rewind time";
+        h.w.Frame();
+        EXPECT_EQ(h.Vars().i_State, mr::kSunk);
+        EXPECT_EQ(h.Vars().i_Step, 40);
+        const float at[4][2] = {{46.8571f, 55.8715f}, {46.8409f, 32.1747f}, {23.1621f, 32.1481f}, {23.2077f, 55.8905f}};
+        for (size_t r = 0; r < 4; ++r)
+        {
+            EXPECT_TRUE(Near(enemy::PosOf(h.Rod(r)), {at[r][0], at[r][1], enemy::PosOf(h.Receiver(r)).z})) << "rod " << r;
+            EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(h.Rod(r)), h.Receiver(r)) << "rod " << r;
+        }
+        const V turned = enemy::SightOf(h.Rod(0));
+        EXPECT_TRUE(Near(turned, {-sight0.x, -sight0.y, -sight0.z})) << "rod 0 turned round";
+        // Nothing sinks on after the load.
+        const V placed = enemy::PosOf(h.Rod(3));
+        h.w.Run(3.0f);
+        EXPECT_TRUE(Near(enemy::PosOf(h.Rod(3)), placed));
+        EXPECT_EQ(h.Vars().i_State, mr::kSunk);
     }
-    const V turned = enemy::SightOf(h.Rod(0));
-    EXPECT_TRUE(Near(turned, {-sight0.x, -sight0.y, -sight0.z})) << "rod 0 turned round";
+}
+
+TEST_F(MoonRodPuzzle, TheSetUpSaysOnceWhatItLacksAndStartsAnyway)
+{
+    struct Case
+    {
+        const char* name;
+        bool receivers, boneless, placed;
+        size_t objectLines, boneLines;
+    };
+    const Case cases[] = {
+        {"no receivers object, placed objects unset", false, false, false, 1, 1},
+        {"receivers without bones, placed objects set", false, true, true, 0, 1},
+        {"the kit skeleton's bones, placed objects set", true, false, true, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        HallOptions o;
+        o.receivers = c.receivers;
+        o.bonelessReceivers = c.boneless;
+        o.placedObjects = c.placed;
+        enemytest::LogCapture log;
+        Hall h(o);
+        EXPECT_EQ(log.Count("an object the puzzle places is not set"), c.objectLines) << log.Text();
+        EXPECT_EQ(log.Count("a receiver bone is missing: its rod has no receiver"), c.boneLines) << log.Text();
+        const MoonRodVars& v = h.Vars();
+        const uint32_t receivers[4] = {v.o_Receiver0, v.o_Receiver1, v.o_Receiver2, v.o_Receiver3};
+        for (size_t r = 0; r < 4; ++r) EXPECT_EQ(receivers[r] != 0, c.receivers) << "rod " << r;
+        // The rest of the set-up ran: the levers locked; the demonstration
+        // then plays to its end.
+        EXPECT_NE(h.LeverFlags(h.liftLever) & lever::kLocked, 0);
+        h.Start();
+        EXPECT_EQ(h.Vars().i_State, mr::kPlaying);
+    }
 }
 
 TEST_F(MoonRodPuzzle, DeletingTheBeamsDeletesOnlyThePuzzlesOwn)

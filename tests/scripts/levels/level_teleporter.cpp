@@ -12,11 +12,15 @@
 #include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "scripts/support/EnemyWorld.h"
+#include "contentkit/AiWriter.h"
 #include "engine/Sound/SNDmusic.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "pc/TIMframe.h"
 #include "scripts/encounters/rewind/VCRManagerVars.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/levels/LVLmodels.h"
+#include "scripts/objects/IOManagerProcs.h"
 #include "scripts/levels/LevelVars.h"
 #include "scripts/levels/LVLuniverseWords.h"
 #include "scripts/flow/UniverseVars.h"
@@ -26,7 +30,9 @@
 #include "scripts/hero/hero_tone_bank.h"
 
 #include <cstddef>
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace level_teleporter_test
 {
@@ -57,8 +63,10 @@ struct Teleport
     LevelWorld w;
     size_t teleporter = 0, notified = 0;
 
-    /// More words of the teleporter's variables (its sounds).
-    explicit Teleport(bool withPulseManager = true, const std::map<uint32_t, uint32_t>& more = {})
+    /// More words of the teleporter's variables (its sounds); more objects
+    /// of the world, and the words naming them, before the load.
+    explicit Teleport(bool withPulseManager = true, const std::map<uint32_t, uint32_t>& more = {},
+                      const std::function<void(Teleport&, std::map<uint32_t, uint32_t>&)>& objects = {})
     {
         // His actions' tracks only wait: he stays where he is put.
         w.c.e.world.model.freeRoot = true;
@@ -75,7 +83,8 @@ struct Teleport
         keys.others = {lvl::kTeleporterTransferKey};
         std::map<uint32_t, uint32_t> words{{0, arrival},     {4, w.c.e.ActorKey(notified)}, {8, 7}, {16, -1},
                                            {48, departure}, {52, uint32_t(-1)}};
-        words.insert(more.begin(), more.end());
+        for (const auto& [at, word] : more) words[at] = word;
+        if (objects) objects(*this, words);
         teleporter = w.AddModel(LevelLayout::Teleporter, kTeleporterModel, keys, words);
         w.Load();
     }
@@ -160,15 +169,153 @@ TEST(LevelTeleporter, TheHeroIsPutAtTheDepartureAndComesBackAtTheArrival)
     EXPECT_NEAR(p.z, kArrival.z, 1e-4f);
 }
 
-TEST(LevelTeleporter, WithoutAPulseManagerTheHeroIsNeverTakenAway)
+constexpr uint32_t kSwitcherKey = 0x3d720030u, kSwitcherModel = 0x3d720031u, k1500Model = 0x3d720032u;
+constexpr uint32_t kFirstSetWord = 412, kSecondSetWord = 688, kSwitchedWord = 128;
+
+/// A switching object's variables: plain words with an object of its first
+/// set at 412 and one of its second set at 688.
+contentkit::AiVars SwitcherVars(uint32_t first, uint32_t second)
 {
-    Teleport t(false);
-    enemytest::LogCapture log;
-    t.Order();
-    t.Run(0.5f);
-    EXPECT_TRUE(t.HeroActive());
-    EXPECT_EQ(t.Told(110), 0);
-    EXPECT_EQ(log.Count("Level_Teleporter: no pulse manager to bring the hero back"), 1u) << log.Text();
+    const auto words = [](const char* name, uint32_t from, uint32_t to) {
+        contentkit::AiVariable v;
+        v.name = name;
+        v.elementWord = (to - from) / 4;
+        v.words.assign(v.elementWord, 0);
+        return v;
+    };
+    const auto object = [](const char* name, uint32_t key) {
+        contentkit::AiVariable v;
+        v.name = name;
+        v.type = 0x28;
+        v.words = {key};
+        return v;
+    };
+    contentkit::AiVars vars;
+    vars.variables = {words("ai_Before", 0, kFirstSetWord), object("o_FirstSet", first),
+                      words("ai_Between", kFirstSetWord + 4, kSecondSetWord), object("o_SecondSet", second),
+                      words("ai_After", kSecondSetWord + 4, kSecondSetWord + 12)};
+    return vars;
+}
+
+// The transfer's frame: the hero, already gone (his AI stopped, so his box
+// keeps what he is sent), is asked 254 with the teleporter's hero value; the
+// rewind gets 20 s; the switch's first object set goes on and its second
+// off; the object to notify gets 110 (the hero here: after the request); the
+// listeners of the interactive objects get 352 with the event id after it (a
+// controller 1500 registered by its own start marks it); the return comes
+// 0.9 s later.
+TEST(LevelTeleporter, TheTransferAsksTheHeroGrantsRewindSwitchesTheSetsNotifiesAndTellsTheListenersItsEvent)
+{
+    using lvl::TeleporterVars;
+    const struct
+    {
+        const char* name;
+        int32_t eventId;
+        bool notifyHero;
+        uint32_t completed;  ///< controller 1500's word 0 afterwards: bit n for event 1500 + n
+    } cases[] = {
+        {"event 1500, the hero notified", 1500, true, 1u},
+        {"event 1500, the actor notified", 1500, false, 1u},
+        {"event 1504", 1504, true, 16u},
+        {"no event (-1)", -1, true, 0u},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        uint32_t on = 0, off = 0;
+        size_t controller = 0;
+        Teleport t(true, {{offsetof(TeleporterVars, i_EventId), uint32_t(c.eventId)}},
+                   [&](Teleport& t, std::map<uint32_t, uint32_t>& words) {
+                       on = t.w.AddMark({8, 0, 0});
+                       off = t.w.AddMark({8, 2, 0});
+                       herotest::HeroWorld::WordObject sw{kSwitcherKey, kSwitcherModel, {}};
+                       sw.vars = SwitcherVars(on, off);
+                       t.w.c.e.world.wordObjects.push_back(sw);
+                       words[offsetof(TeleporterVars, o_Switch)] = kSwitcherKey;
+                       if (c.notifyHero) words[offsetof(TeleporterVars, o_Notify)] = enemytest::kHeroKey;
+                       controller = t.w.AddModel(LevelLayout::Controller1500, k1500Model, leveltest::Keys1500(),
+                                                 {{8, herotest::kNoKey}});
+                   });
+        OBJ_tdst_GameObject* hero = t.Hero();
+        OBJ_tdst_GameObject* self = t.w.Model(t.teleporter);
+        OBJ_tdst_GameObject* switcher = t.w.c.e.world.Other(kSwitcherKey);
+        const auto shown = [&](uint32_t key) {
+            return (t.w.Mark(key)->ul_ControlFlags & OBJ_C_ControlFlag_NoDisplay) == 0u;
+        };
+        ASSERT_TRUE(shown(on) && shown(off));
+        ASSERT_EQ(t.w.Word(controller, 0), 0u);
+        OBJ_tdst_GameObject* actor = t.w.c.e.actors.at(t.notified);
+        // The notified kit actor also listens, registered through the
+        // manager's procedure as a level controller's start registers: its
+        // box shows the notice and the report in their order.
+        if (!c.notifyHero) IO_Manager_fnv_AddListener(t.w.Io(), actor);
+        t.Order();
+        t.Run(0.15f);
+        ASSERT_FALSE(t.HeroActive());
+
+        // What the hero was sent by the teleporter, in arrival order.
+        std::vector<AI_tdst_Message> toHero;
+        for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(hero); ++i)
+            if (const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(hero, i); AI2C_RefToObject(m->ul_Sender) == self)
+                toHero.push_back(*m);
+        ASSERT_EQ(toHero.size(), c.notifyHero ? 2u : 1u);
+        EXPECT_EQ(toHero[0].l_Id, 2);
+        EXPECT_EQ(toHero[0].l_Int1, 254);
+        EXPECT_EQ(toHero[0].l_Int2, 7) << "the teleporter's hero value";
+        if (c.notifyHero)
+        {
+            EXPECT_EQ(toHero[1].l_Id, 110) << "the notice after the request";
+        }
+        if (!c.notifyHero)
+        {
+            std::vector<AI_tdst_Message> toActor;
+            for (int32_t i = 0; i < AI_EvalFunc_MSGCount_C(actor); ++i)
+                if (const AI_tdst_Message* m = AI_EvalFunc_MSGGet_C(actor, i); AI2C_RefToObject(m->ul_Sender) == self)
+                    toActor.push_back(*m);
+            ASSERT_EQ(toActor.size(), 2u);
+            EXPECT_EQ(toActor[0].l_Id, 110) << "the notice first";
+            EXPECT_EQ(toActor[1].l_Id, 2);
+            EXPECT_EQ(toActor[1].l_Int1, 352) << "then the report";
+            EXPECT_EQ(toActor[1].l_Int2, c.eventId);
+        }
+        EXPECT_EQ(t.Told(110), c.notifyHero ? 0 : 1);
+
+        EXPECT_NEAR(t.RewindTime(), 20.0f, 0.15f);
+        EXPECT_EQ(enemy::WordOf(switcher, kSwitchedWord), 1) << "the switch marked switched";
+        EXPECT_TRUE(shown(on)) << "the first set on";
+        EXPECT_FALSE(shown(off)) << "the second set off";
+        EXPECT_EQ(t.w.Word(controller, 0), c.completed) << "352 with the event id to the listeners";
+
+        t.Run(1.0f);
+        EXPECT_TRUE(t.HeroActive()) << "brought back";
+    }
+}
+
+TEST(LevelTeleporter, WithoutAPulseManagerOrAnArrivalTheHeroIsNeverTakenAway)
+{
+    const struct
+    {
+        bool pulseManager;
+        uint32_t arrival;  ///< the arrival word (kept: the kit's mark)
+        const char* line;
+    } cases[] = {
+        {false, 1, "Level_Teleporter: no pulse manager to bring the hero back: no transfer"},
+        {true, 0, "Level_Teleporter: no arrival to bring the hero back to: no transfer"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.line);
+        std::map<uint32_t, uint32_t> more;
+        if (c.arrival == 0) more[offsetof(lvl::TeleporterVars, o_Arrival)] = 0;
+        Teleport t(c.pulseManager, more);
+        enemytest::LogCapture log;
+        t.Order();
+        t.Run(0.5f);
+        EXPECT_TRUE(t.HeroActive());
+        EXPECT_EQ(t.Told(110), 0);
+        EXPECT_NE(t.w.Word(t.teleporter, 48), 0u) << "the departure is kept";
+        EXPECT_EQ(log.Count(c.line), 1u) << log.Text();
+    }
 }
 
 TEST(LevelSmallModels, TheMapChangeTriggerAsksForTheMainMenuListAndTheDrainEmptiesTheBox)

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "ai/AIload.h"
@@ -22,6 +23,11 @@
 #include "ai/functions/AIFrecorder.h"
 #include "ai/functions/AIFview.h"
 #include "contentkit/ParticleWriter.h"
+#include "contentkit/WorldWriter.h"
+#include "engine/WORld/WORlist.h"
+#include "engine/WORld/WORsuper.h"
+#include "ai/functions/AIFsfx.h"
+#include "scripts/support/EnemyWorld.h"
 #include "engine/WORld/WORobjects.h"
 #include "gfx/PGENgenerator.h"
 #include "engine/WORld/WORworld.h"
@@ -367,6 +373,45 @@ constexpr uint32_t kCamera = 0xcc000403u, kOtherCamera = 0x3d0f0022u, kTemplate 
 constexpr uint32_t kCameraFlashWord = 496;
 const MATH_tdst_Vector kSecondAt{1, 2, 0}, kSecondSight{1, 0, 0};
 
+/// A second world loaded beside the world of the commands (the kit's empty
+/// world of its own key), in the world table, the commands' world being the
+/// super world as the first list's world is. The end gives the hero back to
+/// the super world and unloads it.
+struct SecondWorld
+{
+    static constexpr uint32_t kKey = 0x3d00f4b0u, kObjectsKey = 0x3d00f4b1u;
+    static void AddFiles(HeroWorld& w)
+    {
+        contentkit::Wow wow;
+        wow.objectListKey = kObjectsKey;
+        w.extraFiles.push_back({kKey, contentkit::WriteWow(wow, false)});
+        w.extraFiles.push_back({kObjectsKey, contentkit::WriteObjectList({}, false)});
+    }
+    explicit SecondWorld(HeroWorld& main) : main(main), super(WOR_gpst_SuperWorld)
+    {
+        WOR_gpst_SuperWorld = &main.world;
+        w = WOR_LoadWorldForMerge(kKey);
+        if (!w) return;
+        MergeWorld(WOR_gpst_SuperWorld, w);
+        WOR_AddToWorldTable(w);
+    }
+    ~SecondWorld()
+    {
+        AI_EvalFunc_OBJResetWorld_C(main.hero);
+        if (w)
+        {
+            WOR_RemoveWorld(WOR_gpst_SuperWorld, w);
+            WOR_World_Free(w);
+        }
+        WOR_gpst_SuperWorld = super;
+    }
+    SecondWorld(const SecondWorld&) = delete;
+    SecondWorld& operator=(const SecondWorld&) = delete;
+    HeroWorld& main;
+    WOR_tdst_World* super;
+    WOR_tdst_World* w = nullptr;
+};
+
 /// The commands' world: the camera object (its flash word at 496) and
 /// another camera, both AI objects taking messages, the first in view 0;
 /// the marker template; a second object for the commands to name, at
@@ -379,8 +424,11 @@ struct Generator
 
 struct Commands : Manager
 {
-    explicit Commands(std::vector<Generator> generators = {})
-        : Manager(true, {}, [&generators](HeroWorld& w, HeroWorld::WordObject&, contentkit::LevelModel&) {
+    /// Worlds::Two: the files of SecondWorld among the world's.
+    enum class Worlds { One, Two };
+    explicit Commands(std::vector<Generator> generators = {}, Worlds worlds = Worlds::One)
+        : Manager(true, {}, [&generators, worlds](HeroWorld& w, HeroWorld::WordObject&, contentkit::LevelModel&) {
+              if (worlds == Worlds::Two) SecondWorld::AddFiles(w);
               for (uint32_t key : {kCamera, kOtherCamera})
               {
                   HeroWorld::WordObject camera{key, 0x3d0f0003u, {}};
@@ -504,9 +552,6 @@ TEST(PulseManagerCommands, TwentyPlacesOneMarkerCopyThenMovesItAndTwentyTwoScale
 {
     Commands k;
     OBJ_tdst_GameObject* tmpl = k.w.Other(kTemplate);
-    k.Command(20, {0, 0, 1.5f}, 0, 0, false);
-    k.Frame();
-    EXPECT_EQ(k.V().o_Marker, 0u) << "no second object, no marker";
     k.Command(20, {0, 0, 1.5f});
     k.Frame();
     const uint32_t marker = k.V().o_Marker;
@@ -550,37 +595,53 @@ TEST(PulseManagerCommands, TwentyPlacesOneMarkerCopyThenMovesItAndTwentyTwoScale
         EXPECT_EQ(k.V().o_Marker, marker) << i;
     }
     EXPECT_NE(flashes[0], flashes[1]);
-    const size_t objects = WorldObjects(k.w).size();
-    k.Command(22, {}, 1.0f, 0, false);
-    k.Frame();
-    EXPECT_EQ(WorldObjects(k.w).size(), objects) << "no second object, no copy";
 }
 
-TEST(PulseManagerCommands, OneHundredTenBringsTheHeroBackAtTheSecondObjectInItsScriptedState)
+constexpr int32_t kFlashId = 1023, kFlashColour = 25100;
+
+TEST(PulseManagerCommands, OneHundredTenFlashesWhiteAndBringsTheHeroBackAtTheSecondObjectIntoTheWorldItNames)
 {
-    for (int32_t world : {-1, 0x7e0000})
+    const struct
     {
-        Commands k;
+        const char* name;
+        int32_t world;
+        bool moves;
+    } cases[] = {
+        {"-1: his world kept", -1, false},
+        {"the second world's key", int32_t(SecondWorld::kKey), true},
+        {"no world of that key is loaded", 0x7e0000, false},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Commands k({}, Commands::Worlds::Two);
+        SecondWorld second(k.w);
+        ASSERT_NE(second.w, nullptr);
         AI_EvalFunc_DYNChangeFlags_C(k.w.hero, 0x40000, 0);
         k.Frame();
         ASSERT_NE(AI_EvalFunc_DYNGetFlags_C(k.w.hero) & 0x40000, 0) << "kept without the command";
+        ASSERT_NE(AI_EvalFunc_SFXGetInt_C(k.manager, kFlashId, kFlashColour), 0x00ffffff) << "no flash yet";
         WOR_tdst_World* before = k.w.hero->pst_World;
-        k.Command(110, {}, 0, world);
+        ASSERT_EQ(before, &k.w.world);
+        k.Command(110, {}, 0, c.world);
         k.Frame();
+        EXPECT_EQ(AI_EvalFunc_SFXGetInt_C(k.manager, kFlashId, kFlashColour), 0x00ffffff)
+            << "the type-25 flash of bytes 255, 255, 255, 0";
         const MATH_tdst_Vector p = PosOf(k.w.hero);
-        EXPECT_FLOAT_EQ(p.x, kSecondAt.x) << world;
-        EXPECT_FLOAT_EQ(p.y, kSecondAt.y) << world;
+        EXPECT_FLOAT_EQ(p.x, kSecondAt.x);
+        EXPECT_FLOAT_EQ(p.y, kSecondAt.y);
         MATH_tdst_Vector sight{};
         AI_EvalFunc_OBJGetSight_C(k.w.hero, &sight);
-        EXPECT_NEAR(sight.x, 1.0f, 1e-5f) << world << ": the second object's sight";
-        EXPECT_NEAR(sight.y, 0.0f, 1e-5f) << world;
-        EXPECT_EQ(AI_EvalFunc_DYNGetFlags_C(k.w.hero) & 0x40000, 0) << world << ": gravity back on";
-        EXPECT_EQ(AI_Word(AI_InstanceOfObject(k.camera)->puc_Variables + kCameraFlashWord), 1) << world;
+        EXPECT_NEAR(sight.x, 1.0f, 1e-5f) << "the second object's sight";
+        EXPECT_NEAR(sight.y, 0.0f, 1e-5f);
+        EXPECT_EQ(AI_EvalFunc_DYNGetFlags_C(k.w.hero) & 0x40000, 0) << "gravity back on";
+        EXPECT_EQ(AI_Word(AI_InstanceOfObject(k.camera)->puc_Variables + kCameraFlashWord), 1);
         hero::Vars v = k.w.Vars();
-        EXPECT_EQ(v.Get(hero::mi_BhvState), 24) << world;
-        EXPECT_EQ(v.Get(hero::mi_BhvSubState), 2401) << world;
-        EXPECT_EQ(v.Get(hero::mb_InputEnabled), 0) << world;
-        EXPECT_EQ(k.w.hero->pst_World, before) << world << ": no world of that key is loaded";
+        EXPECT_EQ(v.Get(hero::mi_BhvState), 24);
+        EXPECT_EQ(v.Get(hero::mi_BhvSubState), 2401);
+        EXPECT_EQ(v.Get(hero::mb_InputEnabled), 0);
+        EXPECT_EQ(k.w.hero->pst_World, c.moves ? second.w : before);
+        EXPECT_EQ(AI_EvalFunc_OBJSameWorld_C(k.w.hero, k.manager), c.moves ? 0 : 1);
     }
     // Another command leaves the hero and the camera alone.
     Commands k;
@@ -589,6 +650,33 @@ TEST(PulseManagerCommands, OneHundredTenBringsTheHeroBackAtTheSecondObjectInItsS
     k.Frame();
     EXPECT_FLOAT_EQ(PosOf(k.w.hero).x, at.x);
     EXPECT_EQ(AI_Word(AI_InstanceOfObject(k.camera)->puc_Variables + kCameraFlashWord), 0);
+    EXPECT_NE(AI_EvalFunc_SFXGetInt_C(k.manager, kFlashId, kFlashColour), 0x00ffffff) << "no flash";
+}
+
+TEST(PulseManagerCommands, TwentyTwentyTwoAndOneHundredTenWithoutASecondObjectDoNothingAndSaySo)
+{
+    for (int32_t command : {20, 22, 110})
+    {
+        SCOPED_TRACE(command);
+        Commands k;
+        const MATH_tdst_Vector at = PosOf(k.w.hero);
+        const size_t objects = WorldObjects(k.w).size();
+        enemytest::LogCapture log;
+        for (int i = 0; i < 2; ++i)
+        {
+            k.Command(command, {0, 0, 1.5f}, 1.0f, 0, false);
+            k.Frame();
+        }
+        EXPECT_EQ(log.Count("command " + std::to_string(command) + " names no second object: ignored"), 1u)
+            << log.Text();
+        EXPECT_EQ(k.V().o_Marker, 0u) << "no marker";
+        EXPECT_EQ(WorldObjects(k.w).size(), objects) << "no copy";
+        EXPECT_FLOAT_EQ(PosOf(k.w.hero).x, at.x) << "the hero stays";
+        EXPECT_FLOAT_EQ(PosOf(k.w.hero).y, at.y);
+        EXPECT_EQ(AI_Word(AI_InstanceOfObject(k.camera)->puc_Variables + kCameraFlashWord), 0);
+        EXPECT_NE(AI_EvalFunc_SFXGetInt_C(k.manager, kFlashId, kFlashColour), 0x00ffffff) << "no flash";
+        EXPECT_NE(k.w.Vars().Get(hero::mi_BhvState), 24) << "no scripted state";
+    }
 }
 
 constexpr uint32_t kSender = 0x3d0f0030u, kSparks = 0x2e004f22u, kBurstA = 0x2e005831u, kBurstB = 0x2e005836u;

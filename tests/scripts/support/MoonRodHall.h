@@ -103,6 +103,11 @@ struct HallOptions
     /// him (its edge along x, the floor below with a lift aside on it), and
     /// he has the moves that stop him at an edge or lower him into a hang.
     bool edge = false;
+    /// The receivers are a plain mark without bones.
+    bool bonelessReceivers = false;
+    /// The objects the puzzle carries and the rods' second objects are set
+    /// (far marks); otherwise their words stay empty.
+    bool placedObjects = false;
 };
 
 /// The platform's edge runs along x at this y, 3.1 m in front of the hero's start.
@@ -269,6 +274,15 @@ struct Hall
         {
             w.c.e.world.WithSkeleton();
             words[offsetof(MoonRodVars, o_Receivers)] = w.c.e.world.heroKey;
+        }
+        if (o.bonelessReceivers) words[offsetof(MoonRodVars, o_Receivers)] = w.AddMark({0.0f, -40.0f, 0.0f});
+        if (o.placedObjects)
+        {
+            const uint32_t placed[8] = {offsetof(MoonRodVars, o_Carried284), offsetof(MoonRodVars, o_Carried692),
+                                        offsetof(MoonRodVars, o_Carried352), offsetof(MoonRodVars, o_Carried392),
+                                        offsetof(MoonRodVars, o_Second0),    offsetof(MoonRodVars, o_Second1),
+                                        offsetof(MoonRodVars, o_Second2),    offsetof(MoonRodVars, o_Second3)};
+            for (size_t k = 0; k < 8; ++k) words[placed[k]] = w.AddMark({-40.0f, 3.0f * float(k), 0.0f});
         }
         if (o.edge) EdgeRoom(w.c.e.world);
         puzzle = w.AddModelAt(kPuzzleKey, LevelLayout::MoonRod, kPuzzleModel, keys, words);
