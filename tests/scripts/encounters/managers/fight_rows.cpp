@@ -1,0 +1,360 @@
+// The fight manager on kit worlds, as the other models meet it: the
+// defaults and traces of its questions about an actor of no model it knows,
+// a network root that refuses queries, the slots its own rings block and
+// when they free, and the order messages word by word as built and sent.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ai/AIcompiled.h"
+#include "ai/AIhandles.h"
+#include "ai/AIstack.h"
+#include "ai/functions/AIFmessage.h"
+#include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFtime.h"
+#include "contentkit/LinkWriter.h"
+#include "engine/OBJects/OBJgameobject.h"
+#include "scripts/encounters/managers/FightManagerNetwork.h"
+#include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/encounters/managers/FightManagerVars.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/layouts/LayoutProcs.h"
+#include "scripts/hero/HeroFightManager.h"
+#include "scripts/support/CompanionWorld.h"
+#include "scripts/support/EnemyWorld.h"
+
+namespace fight_rows_test
+{
+using namespace encounters::fight;
+using enemytest::EnemyWorld;
+using enemytest::LogCapture;
+using V = MATH_tdst_Vector;
+
+constexpr float kFrame = herotest::kFrame;
+
+float Now()
+{
+    return AI_EvalFunc_TIMEGet_C();
+}
+
+// ---------------------------------------------------------------- an actor of no known model
+
+TEST(FightDispatchUnknown, EachQuestionGivesItsDefaultAndTracesOnlyWhereItKnowsNoModel)
+{
+    // A kit actor runs AI (identity flag 32) of a model none of the
+    // questions knows.
+    EnemyWorld w;
+    w.AddActor({3, 3, 0});
+    w.Load();
+    OBJ_tdst_GameObject *fm = w.fightManager, *kit = w.actors[0], *hero = w.world.hero;
+    ASSERT_NE(kit->ul_IdentityFlags & OBJ_C_IdentityFlag_AI, 0u);
+    struct Case
+    {
+        const char* what;
+        std::function<int32_t()> ask;
+        const char* tracer;  ///< the question that names the unknown model; none: silent
+    };
+    const Case cases[] = {
+        {"combat move",
+         [&] {
+             int32_t out = -1;
+             Fight_Manager_fni_GetActorCombatMove(fm, &out, kit);
+             return out;
+         },
+         "Fight_Manager_fni_GetActorCombatMove"},
+        {"category",
+         [&] {
+             int32_t out = -1;
+             Fight_Manager_fni_GetActorCategory(fm, &out, kit);
+             return out;
+         },
+         nullptr},
+        {"linked object",
+         [&] {
+             OBJ_tdst_GameObject* out = hero;
+             Fight_Manager_fno_GetActorLinkedObject(fm, &out, kit);
+             return out ? 1 : 0;
+         },
+         "Fight_Manager_fno_GetActorLinkedObject"},
+        // Status 2 is the hero's and the companion's: an unknown model that
+        // took a default status would differ from 0 and match 2.
+        {"status differs from 2",
+         [&] {
+             int32_t out = -1;
+             Fight_Manager_fnb_ActorStatusDiffers(fm, &out, 2, kit);
+             return out;
+         },
+         nullptr},
+        {"status differs from 0",
+         [&] {
+             int32_t out = -1;
+             Fight_Manager_fnb_ActorStatusDiffers(fm, &out, 0, kit);
+             return out;
+         },
+         nullptr},
+        {"interaction 6 from the hero",
+         [&] {
+             int32_t out = -1;
+             Fight_Manager_fni_DispatchActionInteraction(fm, &out, hero, kit, 6);
+             return out;
+         },
+         "Fight_Manager_fni_DispatchActionInteraction"},
+    };
+    for (const Case& c : cases)
+    {
+        LogCapture log;
+        EXPECT_EQ(c.ask(), 0) << c.what;
+        if (c.tracer)
+        {
+            EXPECT_EQ(log.Count(std::string(c.tracer) + ": AI Error: Unknown actor model to use"), 1u) << c.what;
+        }
+        else
+        {
+            EXPECT_EQ(log.Count("Unknown actor model"), 0u) << c.what << ": no trace";
+        }
+    }
+}
+
+// ---------------------------------------------------------------- network root in query mode 2
+
+TEST(FightNetworkQuery, ARootInModeTwoKeepsTheWalkerOnItsNodeAndSaysTheQueryIsInvalid)
+{
+    // The network's root is an object of its own whose word 12 is the
+    // query mode; nodes 0 to 2 are linked 0 -> 1 -> 2, walked and looping.
+    // The next node of node 1 is asked of the root, and on the manager's
+    // walk, which finds the root through the node's link set.
+    constexpr uint32_t kRootModel = 0x3d1f0a01u;
+    for (int32_t mode : {0, 2})
+        for (bool walk : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (walk ? ", the manager's walk" : ", the root"));
+            EnemyWorld w;
+            w.AddActor({1, 0, 0});
+            contentkit::EnemyModel rootContent;
+            rootContent.initWords[12] = uint32_t(mode);
+            const size_t root = w.AddOther(rootContent, kRootModel, {0, -8, 0});
+            const size_t net = w.Network({{-4, -4, 0}, {0, -4, 0}, {4, -4, 0}}, {{0, 1, 0x05}, {1, 2, 0x05}});
+            bool rooted = false;
+            for (auto& [key, file] : w.world.extraFiles)
+                if (key == w.NetworkKey(net))
+                {
+                    file = contentkit::WriteLinkSet(w.OtherKey(root), 0);
+                    rooted = true;
+                }
+            ASSERT_TRUE(rooted);
+            w.Load();
+            OBJ_tdst_GameObject *rootObject = w.others.at(root), *node = w.Node(net, 1);
+            LogCapture log;
+            OBJ_tdst_GameObject* out = nullptr;
+            if (walk)
+                Fight_Manager_fno_GetNextNavNode(w.fightManager, &out, w.actors[0], node, {0, 0, 0});
+            else
+                Network_fno_NextNode(rootObject, &out, node);
+            EXPECT_EQ(out, mode == 2 ? node : w.Node(net, 2));
+            EXPECT_EQ(log.Count("Network_fno_NextNode: AI Error: Invalid Navigation query"), mode == 2 ? 1u : 0u);
+            int32_t flags = -1;
+            Network_fni_GetLinkFlags(rootObject, &flags, node, w.Node(net, 2));
+            EXPECT_EQ(flags, mode == 2 ? 0 : 0x05) << "flags only in mode 0";
+        }
+}
+
+// ---------------------------------------------------------------- orders word by word
+
+/// A message's thirteen words as they lie in memory.
+std::array<uint32_t, 13> Words(const AI_tdst_Message& m)
+{
+    static_assert(sizeof(AI_tdst_Message) == 13 * sizeof(uint32_t));
+    std::array<uint32_t, 13> out{};
+    std::memcpy(out.data(), &m, sizeof m);
+    return out;
+}
+
+AI_tdst_Message Message(uint32_t sender, uint32_t second, V v1, V v2, float f1, int32_t i1, int32_t id)
+{
+    AI_tdst_Message m;
+    std::memset(&m, 0, sizeof m);
+    m.ul_Sender = sender;
+    m.ul_Object2 = second;
+    m.af_Vector1[0] = v1.x, m.af_Vector1[1] = v1.y, m.af_Vector1[2] = v1.z;
+    m.af_Vector2[0] = v2.x, m.af_Vector2[1] = v2.y, m.af_Vector2[2] = v2.z;
+    m.f_Float1 = f1;
+    m.l_Int1 = i1;
+    m.l_Id = id;
+    return m;
+}
+
+TEST(FightOrders, EveryWordOfAnOrderAndOfThePositionMessageIsTheOneBuilt)
+{
+    EnemyWorld w;
+    w.AddActor({4, 0, 0});
+    w.AddActor({-4, 0, 0});
+    w.Load();
+    w.Run(0.5f);  // the AI time is not 0
+    OBJ_tdst_GameObject *fm = w.fightManager, *a = w.actors[0], *b = w.actors[1];
+    AI_EvalFunc_MSGEnable_C(a);
+    const V p{1.5f, -2.25f, 3.0f}, q{-4.0f, 5.5f, 6.75f}, zero{0, 0, 0};
+    const uint32_t bRef = AI_ObjectToValue(b), fmRef = AI_ObjectToValue(fm);
+    struct Case
+    {
+        int32_t kind;
+        std::function<void(AI_tdst_Message*)> make;
+        uint32_t sender, second;  ///< as built
+        V v1, v2;
+    };
+    const Case cases[] = {
+        {1, [&](AI_tdst_Message* m) { Fight_Manager_fnv_MakeOrderKind1(fm, m, p, q, b); }, bRef, 0u, p, q},
+        {2, [&](AI_tdst_Message* m) { Fight_Manager_fnv_MakeOrderKind2(fm, m, b); }, 0u, bRef, zero, zero},
+        {3, [&](AI_tdst_Message* m) { Fight_Manager_fnv_MakeOrderKind3(fm, m, b); }, 0u, bRef, zero, zero},
+        {7, [&](AI_tdst_Message* m) { Fight_Manager_fnv_MakeOrderKind7(fm, m); }, 0u, 0u, zero, zero},
+    };
+    companiontest::MessageProbe probe(a);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        // Whatever the message held before, every word is written.
+        AI_tdst_Message built;
+        std::memset(&built, 0xa5, sizeof built);
+        c.make(&built);
+        const AI_tdst_Message expected = Message(c.sender, c.second, c.v1, c.v2, Now(), c.kind, 2048);
+        EXPECT_EQ(Words(built), Words(expected)) << "as built";
+        probe.Clear();
+        {
+            // Sent by the manager: a message without sender takes the sending object.
+            AI2C_ScopedTarget scope(fm);
+            Fight_Manager_fnv_GiveOrder(fm, a, &built);
+        }
+        const AI_tdst_Message* got = probe.Last(2048);
+        ASSERT_NE(got, nullptr);
+        const AI_tdst_Message sent = Message(c.sender ? c.sender : fmRef, c.second, c.v1, c.v2, Now(), c.kind, 2048);
+        EXPECT_EQ(Words(*got), Words(sent)) << "as received";
+    }
+    probe.Clear();
+    Fight_Manager_fnv_SendTwoPositions(fm, a, p, q);
+    const AI_tdst_Message* got = probe.Last(9345);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(Words(*got), Words(Message(fmRef, 0u, p, q, 0.0f, 6235, 9345)));
+}
+
+// ---------------------------------------------------------------- slots the manager blocks
+
+/// 12 x 12 free cells round the origin, one row changed.
+std::vector<std::string> Room(int row = -1, const std::string& cells = "")
+{
+    std::vector<std::string> rows(12, std::string(12, '.'));
+    if (row >= 0) rows[size_t(row)] = cells;
+    return rows;
+}
+
+/// Positions at 3 m from (0.5, 0.5) in the middle of slot i's sector of a
+/// ring of four.
+V InSlot(int32_t i)
+{
+    const float a = (float(i) + 0.5f) * 1.5707963f;
+    return {0.5f + 3.0f * std::cos(a), 0.5f + 3.0f * std::sin(a), 0.0f};
+}
+
+/// A kit actor at (0.5, 0.5) is layout target 0 (the hero left the
+/// layouts), with a ring of four slots of radius 2; a second kit actor
+/// stands in slot 0's sector. Row 6 is y = 0: its cell at x = -4 may not
+/// be stood on.
+struct Ring
+{
+    Ring()
+    {
+        w.Grid(Room(6, "..x........."), -6, -6);
+        w.AddActor({0.5f, 0.5f, 0.0f});
+        w.AddActor(InSlot(0));
+        w.Load();
+        // The actors are the fight's fighters, as a spawner announces its children.
+        Fight_Manager_fnv_AddFighters(w.fightManager, 2);
+        w.Frame();
+        fm = w.fightManager;
+        target = w.actors[0];
+        MatrixLayout_fnv_DetachTarget(fm, w.world.hero);
+        int32_t k = -1;
+        Fight_Manager_fni_LayoutAddTarget(fm, &k, target);
+        EXPECT_EQ(k, 0);
+        w.Run(1.5f);  // the ring's probes cast
+    }
+    uint32_t Occupant(int32_t i) const { return w.Fight().Get(ao_SlotOccupant, i, 0, 0); }
+    float Stamp(int32_t i) const { return w.Fight().Get(af_SlotTime, i, 0, 0); }
+    uint32_t Self() const { return AI_ObjectToValue(fm); }
+    void Move(const V& to) { AI_EvalFunc_OBJSetPos_C(target, &to); }
+    /// Frames until slot i no longer holds the occupant (at most the
+    /// seconds): the seconds from the slot's last stamp to that frame, or
+    /// -1 when it still holds it.
+    float AgeWhenFreed(int32_t i, uint32_t occupant, float seconds)
+    {
+        float stamp = Stamp(i);
+        for (float t = 0.0f; t < seconds; t += kFrame)
+        {
+            w.Frame();
+            if (Occupant(i) != occupant) return Now() - stamp;
+            stamp = Stamp(i);
+        }
+        return -1.0f;
+    }
+    EnemyWorld w;
+    OBJ_tdst_GameObject* fm = nullptr;
+    OBJ_tdst_GameObject* target = nullptr;
+};
+
+TEST(FightSlots, ABlockedSlotFreesASecondAfterItsLastRefreshAnAttackersAfterFiveAndOnlyWithFighters)
+{
+    struct Case
+    {
+        const char* what;
+        bool blocked;   ///< held by the manager (else by the attacker)
+        bool fighters;  ///< fighters left once it is held
+        float age;      ///< seconds from its last stamp to its release; < 0: kept
+        float beat;     ///< the release comes on a beat of this many frames
+    };
+    const Case cases[] = {
+        {"blocked, with fighters", true, true, 1.0f, 5},
+        {"blocked, without fighters", true, false, -1.0f, 0},
+        {"an attacker's, with fighters", false, true, 5.0f, 5},
+        {"an attacker's, without fighters", false, false, 5.0f, 11},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Ring r;
+        uint32_t occupant = 0;
+        if (c.blocked)
+        {
+            // On the cell no one may stand on the target cannot be
+            // surrounded: the ring blocks every slot, and renews the block
+            // every frame until the target is back on free ground.
+            r.Move({-3.5f, 0.5f, 0.0f});
+            r.w.Run(1.1f);
+            ASSERT_EQ(r.Occupant(0), r.Self());
+            r.Move({0.5f, 0.5f, 0.0f});
+            occupant = r.Self();
+        }
+        else
+        {
+            MatrixLayout(r.fm, r.target, r.w.actors[1], 63);
+            ASSERT_EQ(r.w.Fight().Get(i_SlotIndex), 0);
+            occupant = AI_ObjectToValue(r.w.actors[1]);
+            ASSERT_EQ(r.Occupant(0), occupant);
+        }
+        if (!c.fighters) Fight_Manager_fnv_RemoveFighters(r.fm, 2);
+        const float age = r.AgeWhenFreed(0, occupant, 8.0f);
+        if (c.age < 0.0f)
+        {
+            EXPECT_LT(age, 0.0f) << "kept";
+            EXPECT_EQ(r.Occupant(0), occupant);
+            continue;
+        }
+        EXPECT_GE(age, c.age - 1e-4f);
+        EXPECT_LT(age, c.age + (c.beat + 0.5f) * kFrame);
+        EXPECT_EQ(r.Occupant(0), 0u);
+    }
+}
+}  // namespace fight_rows_test
