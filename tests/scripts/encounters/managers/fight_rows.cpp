@@ -15,6 +15,7 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFcolreport.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
@@ -25,7 +26,11 @@
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
+#include "scripts/companion/TalweCommon.h"
+#include "scripts/companion/TalweVars.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/hero/HeroFightManager.h"
+#include "scripts/hero/hero_fight_arena.h"
 #include "scripts/support/CompanionWorld.h"
 #include "scripts/support/EnemyWorld.h"
 
@@ -118,6 +123,145 @@ TEST(FightDispatchUnknown, EachQuestionGivesItsDefaultAndTracesOnlyWhereItKnowsN
         {
             EXPECT_EQ(log.Count("Unknown actor model"), 0u) << c.what << ": no trace";
         }
+    }
+}
+
+// ---------------------------------------------------------------- removal
+
+/// How an actor leaves the manager's lists.
+struct Removal
+{
+    const char* what;
+    int32_t type;
+    bool listed;   ///< registered with the type first
+    bool other;    ///< another actor than the one they fight leaves
+};
+const Removal kRemovals[] = {
+    {"a listed attacker", 1, true, false},   {"a listed target", 2, true, false},
+    {"an attacker not listed", 1, false, false}, {"an unknown type", 7, false, false},
+    {"another actor", 1, true, true},
+};
+
+void Remove(OBJ_tdst_GameObject* fm, const Removal& r, OBJ_tdst_GameObject* actor)
+{
+    int32_t listed = 0;
+    if (r.listed) Fight_Manager_fnb_AddActor(fm, &listed, r.type, actor);
+    Fight_Manager_fnv_RemoveActor(fm, r.type, actor);
+}
+
+TEST(FightRemoval, AnyRemovalMakesTheHeroForgetTheActorAndOnlyIt)
+{
+    for (const Removal& r : kRemovals)
+    {
+        SCOPED_TRACE(r.what);
+        // The hero draws his sword and takes the enemy 2 m ahead for his opponent.
+        fighttest::Arena a({fighttest::Ahead(2.0f), fighttest::Ahead(5.0f)});
+        a.EnterCombat(a.enemies[0]);
+        ASSERT_EQ(a.Opponent(), a.enemies[0]);
+        Remove(a.w->Other(fighttest::kFightManager), r, a.enemies[r.other ? 1 : 0]);
+        EXPECT_EQ(a.Opponent(), r.other ? a.enemies[0] : nullptr);
+    }
+}
+
+TEST(FightRemoval, AnyRemovalMakesTheCompanionForgetTheActorAndOnlyIt)
+{
+    for (const Removal& r : kRemovals)
+    {
+        SCOPED_TRACE(r.what);
+        // An enemy 3 m ahead of her, announced as a spawner announces its
+        // children; the hero 10 m behind her. Her frame takes it for her enemy.
+        companiontest::CompanionWorld w;
+        const size_t enemy = w.e.AddOther(contentkit::EnemyModel{}, 0x3300116du, {w.at.x, w.at.y + 3.0f, 0.3f});
+        const size_t other = w.e.AddOther(contentkit::EnemyModel{}, 0x3300116du, {w.at.x + 20.0f, w.at.y, 0.3f});
+        w.Load();
+        talwe::Orient(w.c, {0, 1, 0});
+        const V hero{w.at.x + 7.0f, w.at.y - 7.0f, 0};
+        AI_EvalFunc_OBJSetPos_C(w.hero(), &hero);
+        OBJ_tdst_GameObject* foe = w.e.others.at(enemy);
+        Actor_Manager_fnv_AddActor(w.e.actorManagerObject, 1, foe);
+        Fight_Manager_fnv_AddFighters(w.e.fightManager, 1);
+        const talwe::Vars v = w.Vars();
+        for (int i = 0; i < 120 && v.Object(talwe::o_Enemy) != foe; ++i) w.Frame();
+        ASSERT_EQ(v.Object(talwe::o_Enemy), foe);
+        Remove(w.e.fightManager, r, r.other ? w.e.others.at(other) : foe);
+        EXPECT_EQ(v.Object(talwe::o_Enemy), r.other ? foe : nullptr);
+    }
+}
+
+// ---------------------------------------------------------------- the hero's teleport attack
+
+TEST(FightTeleport, TheHeroMayTeleportAttackFromTheFloorWhenHisWaitsAreOver)
+{
+    // The hero stands on the floor (his collision reports it with mask 64)
+    // as layout target 0 of a ring of four. A kit actor 3 m from him holds a
+    // slot, renewing it every frame as an attacker does, or none does; hits
+    // on the hero come every 2 s from the start, or one comes 1 s before the
+    // question, 16 s into the fight.
+    struct Case
+    {
+        const char* what;
+        bool occupant, series;
+        std::function<void(EnemyWorld&)> then;  ///< before the last frame
+        int32_t may;
+    };
+    const Case cases[] = {
+        {"an occupant near, a recent hit", true, false, {}, 1},
+        {"lifted off the floor", true, false,
+         [](EnemyWorld& w) {
+             const V up{0, 0, 3};
+             AI_EvalFunc_OBJSetPos_C(w.world.hero, &up);
+         },
+         0},
+        {"a teleport attack just made", true, false, [](EnemyWorld& w) { Fight_Manager_fnv_NoteTeleportAttack(w.fightManager); },
+         0},
+        {"nobody near, a series of 15 s", false, true, {}, 1},
+        {"nobody near, one hit", false, false, {}, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EnemyWorld w;
+        w.world.model.freeRoot = true;  // he stays where he is put
+        w.Grid(std::vector<std::string>(16, std::string(16, '.')), -8, -8);
+        w.fightManagerModel.Set(i_LayoutCapacity, 4);
+        w.AddActor({3, 0, 0});
+        w.Load();
+        OBJ_tdst_GameObject *fm = w.fightManager, *hero = w.world.hero, *actor = w.actors[0];
+        Fight_Manager_fnv_AddFighters(fm, 1);
+        int32_t added = 0;
+        Fight_Manager_fnb_AddActor(fm, &added, 2, hero);
+        w.Frame();
+        w.Run(1.5f);  // the ring probed
+        const float start = Now();
+        float lastHit = -10.0f;
+        while (Now() - start < 16.0f)
+        {
+            if (c.occupant) MatrixLayout(fm, hero, actor, 63);
+            const bool late = Now() - start >= 15.0f;
+            if ((c.series && Now() - lastHit >= 2.0f) || (!c.series && late && lastHit < 0.0f))
+            {
+                Fight_Manager_fnv_CountHit(fm, hero);
+                lastHit = Now();
+            }
+            w.Frame();
+        }
+        if (c.then) c.then(w);
+        w.Frame();
+        float nearest = -1.0f;
+        Fight_Manager_fnf_GetNearestOccupantDistance(fm, &nearest, 0, nullptr);
+        if (c.occupant)
+        {
+            EXPECT_LT(nearest, 5.0f);
+        }
+        else
+        {
+            EXPECT_GT(nearest, 5.0f);
+        }
+        int32_t may = -1;
+        Fight_Manager_fnb_MayTeleportAttack(fm, &may, hero, nullptr);
+        EXPECT_EQ(may, c.may);
+        const bool lifted = enemy::PosOf(hero).z > 1.0f;
+        EXPECT_EQ(AI_EvalFunc_COLReportExists_C(hero, 64), lifted ? 0 : 1) << "the floor report";
     }
 }
 
