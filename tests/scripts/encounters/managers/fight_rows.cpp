@@ -14,23 +14,33 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
+#include "ai/AIpass.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcolreport.h"
+#include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
+#include "ai/functions/AIFsound.h"
 #include "ai/functions/AIFtime.h"
 #include "contentkit/LinkWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "engine/Sound/SNDmusic.h"
 #include "scripts/encounters/managers/FightManagerNetwork.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
+#include "scripts/enemies/soldier/VeshManVars.h"
+#include "scripts/flow/ScriptedClock.h"
 #include "scripts/companion/TalweCommon.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/enemies/actors/ActorManagerProcs.h"
 #include "scripts/hero/HeroFightManager.h"
+#include "scripts/hero/HeroProcs.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/hero/hero_fight_arena.h"
+#include "scripts/hero/hero_tone_bank.h"
 #include "scripts/support/CompanionWorld.h"
 #include "scripts/support/EnemyWorld.h"
 
@@ -123,6 +133,83 @@ TEST(FightDispatchUnknown, EachQuestionGivesItsDefaultAndTracesOnlyWhereItKnowsN
         {
             EXPECT_EQ(log.Count("Unknown actor model"), 0u) << c.what << ": no trace";
         }
+    }
+}
+
+// ---------------------------------------------------------------- music
+
+/// The sound started on a loopback output with one looping tone for the
+/// music of each of the fight's sound states.
+class FightMusic : public herotest::ToneRoad
+{
+protected:
+    static constexpr uint32_t kCalm = 0xf00e0110u, kFight = 0xf00e0113u, kWon = 0xf00e0114u, kBrokenOff = 0xf00e0115u;
+    void SetUp() override { StartTones({kCalm, kFight, kWon, kBrokenOff}); }
+};
+
+TEST_F(FightMusic, AFightPlaysStateThreeAndItsEndsStatesFiveZeroAndFour)
+{
+    // A soldier registered as an attacker; the engaged flag its content's
+    // event sets starts a fight once a fighter is announced. The level's
+    // content gives the four states their music.
+    constexpr uint32_t kEngage = 0x3d17f101u;
+    constexpr int32_t kEngageEvent = 10;
+    flowtest::ScriptedClock clock;
+    EnemyWorld w;
+    w.soldierModel.OnEvent(kEngageEvent, kEngage, {contentkit::Assign(enemy::soldier::b_Engaged, 1)});
+    w.AddSoldier(contentkit::SoldierModel(), {1, 1, 0});
+    w.Load();
+    w.Start();
+    const std::pair<int32_t, uint32_t> music[] = {{0, kCalm}, {3, kFight}, {4, kWon}, {5, kBrokenOff}};
+    for (const auto& [state, event] : music) AI_EvalFunc_SNDSetStateEvent_C(state, int32_t(event));
+    CMusicManager* manager = CMusicManager::GetInstance();
+    // The music playing once the sound has moved on (a change waits for
+    // the fade of the music it replaces).
+    auto playing = [&] {
+        for (int i = 0; i < 12 && AI_EvalFunc_SNDGetState_C() == CMusicManager::kNoSlot; ++i)
+        {
+            clock.Advance(0.25f);
+            manager->Update();
+            Measure();
+        }
+        return AI_EvalFunc_SNDGetState_C();
+    };
+    OBJ_tdst_GameObject* fm = w.fightManager;
+    Measure();
+    ASSERT_EQ(playing(), 0) << "the calm music";
+    AI_TriggerEvent(w.Soldier(0), kEngageEvent);
+    Fight_Manager_fnv_AddFighters(fm, 1);
+    const struct
+    {
+        const char* what;
+        std::function<void()> step;
+        bool on;
+        int32_t state;
+    } steps[] = {
+        {"the fight starts", [&] { w.Frame(); }, true, 3},
+        {"the game flow ends it as asked",
+         [&] {
+             int32_t ended = 0;
+             Fight_Manager_fnv_RequestEnd(fm);
+             Fight_Manager_fnb_EndFightRequested(fm, &ended);
+         },
+         false, 5},
+        {"it starts again", [&] { w.Frame(); }, true, 3},
+        {"it ends quiet", [&] { Fight_Manager_fnv_EndFightQuiet(fm); }, false, 0},
+        {"it starts again", [&] { w.Frame(); }, true, 3},
+        {"the spawners are cleared", [&] {
+             Fight_Manager_fnv_RequestEndWhenCleared(fm);
+             w.Frame();
+         },
+         false, 4},
+        {"no start while the won music plays", [&] { w.Frame(); }, false, 4},
+    };
+    for (const auto& s : steps)
+    {
+        s.step();
+        Measure();
+        EXPECT_EQ(Fight_Manager_fnb_IsFightOn(fm), s.on ? 1 : 0) << s.what;
+        EXPECT_EQ(playing(), s.state) << s.what;
     }
 }
 
@@ -262,6 +349,64 @@ TEST(FightTeleport, TheHeroMayTeleportAttackFromTheFloorWhenHisWaitsAreOver)
         EXPECT_EQ(may, c.may);
         const bool lifted = enemy::PosOf(hero).z > 1.0f;
         EXPECT_EQ(AI_EvalFunc_COLReportExists_C(hero, 64), lifted ? 0 : 1) << "the floor report";
+    }
+}
+
+// ---------------------------------------------------------------- attack recovery
+
+TEST(FightRecovery, AttacksRecoverInTwoPointFifteenSecondsWhileTheHerosMoveIsSixteen)
+{
+    // The hero is layout target 0, with a limit of two attacks on him. His
+    // combat move is the action he plays while he holds a pole or a bar
+    // (behaviour state 9), none on the ground. The actions his own pole and
+    // bar code plays are fixed numbers, none of them 16: the hero here is
+    // loaded holding (his content's state and action words) and stays so,
+    // inactive. Two attacks of 1 s close him; he is open again once the
+    // first has recovered.
+    struct Case
+    {
+        const char* what;
+        int32_t state, action;
+        float recovery;
+    } cases[] = {
+        {"on the ground", 3, 16, 1.75f},
+        {"holding, move 16", 9, 16, 2.15f},
+        {"holding, move 228", 9, 228, 1.75f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EnemyWorld w;
+        contentkit::HeroModel& m = w.world.model;
+        m.initWords[hero::mb_Active.offset] = 0;
+        m.initWords[hero::mi_BhvState.offset] = uint32_t(c.state);
+        m.initWords[hero::mi_Action.offset] = uint32_t(c.action);
+        w.Grid(std::vector<std::string>(16, std::string(16, '.')), -8, -8);
+        w.fightManagerModel.Set(i_LayoutCapacity, 4);
+        w.fightManagerModel.Set(i_DefaultMaxAttacks, 2);
+        w.Load();
+        OBJ_tdst_GameObject *fm = w.fightManager, *hero = w.world.hero;
+        // One fighter, as a spawner announces its child: the update steps the attack timers.
+        Fight_Manager_fnv_AddFighters(fm, 1);
+        int32_t added = 0;
+        Fight_Manager_fnb_AddActor(fm, &added, 2, hero);
+        w.Run(1.0f);
+        int32_t move = -1;
+        Fight_Manager_fni_GetActorCombatMove(fm, &move, hero);
+        ASSERT_EQ(move, c.state == 9 ? c.action : 0);
+        const float start = Now();
+        Fight_Manager_fnv_StartAttack(fm, hero, 1.0f);
+        Fight_Manager_fnv_StartAttack(fm, hero, 1.0f);
+        ASSERT_EQ(w.Fight().Get(ab_AttackOpen, 0), 0) << "two of two";
+        float opened = -1.0f;
+        for (int i = 0; i < 400 && opened < 0; ++i)
+        {
+            w.Frame();
+            if (w.Fight().Get(ab_AttackOpen, 0)) opened = Now() - start;
+        }
+        EXPECT_FLOAT_EQ(w.Fight().Get(f_AttackRecovery), c.recovery);
+        EXPECT_GE(opened, 1.0f + c.recovery - 1e-4f);
+        EXPECT_LT(opened, 1.0f + c.recovery + 1.5f * kFrame);
     }
 }
 
