@@ -1,7 +1,10 @@
-// The fight manager on kit worlds, as the other models meet it: the
-// defaults and traces of its questions about an actor of no model it knows,
-// a network root that refuses queries, the slots its own rings block and
-// when they free, and the order messages word by word as built and sent.
+// The fight manager on kit worlds, as the other models meet it: the music
+// of a fight's start and ends, the hero and the companion forgetting an
+// actor that leaves, the hero's teleport attack, the attack recovery by the
+// hero's move, the defaults and traces of its questions about an actor of
+// no model it knows, a network root that refuses queries, the slots its own
+// rings block and when they free, and the order messages word by word as
+// built and sent.
 
 #include <gtest/gtest.h>
 
@@ -15,29 +18,24 @@
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
 #include "ai/AIpass.h"
-#include "ai/AIstack.h"
-#include "ai/functions/AIFaction.h"
 #include "ai/functions/AIFcolreport.h"
-#include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFmessage.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFsound.h"
-#include "ai/functions/AIFtime.h"
 #include "contentkit/LinkWriter.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/Sound/SNDmusic.h"
+#include "scripts/companion/TalweCommon.h"
+#include "scripts/companion/TalweVars.h"
 #include "scripts/encounters/managers/FightManagerNetwork.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/managers/FightManagerVars.h"
 #include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/actors/ActorManagerProcs.h"
+#include "scripts/enemies/layouts/LayoutCommon.h"
 #include "scripts/enemies/layouts/LayoutProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/flow/ScriptedClock.h"
-#include "scripts/companion/TalweCommon.h"
-#include "scripts/companion/TalweVars.h"
-#include "scripts/enemies/actors/ActorManagerProcs.h"
-#include "scripts/hero/HeroFightManager.h"
-#include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/hero/hero_fight_arena.h"
 #include "scripts/hero/hero_tone_bank.h"
@@ -48,15 +46,11 @@ namespace fight_rows_test
 {
 using namespace encounters::fight;
 using enemytest::EnemyWorld;
+using enemy::layouts::Now;
 using enemytest::LogCapture;
 using V = MATH_tdst_Vector;
 
 constexpr float kFrame = herotest::kFrame;
-
-float Now()
-{
-    return AI_EvalFunc_TIMEGet_C();
-}
 
 // ---------------------------------------------------------------- an actor of no known model
 
@@ -97,8 +91,8 @@ TEST(FightDispatchUnknown, EachQuestionGivesItsDefaultAndTracesOnlyWhereItKnowsN
              return out ? 1 : 0;
          },
          "Fight_Manager_fno_GetActorLinkedObject"},
-        // Status 2 is the hero's and the companion's: an unknown model that
-        // took a default status would differ from 0 and match 2.
+        // An unknown model answers 0 whatever the value: any status taken
+        // for it would differ from 2 or from 0.
         {"status differs from 2",
          [&] {
              int32_t out = -1;
