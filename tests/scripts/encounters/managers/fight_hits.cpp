@@ -104,7 +104,7 @@ TEST(FightHits, OnlyTheHeroMayEverMakeATeleportAttack)
     }
     int32_t out = -1;
     Fight_Manager_fnb_MayTeleportAttack(w.fightManager, &out, w.world.hero, nullptr);
-    EXPECT_EQ(out, 0) << "without a collision report of mask 64 for the hero";
+    EXPECT_EQ(out, 0) << "the hero on the floor, with no hit series and nobody near him";
 }
 
 TEST(FightOrders, OrdersAndThePositionMessageReachTheirReceiverAsBuilt)
