@@ -114,10 +114,10 @@ void Fight_Manager_fnb_IsLayoutFull(OBJ_tdst_GameObject* manager, int32_t* out, 
     *out = 255;
     Manager m(manager, "Fight_Manager_fnb_IsLayoutFull");
     if (!m) return;
-    // Only target indexes the arrays hold are read; any other answers full.
+    // Only indexes the arrays hold are read; any other answers full, named.
     if (t < 0 || t >= kLayouts || layout != 0)
     {
-        enemy::Report("Fight_Manager_fnb_IsLayoutFull", "Invalid Actor index");
+        enemy::Report("Fight_Manager_fnb_IsLayoutFull", layout != 0 ? "Invalid Layout index" : "Invalid Actor index");
         return;
     }
     int32_t count = 0;

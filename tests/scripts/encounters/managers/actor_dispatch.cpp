@@ -1,6 +1,6 @@
 // The fight manager's answers about an actor by its model, on the
-// companion's world (the hero, the companion and a kit actor of no model
-// the fight manager knows).
+// companion's world (the hero, the companion, a soldier, the villain,
+// model D and a kit actor of no model the fight manager knows).
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "scripts/companion/TalweProcs.h"
 #include "scripts/companion/TalweVars.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/enemies/small/CompanionLinksProcs.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/hero/HeroVars.h"
@@ -53,10 +54,14 @@ TEST(ActorDispatch, EachModelAnswersFromItsOwnValuesAndUnknownModelsGetTheDefaul
         contentkit::EnemyModel soldier = contentkit::SoldierModel();
         soldier.Set(enemy::soldier::i_ExtraLifeMax, 30);
         w.e.AddSoldier(soldier, {-3, 3, 0});
+        // The villain and model D keep no life of their own: the manager answers for them.
+        const size_t morcadIndex = w.e.AddOther(contentkit::EnemyModel{}, enemy::kMorcadModelKey, {3, -3, 0});
+        const size_t modelDIndex = w.e.AddOther(contentkit::EnemyModel{}, 0x3300116du, {-3, -3, 0});
         w.Load();
         // The soldier's start gives it its life and extra life from their maxima.
         w.e.Start();
         OBJ_tdst_GameObject *fm = w.e.fightManager, *vesh = w.e.Soldier(0), *kit = w.e.actors[0];
+        OBJ_tdst_GameObject *morcad = w.e.others.at(morcadIndex), *modelD = w.e.others.at(modelDIndex);
         const int32_t base = w.e.S(0).Get(enemy::soldier::i_Life), extra = w.e.S(0).Get(enemy::soldier::i_ExtraLife);
         ASSERT_GT(base, 0);
         ASSERT_GT(extra, 0) << "from the content";
@@ -73,6 +78,8 @@ TEST(ActorDispatch, EachModelAnswersFromItsOwnValuesAndUnknownModelsGetTheDefaul
             {"companion", w.c, herFlag, 0, 128},
             {"soldier: life with its extra life, health without", vesh, base + extra, base, 0},
             {"kit actor", kit, 0, 0, 0},
+            {"villain: alive, no health", morcad, 1, 0, 0},
+            {"model D", modelD, 100, 100, 0},
         };
         for (const Case& c : cases)
         {
@@ -83,7 +90,7 @@ TEST(ActorDispatch, EachModelAnswersFromItsOwnValuesAndUnknownModelsGetTheDefaul
             EXPECT_EQ(life, c.life) << c.who;
             EXPECT_EQ(health, c.health) << c.who;
             EXPECT_EQ(priority, c.priority) << c.who;
-            if (c.actor != vesh)
+            if (c.actor != vesh && c.actor != morcad)
             {
                 Fight_Manager_fni_GetActorCombatStatus(fm, &status, c.actor);
                 EXPECT_EQ(status, 0) << c.who;

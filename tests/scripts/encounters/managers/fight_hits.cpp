@@ -104,7 +104,7 @@ TEST(FightHits, OnlyTheHeroMayEverMakeATeleportAttack)
     }
     int32_t out = -1;
     Fight_Manager_fnb_MayTeleportAttack(w.fightManager, &out, w.world.hero, nullptr);
-    EXPECT_EQ(out, 0) << "without a collision report of mask 64 for the hero";
+    EXPECT_EQ(out, 0) << "the hero on the floor, with no hit series and nobody near him";
 }
 
 TEST(FightOrders, OrdersAndThePositionMessageReachTheirReceiverAsBuilt)
@@ -270,6 +270,8 @@ TEST(FightLayouts, CrowdingIsNearOccupantsByCapacityLessAHalfForTheHerosWaveMove
     const Case cases[] = {
         {{n1, n2, n3}, 3, 0, 1.0f},      {{n1, n2, n3}, 3, 220, 0.5f}, {{n1, n2, n3}, 3, 230, 0.5f},
         {{n1, n2, farAway}, 3, 0, 0.0f}, {{n1, n2, farAway}, 3, 220, 0.0f}, {{n1, n2, n3}, 0, 0, 0.0f},
+        // A ring has as many slots as the capacity: two of two near.
+        {{n1, n2, n3}, 2, 0, 1.0f},      {{n1, n2}, 2, 230, 0.5f},
     };
     for (const Case& c : cases)
     {
@@ -317,11 +319,20 @@ TEST(FightLayouts, FullnessQuestionsOutsideTheArraysAnswerFullWithoutReadingThem
     int32_t out = -1;
     Fight_Manager_fnb_IsLayoutFull(fm, &out, 0, 0);
     EXPECT_EQ(out, 1) << "two occupants, capacity 2";
-    for (int32_t t : {2, 5, -1})
+    // A target index or a layout index the arrays do not hold: full, named
+    // (each text once in a load).
+    const struct
     {
-        Fight_Manager_fnb_IsLayoutFull(fm, &out, t, 0);
-        EXPECT_EQ(out, 255) << t;
+        int32_t t, layout;
+    } outside[] = {{2, 0}, {5, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    enemytest::LogCapture asked;
+    for (const auto& c : outside)
+    {
+        Fight_Manager_fnb_IsLayoutFull(fm, &out, c.t, c.layout);
+        EXPECT_EQ(out, 255) << c.t << " " << c.layout;
     }
+    EXPECT_EQ(asked.Count("Fight_Manager_fnb_IsLayoutFull: Invalid Actor index"), 1u);
+    EXPECT_EQ(asked.Count("Fight_Manager_fnb_IsLayoutFull: Invalid Layout index"), 1u);
     int32_t best = 5;
     GetBestLayoutFromActor(fm, &best, 0, a);
     EXPECT_EQ(best, 0) << "its own slot is room";
