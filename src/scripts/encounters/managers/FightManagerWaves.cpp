@@ -72,8 +72,6 @@ bool CanStart(const Manager& m, int32_t t, int32_t n)
     int32_t near = 0;
     Fight_Manager_fni_CountNearOccupants(m.Obj(), &near, Hero());
     if (near <= m.V().Get(i_LayoutCapacity) - 1 || WaveSoldier(m, t) < 0) return false;
-    // Without slots there is nobody to send: the wave waits in state 0.
-    if (n < 1) return false;
     for (int32_t s = 0; s < n; ++s)
     {
         const uint32_t o = m.Occupant(t, s);
@@ -145,6 +143,7 @@ void Fight_Manager_fnv_StepWave(OBJ_tdst_GameObject* manager)
     while (v.Get(i_WaveState) != kIdle)
     {
         const int32_t state = v.Get(i_WaveState);
+        // Without slots there is nobody to send: the wave waits in state 0.
         if (n < 1)
         {
             Fight_Manager_fnv_ResetWave(manager);
