@@ -14,6 +14,7 @@
 
 #include "ai/AIcompiled.h"
 #include "ai/AIhandles.h"
+#include "ai/AIpass.h"
 #include "ai/functions/AIFobjflags.h"
 #include "contentkit/EnemyWriter.h"
 #include "scripts/encounters/managers/FightManagerProcs.h"
