@@ -37,14 +37,15 @@ constexpr int32_t kAttack64 = 140, kAttack32 = 141;
 constexpr int32_t kAttackFrames = 20;
 
 /// The hero with his layout of three slots and a soldier in each, holding
-/// it, 2.5 m from him (or as far as given). Each soldier bears no hit (its hit limit -1: it is
+/// it, 2.5 m from him (or as far as given); past the soldiers given, kit
+/// actors of no soldier's model take the places. Each soldier bears no hit (its hit limit -1: it is
 /// ready to lead at once) and, as content gives it, is engaged and in a
 /// reaction of kind 1: the kit's soldiers have no behaviours that would
 /// bring them to their fight track, and a soldier in such a reaction past
 /// its hit limit may join a wave.
 struct Wave
 {
-    explicit Wave(int32_t hitLimit = -1, float distance = 2.5f)
+    explicit Wave(int32_t hitLimit = -1, float distance = 2.5f, int soldiers = 3)
     {
         w.soldierModel.OnEvent(soldiertest::kSetEvent, soldiertest::kSetProcedure,
                                {contentkit::Assign(soldier::b_Engaged, 1), contentkit::Assign(soldier::i_ReactionKind, 1)});
@@ -61,7 +62,9 @@ struct Wave
         for (int i = 0; i < 3; ++i)
         {
             const float an = 0.5f + 2.094f * float(i);
-            w.AddSoldier(content, {distance * std::cos(an), distance * std::sin(an), 0}, actions);
+            const enemytest::V at{distance * std::cos(an), distance * std::sin(an), 0};
+            if (i < soldiers) w.AddSoldier(content, at, actions);
+            else w.AddActor(at);
         }
         w.Load();
         w.Start();
@@ -71,7 +74,7 @@ struct Wave
         Fight_Manager_fni_LayoutAddTarget(w.fightManager, &k, w.world.hero);
         EXPECT_EQ(k, 0);
         w.Run(1.5f);  // the ring probed
-        for (size_t i = 0; i < 3; ++i)
+        for (size_t i = 0; i < w.soldiers.size(); ++i)
         {
             AI_TriggerEvent(w.Soldier(i), soldiertest::kSetEvent);
             VeshMan_fnv_SetTarget(w.Soldier(i), w.world.hero);
@@ -80,7 +83,8 @@ struct Wave
     /// The soldiers take their slots (the wave may start on the next update).
     void TakeSlots()
     {
-        for (size_t i = 0; i < 3; ++i) MatrixLayout(w.fightManager, w.world.hero, w.Soldier(i), 63);
+        for (OBJ_tdst_GameObject* s : w.soldiers) MatrixLayout(w.fightManager, w.world.hero, s, 63);
+        for (OBJ_tdst_GameObject* a : w.actors) MatrixLayout(w.fightManager, w.world.hero, a, 63);
         for (int32_t s = 0; s < 3; ++s)
         {
             bySlot[size_t(s)] = AI2C_RefToObject(w.Fight().Get(ao_SlotOccupant, s, 0, 0));
@@ -145,28 +149,34 @@ TEST(FightWaves, ThreeSoldiersAttackOneAfterAnotherInSlotOrderWithTheFlagOfTheHe
     }
 }
 
-TEST(FightWaves, NoWaveWithoutALeaderOrACrowdAroundTheHero)
+TEST(FightWaves, NoWaveWithoutALeaderACrowdOrSoldiersInEverySlot)
 {
     // A hit limit of 5 leaves every soldier short of leading; soldiers
     // holding the slots 4.5 m from the hero do not crowd him (more than
-    // capacity - 1 within 4 m are wanted).
+    // capacity - 1 within 4 m are wanted); a slot held by an actor of
+    // another model is said and stops the wave.
     const struct
     {
         int32_t hitLimit;
         float distance;
-        int32_t leader;
-    } cases[] = {{5, 2.5f, -1}, {-1, 4.5f, 0}};
+        int soldiers;
+        bool leader;
+        size_t said;
+    } cases[] = {{5, 2.5f, 3, false, 0}, {-1, 4.5f, 3, true, 0}, {-1, 2.5f, 2, true, 1}};
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(c.distance);
-        Wave v(c.hitLimit, c.distance);
+        SCOPED_TRACE(c.distance * 10 + c.soldiers);
+        Wave v(c.hitLimit, c.distance, c.soldiers);
+        enemytest::LogCapture log;
         v.TakeSlots();
         v.w.Run(1.0f);
         EXPECT_EQ(v.State(), 0);
-        for (int32_t s = 0; s < 3; ++s) EXPECT_FALSE(v.Attacking(s)) << s;
+        for (size_t i = 0; i < v.w.soldiers.size(); ++i)
+            EXPECT_EQ(v.w.S(i).Get(soldier::b_OrderedAttackRunning), 0) << i;
         int32_t found = -2;
         Fight_Manager_fni_FindWaveSoldier(v.w.fightManager, &found);
-        EXPECT_EQ(found, c.leader);
+        EXPECT_EQ(found >= 0, c.leader) << found;
+        EXPECT_EQ(log.Count("AI Error: object not supported in a wave Attack") > 0, c.said > 0);
     }
 }
 
