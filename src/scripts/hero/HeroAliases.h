@@ -89,3 +89,4 @@ inline constexpr auto& Kaelor_fnv_DeathReset = Kaelor_fnv_ResetAfterCheckpoint;
 /// The value interactive markers compare with their own: the word of the
 /// chosen second weapon (1852).
 inline constexpr auto& Kaelor_fni_GetMatchValue = Kaelor_fni_GetWeaponIndex;
+inline constexpr auto& Kaelor_fn_StartPushSound = Kaelor_fnv_PlayDragSounds;

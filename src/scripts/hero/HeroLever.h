@@ -42,9 +42,6 @@ void Kaelor_fnv_LetGoInteractObject(OBJ_tdst_GameObject* obj);
 /// to movement.
 void Kaelor_fnv_ReleaseInteractObject(OBJ_tdst_GameObject* obj);
 void Kaelor_fnv_PlayInteractSound(OBJ_tdst_GameObject* obj);
-/// The push of a held box (kind 1): unless its loop plays, the box's drag
-/// start sound once and its looping drag sound, kept in mi_PushSoundHandle.
-void Kaelor_fn_StartPushSound(OBJ_tdst_GameObject* obj);
 /// Stops the looping push sound.
 void Kaelor_fn_StopPushSound(OBJ_tdst_GameObject* obj);
 /// Uses the type-38 object of kind 2 in front of the hero; out 1 when used.

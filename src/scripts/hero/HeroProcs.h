@@ -316,6 +316,10 @@ void Kaelor_fnb_CanLook(OBJ_tdst_GameObject* obj, int32_t* out);
 void Kaelor_fnb_IsReadyForSpecialView(OBJ_tdst_GameObject* obj, int32_t* out);
 /// out = 0 in behaviour state 4 or during the actions 523 and 524; else 1.
 void Kaelor_fnb_CanFollowPath(OBJ_tdst_GameObject* obj, int32_t* out);
+/// The drag of a held box (kind 1): unless the loop kept in
+/// mi_PushSoundHandle plays, the box's drag-start sound once and its drag
+/// loop, whose handle is kept; a sound the box gives as 0 is not played.
+void Kaelor_fnv_PlayDragSounds(OBJ_tdst_GameObject* obj);
 
 // ---------------------------------------------------------------- messages and saved values
 void Kaelor_fn_bProcessControlMessages(OBJ_tdst_GameObject* obj, int32_t* handled, const AI_tdst_Message* message);

@@ -18,6 +18,7 @@
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFsound.h"
 #include "engine/Sound/SNDinterface.h"
+#include "scripts/encounters/objects/BoxProcs.h"
 #include "scripts/encounters/objects/ObjectAliases.h"
 #include "scripts/hero/HeroAliases.h"
 #include "scripts/hero/HeroCommon.h"
@@ -34,8 +35,6 @@ namespace
 using V = MATH_tdst_Vector;
 constexpr uint32_t kStrainSound = 0xf00f0018u, kPushPullPulseObjectKey = 0x320031fau;
 constexpr float kRest = 0.25f;
-/// The box model's sound words: the drag's start and its loop.
-constexpr uint32_t kBoxDragStart = 220, kBoxDragLoop = 356;
 
 V Add(const V& a, const V& b, float k = 1.0f)
 {
@@ -184,16 +183,21 @@ int Kaelor_Bhv_GrabObject()
     return AI_Cl_CompiledDone;
 }
 
-void Kaelor_fn_StartPushSound(OBJ_tdst_GameObject* obj)
+void Kaelor_fnv_PlayDragSounds(OBJ_tdst_GameObject* obj)
 {
-    Target t(obj, "Kaelor_fn_StartPushSound");
+    Target t(obj, "Kaelor_fnv_PlayDragSounds");
     if (!t) return;
     Vars& v = t.V();
     if (SND_IsPlaying(v.Get(mi_PushSoundHandle)) || v.Get(mi_HeldKind) != 1) return;
     OBJ_tdst_GameObject* box = v.Object(mo_HeldObject);
     if (!box) return;
-    AI_EvalFunc_SNDPlay_C(t.Obj(), 2, WordOfObject(box, kBoxDragStart));
-    v.Set(mi_PushSoundHandle, AI_EvalFunc_SNDPlay_C(t.Obj(), 2, WordOfObject(box, kBoxDragLoop)));
+    // A box without one of the sounds plays the other alone; without a loop
+    // the handle stays what it was.
+    int32_t start = 0, loop = 0;
+    IO_Box_fnv_GetDragStartSound(box, &start);
+    IO_Box_fnv_GetDragLoopSound(box, &loop);
+    if (start != 0) AI_EvalFunc_SNDPlay_C(t.Obj(), 2, start);
+    if (loop != 0) v.Set(mi_PushSoundHandle, AI_EvalFunc_SNDPlay_C(t.Obj(), 2, loop));
 }
 
 void Kaelor_fn_StopPushSound(OBJ_tdst_GameObject* obj)

@@ -112,6 +112,13 @@ void Fight_Manager_fnb_AddActor(OBJ_tdst_GameObject* manager, int32_t* out, int3
 /// leaves its list (a target its layout) and the wave attack starts over.
 void Fight_Manager_fnv_RemoveActor(OBJ_tdst_GameObject* manager, int32_t type, OBJ_tdst_GameObject* actor);
 void Fight_Manager_fnv_ResetWave(OBJ_tdst_GameObject* manager);
+/// out = the first slot of the hero's layout whose soldier runs AI and is
+/// ready to lead a wave; -1 when none or when the hero is no layout target.
+void Fight_Manager_fni_FindWaveSoldier(OBJ_tdst_GameObject* manager, int32_t* out);
+/// One frame of the wave attack on the hero's layout (the update runs it
+/// with fighters): state 0 waits for a crowded layout and a leader, 1 sends
+/// the next slot's soldier, 2 waits for its attack, 3 closes the wave.
+void Fight_Manager_fnv_StepWave(OBJ_tdst_GameObject* manager);
 
 // ---------------------------------------------------------------- attack turns
 /// The actor's turn counter in the target's layout + 1.

@@ -2,7 +2,8 @@
 // kept out of the stamps, the hit series ended after 5 s without a hit, the
 // turn counters shuffled now and then, the targets' grid marks, the rings
 // turned and their slots placed, stale slots freed, the attack timers and
-// cooldowns counted down, then the fight's state rule and the frame end.
+// cooldowns counted down, the wave attack's step, then the fight's state
+// rule and the frame end.
 
 #include "scripts/encounters/managers/FightManagerProcs.h"
 
@@ -153,6 +154,7 @@ void WithFighters(Manager& m, int32_t processed, bool forced, bool in5, bool in1
     SoldierMarks(m, true);
     Fight_Manager_fnv_StepAttackTimers(manager);
     Fight_Manager_fnv_CountDownCooldowns(manager);
+    Fight_Manager_fnv_StepWave(manager);
     v.Set(b_ForceUpdate, 0);
 }
 

@@ -111,11 +111,13 @@ struct Edge
         // Its first chance to ask a path comes a quarter of a second after
         // its spawn, once its line of fire and its look behind are settled:
         // an earlier one finds it still out of its line of fire and asks a
-        // path whatever the edge.
+        // path whatever the edge. While the pass counter's wrap lies within
+        // the next 40 passes (for 40 frames) the two cycles may meet in none
+        // of them: up to 80 frames are stepped.
         for (int frames = 0; PassesToPathChance(w) < 15 || PassesToPathChance(w) > 28; ++frames)
         {
-            if (frames == 40) ADD_FAILURE() << "no pass with the chance 15 to 28 passes on";
-            if (frames == 40) break;
+            if (frames == 80) ADD_FAILURE() << "no pass with the chance 15 to 28 passes on";
+            if (frames == 80) break;
             w.Frame();
         }
         Spawn(w, 0, w.world.caster, w.Node(net, 0));
