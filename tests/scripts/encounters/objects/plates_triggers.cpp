@@ -144,6 +144,29 @@ TEST(PressurePlate, TheLastLetGoBrings251AndDeactivationSparesTheDoors)
               encounters::door::kOpen);
 }
 
+TEST(PressurePlate, ItsDeactivationTestsOneArrayAndDelaysWithTheOther)
+{
+    // Both targets have a delay of 0.5 s; only target 1 has a non-zero
+    // entry in the deactivation test array: target 0 is told 207 at once,
+    // target 1 after its delay.
+    contentkit::EnemyModel m = contentkit::PressurePlateModel();
+    for (int32_t i = 0; i < 2; ++i) m.Set(pl::maf_Delays, i, 0.5f);
+    m.Set(pl::maf_DeactTest, 1, 1.0f);
+    PlateRoom r(m);
+    r.Step(true);
+    RunFor(r.w, 1.5f);
+    r.Step(false);
+    RunFor(r.w, 0.2f);
+    ASSERT_EQ(r.P().Get(pl::mi_State), pl::kReleased);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Codes(r.Target(i)), (std::vector<int32_t>{206, 250})) << i;
+    Tell(r.plate, 2, 207);
+    RunFor(r.w, 0.1f);
+    EXPECT_EQ(Codes(r.Target(0)), std::vector<int32_t>{207}) << "its test entry 0: at once";
+    EXPECT_TRUE(Codes(r.Target(1)).empty());
+    RunFor(r.w, 0.5f);
+    EXPECT_EQ(Codes(r.Target(1)), std::vector<int32_t>{207}) << "after the delay of its entry";
+}
+
 TEST(PressurePlate, TheHeroWellBelowThePlateDoesNotPressIt)
 {
     const struct
