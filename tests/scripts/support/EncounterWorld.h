@@ -181,7 +181,8 @@ private:
     std::vector<size_t> m_Sectors, m_Groups, m_Birds, m_Mechanisms, m_Spawners, m_Visions;
     std::vector<std::pair<size_t, size_t>> m_Spots;  ///< network, node
     std::vector<std::vector<uint32_t>> m_Slabs;
-    uint32_t m_NextSlabKey = 0x3d6c0000u;
+    /// Slab keys stand clear of the mechanisms' kit model keys (0x3d6c0001 on).
+    uint32_t m_NextSlabKey = 0x3d6c0d00u;
     uint32_t m_NextTrackObjectKey = 0x3d6c0800u;
     uint32_t m_NextPostKey = 0x3d6c0a00u;
     /// The tag of the hero's zone 2 (a trap's victims carry 0x43).
