@@ -15,16 +15,19 @@
 // waited track entry, with kit actors about them and the registry.
 // Each input loads the encounter kit world and reads a list of messages: an
 // id among those the models take (1 the hurt or crush message, 2, 7, 103
-// to 111, 208 to 213, 252) or any word; value 3 a hurt descriptor (1 + 16 x
-// type + 4096 x (512 + side)), the crush descriptor 20, a known event code or
-// any word; sender and second object among the world's objects or any word;
-// floats and vectors small, zero or any bits. Now and then a box is pushed
-// or asked about a face along a vector of any bits, and every few messages
-// a frame runs. The fatal report is an accepted end of an input.
+// to 111, 119, 208 to 213, 250 to 253) or any word; value 3 a hurt
+// descriptor (1 + 16 x type + 4096 x (512 + side)), the crush descriptor
+// 20, a known event code or any word; sender and second object among the
+// world's objects or any word; floats and vectors small, zero or any bits.
+// Now and then a box is pushed or asked about a face along a vector of any
+// bits, and every few messages a frame runs. After every step the
+// mechanisms' states are within their models' states and every position is
+// finite. The fatal report is an accepted end of an input.
 
 #include <cstdint>
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -32,6 +35,7 @@
 #include "FuzzScene.h"
 #include "FuzzSupport.h"
 #include "ai/AIhandles.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFmessage.h"
 #include "contentkit/BurstRailWriter.h"
 #include "engine/OBJects/OBJBoundingvolume.h"
@@ -42,6 +46,15 @@
 #include "contentkit/SmallObjectsWriter.h"
 #include "contentkit/TrapWriter.h"
 #include "scripts/encounters/objects/BoxProcs.h"
+#include "scripts/encounters/objects/DoorVars.h"
+#include "scripts/encounters/objects/HangTriggerVars.h"
+#include "scripts/encounters/objects/PressurePlateVars.h"
+#include "scripts/encounters/objects/PullHandleVars.h"
+#include "scripts/encounters/objects/RotatingFollowerVars.h"
+#include "scripts/encounters/objects/RotatingLeverVars.h"
+#include "scripts/encounters/objects/TeleportGateVars.h"
+#include "scripts/encounters/objects/TrapezeTriggerVars.h"
+#include "scripts/enemies/EnemyCommon.h"
 #include "scripts/encounters/objects/EventSequenceVars.h"
 #include "scripts/encounters/objects/MoverVars.h"
 #include "scripts/objects/ActorLauncherVars.h"
@@ -59,8 +72,8 @@ using encountertest::EncounterWorld;
 using encountertest::V;
 
 constexpr size_t kMaxMessages = 64;
-constexpr int32_t kIds[] = {1, 1, 2, 2, 7, 103, 104, 105, 106, 107, 109, 110, 110, 111, 111, 213, 252,
-                            208, 209, 210, 211, 212};
+constexpr int32_t kIds[] = {1,   1,   2,   2,   7,   103, 104, 105, 106, 107, 109, 110, 110, 111,
+                            111, 119, 213, 250, 251, 252, 253, 208, 209, 210, 211, 212};
 constexpr int32_t kCodes[] = {1, 20, 202, 206, 207, 253, 350, 351, 352, 0, 2, 3, 5, 239, 240};
 
 struct Scene
@@ -371,6 +384,53 @@ void Build(Scene& s)
     s.boxes = {w.e.others.at(plainBox), w.e.others.at(physicsBox)};
 }
 
+bool Finite(const MATH_tdst_Vector& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+/// After every step: the states of the levers, doors, followers, plates,
+/// triggers, handles and gates within their models' states, their angles
+/// finite, and every object's position finite.
+void Check(const Scene& s)
+{
+    // Their places in Build's list of mechanisms.
+    enum : size_t
+    {
+        kLever = 6,
+        kDoor,
+        kFollower,
+        kPlate,
+        kHang,
+        kTrapeze,
+        kHandle,
+        kGate,
+    };
+    auto in = [&](size_t i) { return AI_InstanceOfObject(s.w.Mechanism(i)); };
+    auto state = [](const char* what, int32_t value, int32_t last) {
+        if (value < 0 || value > last) FUZZ_Fail(what, value);
+    };
+    const encounters::lever::Vars lever(in(kLever));
+    const int32_t leverFlags = lever.Get(encounters::lever::mi_Flags);
+    if (leverFlags & ~0x3f) FUZZ_Fail("lever flags", leverFlags);
+    if (!std::isfinite(lever.Get(encounters::lever::mf_Angle))) FUZZ_Fail("lever angle", 0);
+    const encounters::follower::Vars follower(in(kFollower));
+    const int32_t followerFlags = follower.Get(encounters::follower::mi_TurnFlags);
+    if (followerFlags & ~0x7) FUZZ_Fail("follower flags", followerFlags);
+    if (!std::isfinite(follower.Get(encounters::follower::mf_Angle))) FUZZ_Fail("follower angle", 0);
+    state("door state", encounters::door::Vars(in(kDoor)).Get(encounters::door::mi_State), encounters::door::kOpen);
+    state("plate state", encounters::plate::Vars(in(kPlate)).Get(encounters::plate::mi_State), 6);
+    state("hang trigger state", encounters::hang::Vars(in(kHang)).Get(encounters::hang::mi_State), 6);
+    const encounters::trapeze::Vars trapeze(in(kTrapeze));
+    state("trapeze state", trapeze.Get(encounters::trapeze::mi_State), 6);
+    state("trapeze done", trapeze.Get(encounters::trapeze::mb_Done), 1);
+    state("handle state", encounters::handle::Vars(in(kHandle)).Get(encounters::handle::mi_State),
+          encounters::handle::kBackAtRest);
+    state("gate state", encounters::gate::Vars(in(kGate)).Get(encounters::gate::mi_State), 3);
+    for (size_t i = 0; i < s.targets.size(); ++i)
+        if (!Finite(enemy::PosOf(s.targets[i]))) FUZZ_Fail("position of object", double(i));
+}
+
 /// A box pushed, or asked about the face, along a vector of any bits.
 void BoxCall(FuzzReader& in, const Scene& s)
 {
@@ -402,8 +462,12 @@ int OneInput(const uint8_t* data, size_t size)
                     AI_EvalFunc_MSGSend_C(s.targets[to % s.targets.size()], &m);
                 }
                 if (in.Byte() % 3 == 0) s.w.Frame(in.Byte() % 4 == 0 ? 0.5f : 1.0f / 60.0f);
+                Check(s);
             },
-            [&] { s.w.Frame(); });
+            [&] {
+                s.w.Frame();
+                Check(s);
+            });
     });
 }
 }  // namespace

@@ -86,6 +86,9 @@ public:
     bool objectManagers = false;
     /// The registry (IO_Manager) and the rewind manager join the world.
     bool registry = false;
+    /// The world joins the engine's world table (which is empty in a test),
+    /// as a loaded game's world is: messages to every object reach it.
+    bool worldTable = false;
     /// A mechanism of the model at the position, its variables the content;
     /// answers its index.
     size_t AddMechanism(const contentkit::EnemyModel& content, uint32_t modelKey, V at);
@@ -178,7 +181,8 @@ private:
     std::vector<size_t> m_Sectors, m_Groups, m_Birds, m_Mechanisms, m_Spawners, m_Visions;
     std::vector<std::pair<size_t, size_t>> m_Spots;  ///< network, node
     std::vector<std::vector<uint32_t>> m_Slabs;
-    uint32_t m_NextSlabKey = 0x3d6c0000u;
+    /// Slab keys stand clear of the mechanisms' kit model keys (0x3d6c0001 on).
+    uint32_t m_NextSlabKey = 0x3d6c0d00u;
     uint32_t m_NextTrackObjectKey = 0x3d6c0800u;
     uint32_t m_NextPostKey = 0x3d6c0a00u;
     /// The tag of the hero's zone 2 (a trap's victims carry 0x43).

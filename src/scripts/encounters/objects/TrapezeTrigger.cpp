@@ -104,6 +104,13 @@ int IO_TrapezeTrigger_Start()
     v.Set(mv_DownPos, V{at.x, at.y, at.z - v.Get(mf_DropDepth)});
     int32_t ignored = 0;
     IO_TrapezeTrigger_fnv_RestoreState(self, &ignored);
+    // A stored done flag other than 0 or 1 is no state of the trigger: it
+    // starts armed at its rest place.
+    if (v.Get(mb_Done) != 0 && v.Get(mb_Done) != 1)
+    {
+        v.Set(mb_Done, 0);
+        AI_EvalFunc_OBJSetPos_C(self, &at);
+    }
     if (RegistryOpen())
     {
         IO_Manager_fnv_AddObject(Registry(), kTriggerType, self);

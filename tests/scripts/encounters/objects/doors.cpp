@@ -140,11 +140,17 @@ TEST(Door, AShutDoorTellsItsRequestersAndAThirdRequesterIsNotRecorded)
 {
     // A box is read newest first: the hero's request comes third.
     Room r;
+    enemytest::LogCapture log;
     Tell(r.door, 2, 206, 0.0f, r.w.Hero());
     Tell(r.door, 2, 206, 0.0f, r.Actor(r.requester));
     Tell(r.door, 2, 206, 0.0f, r.Actor(r.listener));
     r.w.Frame();
     EXPECT_EQ(r.D().Get(mao_Requesters, 0) != 0u && r.D().Get(mao_Requesters, 1) != 0u, true);
+    EXPECT_EQ(log.Count("IO_Door : no room for another requester"), 1u) << "the third requester traced";
+    // A recorded requester asking again is no third one.
+    Tell(r.door, 2, 206, 0.0f, r.Actor(r.requester));
+    r.w.Frame();
+    EXPECT_EQ(log.Count("IO_Door : no room for another requester"), 1u);
     EncounterWorld::Take(r.Actor(r.listener));
     RunFor(r.w, 4.2f);
     EXPECT_EQ(r.State(), kClosed);

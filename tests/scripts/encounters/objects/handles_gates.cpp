@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "MechanismTest.h"
+#include "ai/AIfactory.h"
 #include "ai/functions/AIFobjposition.h"
 #include "contentkit/EnemyWriter.h"
 #include "scripts/encounters/objects/MechanismProcs.h"
@@ -35,8 +36,9 @@ struct HandleRoom
     OBJ_tdst_GameObject* handle = nullptr;
     static constexpr V kHandle{2, 0, 1};
 
-    explicit HandleRoom(contentkit::EnemyModel m = contentkit::PullHandleModel())
+    explicit HandleRoom(contentkit::EnemyModel m = contentkit::PullHandleModel(), bool initialPlacement = false)
     {
+        w.initialPlacement = initialPlacement;
         puller = w.e.AddActor({2, 0, 0});
         target = w.e.AddActor({-3, 0, 0});
         slot = w.e.AddActor({-3, 2, 0});
@@ -209,6 +211,36 @@ struct GateRoom
     }
     int Acted() { return int(Ids(w.e.actors[target]).size()); }
 };
+
+TEST(PullHandle, ARestartTakesNothingFromItsStoredStateAndStartsAtRest)
+{
+    // Pulled to its limit, the handle stores its state word (7/1), which a
+    // checkpoint keeps; its restore reads the record and applies nothing,
+    // so the restart finds it idle on its rest point, nobody's.
+    constexpr int32_t kOwner = 0x0d00c0c1;
+    contentkit::EnemyModel m = contentkit::PullHandleModel();
+    m.Set(hd::mk_owner, kOwner);
+    HandleRoom r(m, true);
+    r.Grab();
+    for (float dx = 0.1f; dx <= 1.0001f; dx += 0.1f) r.DragTo(dx);
+    ASSERT_EQ(r.H().Get(hd::mb_Triggered), 1);
+    Tell(r.handle, 7, 1);
+    r.w.Frame();
+    {
+        AI_tdst_FactoryData* record = nullptr;
+        ASSERT_TRUE(AI_Factory_LoadKey(uint32_t(kOwner), &record) && record);
+        const int32_t stored = AI_Factory_GetInteger(record);
+        EXPECT_NE(stored & 0xff, hd::kIdle) << "a state other than idle stored";
+        EXPECT_EQ(stored & 0x200, 0x200) << "triggered stored";
+    }
+    AI_Factory_BackupAll();
+    EncounterWorld::Hang(r.handle, nullptr);
+    r.w.Reload(r.handle);
+    EXPECT_EQ(r.H().Get(hd::mi_State), hd::kIdle);
+    EXPECT_EQ(r.H().Get(hd::mb_Triggered), 0);
+    EXPECT_EQ(r.H().Get(hd::mo_Puller), 0u);
+    EXPECT_NEAR(r.FromRest(), 0.0f, 1e-4f);
+}
 
 TEST(TeleportGate, ItActsOnlyWhenEveryListedPassengerStandsInItsZone)
 {

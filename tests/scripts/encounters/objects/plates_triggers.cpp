@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "MechanismTest.h"
 #include "ai/AIfactory.h"
@@ -68,23 +69,36 @@ struct PlateRoom
 
 TEST(PressurePlate, SteppingOnSendsActivationOnceAndSinksSteppingOffSends250)
 {
-    PlateRoom r;
-    const float rest = enemy::PosOf(r.plate).z;
-    RunFor(r.w, 0.3f);
-    EXPECT_TRUE(Codes(r.Target(0)).empty()) << "nobody on it";
-    r.Step(true);
-    RunFor(r.w, 0.1f);
-    EXPECT_EQ(r.P().Get(pl::mi_State), pl::kSinking);
-    RunFor(r.w, 0.6f);
-    EXPECT_EQ(r.P().Get(pl::mi_State), pl::kDown);
-    EXPECT_NEAR(rest - enemy::PosOf(r.plate).z, 0.15f, 1e-3f) << "down by its local 0.15";
-    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Codes(r.Target(i)), std::vector<int32_t>{206}) << i;
-    r.Step(false);
-    RunFor(r.w, 0.2f);
-    EXPECT_EQ(r.P().Get(pl::mi_State), pl::kReleased);
-    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Codes(r.Target(i)), std::vector<int32_t>{250}) << i;
-    RunFor(r.w, 1.0f);
-    EXPECT_EQ(r.P().Get(pl::mi_State), pl::kReleased) << "nothing more until a deactivation";
+    // The set-up's down position is the local 0.15 below the rest; a plate
+    // that sinks from where it is pressed goes 0.14695 down from there.
+    const struct
+    {
+        int32_t fromHere;
+        float sink;
+    } cases[] = {{0, 0.15f}, {1, 0.14695f}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.fromHere);
+        contentkit::EnemyModel m = contentkit::PressurePlateModel();
+        m.Set(pl::mb_SinkFromHere, c.fromHere);
+        PlateRoom r(m);
+        const float rest = enemy::PosOf(r.plate).z;
+        RunFor(r.w, 0.3f);
+        EXPECT_TRUE(Codes(r.Target(0)).empty()) << "nobody on it";
+        r.Step(true);
+        RunFor(r.w, 0.1f);
+        EXPECT_EQ(r.P().Get(pl::mi_State), pl::kSinking);
+        RunFor(r.w, 0.6f);
+        EXPECT_EQ(r.P().Get(pl::mi_State), pl::kDown);
+        EXPECT_NEAR(rest - enemy::PosOf(r.plate).z, c.sink, 1e-5f);
+        for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Codes(r.Target(i)), std::vector<int32_t>{206}) << i;
+        r.Step(false);
+        RunFor(r.w, 0.2f);
+        EXPECT_EQ(r.P().Get(pl::mi_State), pl::kReleased);
+        for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Codes(r.Target(i)), std::vector<int32_t>{250}) << i;
+        RunFor(r.w, 1.0f);
+        EXPECT_EQ(r.P().Get(pl::mi_State), pl::kReleased) << "nothing more until a deactivation";
+    }
 }
 
 TEST(PressurePlate, TheLastLetGoBrings251AndDeactivationSparesTheDoors)
@@ -128,6 +142,29 @@ TEST(PressurePlate, TheLastLetGoBrings251AndDeactivationSparesTheDoors)
     w.Frame();
     EXPECT_NE(encounters::door::Vars(AI_InstanceOfObject(door)).Get(encounters::door::mi_State),
               encounters::door::kOpen);
+}
+
+TEST(PressurePlate, ItsDeactivationTestsOneArrayAndDelaysWithTheOther)
+{
+    // Both targets have a delay of 0.5 s; only target 1 has a non-zero
+    // entry in the deactivation test array: target 0 is told 207 at once,
+    // target 1 after its delay.
+    contentkit::EnemyModel m = contentkit::PressurePlateModel();
+    for (int32_t i = 0; i < 2; ++i) m.Set(pl::maf_Delays, i, 0.5f);
+    m.Set(pl::maf_DeactTest, 1, 1.0f);
+    PlateRoom r(m);
+    r.Step(true);
+    RunFor(r.w, 1.5f);
+    r.Step(false);
+    RunFor(r.w, 0.2f);
+    ASSERT_EQ(r.P().Get(pl::mi_State), pl::kReleased);
+    for (size_t i = 0; i < 2; ++i) EXPECT_EQ(Codes(r.Target(i)), (std::vector<int32_t>{206, 250})) << i;
+    Tell(r.plate, 2, 207);
+    RunFor(r.w, 0.1f);
+    EXPECT_EQ(Codes(r.Target(0)), std::vector<int32_t>{207}) << "its test entry 0: at once";
+    EXPECT_TRUE(Codes(r.Target(1)).empty());
+    RunFor(r.w, 0.5f);
+    EXPECT_EQ(Codes(r.Target(1)), std::vector<int32_t>{207}) << "after the delay of its entry";
 }
 
 TEST(PressurePlate, TheHeroWellBelowThePlateDoesNotPressIt)
@@ -381,6 +418,37 @@ TEST(TrapezeTrigger, UsesPastTheLastColumnKeepToTheLastColumn)
     EXPECT_EQ(tz::Vars(AI_InstanceOfObject(trigger)).Get(tz::mi_UseCount), 7);
     EXPECT_EQ(fired, 4) << "use 4 reads the last column, and so do uses 5 to 7 past it";
 }
+TEST(TrapezeTrigger, ATargetCodeOutsideZeroToTwoGetsNothing)
+{
+    // One use fires column 1; each slot's code against what its target
+    // gets. A code that names no event sends nothing, whatever the slot
+    // before it was sent.
+    const struct
+    {
+        int32_t code;
+        std::vector<int32_t> got;
+    } slots[] = {{0, {206}}, {7, {}}, {1, {207}}, {-1, {}}, {2, {206}}, {3, {}}};
+    EncounterWorld w;
+    contentkit::EnemyModel m = contentkit::TrapezeTriggerModel();
+    std::vector<size_t> targets;
+    for (int32_t i = 0; i < int32_t(std::size(slots)); ++i)
+    {
+        targets.push_back(w.e.AddActor({-3, 2.0f * float(i), 0}));
+        m.SetKey(tz::mao_Targets, 1, i, w.e.ActorKey(targets.back()));
+        m.Set(tz::mai_TargetCode, 1, i, slots[i].code);
+    }
+    w.AddMechanism(m, contentkit::kTrapezeTriggerModelKey, TriggerRoom::kTrigger);
+    w.Load();
+    OBJ_tdst_GameObject* trigger = w.Mechanism(0);
+    EncounterWorld::Hang(w.Hero(), trigger);
+    w.Frame();
+    EncounterWorld::Hang(w.Hero(), nullptr);
+    w.Frame();
+    ASSERT_EQ(tz::Vars(AI_InstanceOfObject(trigger)).Get(tz::mi_UseCount), 1);
+    for (size_t i = 0; i < std::size(slots); ++i)
+        EXPECT_EQ(Codes(w.e.actors[targets[i]]), slots[i].got) << "slot " << i << " code " << slots[i].code;
+}
+
 // ---------------------------------------------------------------- who holds a trigger
 
 TEST(HangingTriggers, TheHeroOnItHoldsItAndOtherwiseTheCompanionOnIt)

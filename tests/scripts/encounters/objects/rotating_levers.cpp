@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 
 #include "MechanismTest.h"
 #include "ai/functions/AIFcontrol.h"
@@ -13,6 +14,7 @@
 #include "scripts/encounters/objects/MechanismProcs.h"
 #include "scripts/encounters/objects/RotatingFollowerVars.h"
 #include "scripts/encounters/objects/RotatingLeverVars.h"
+#include "scripts/hero/hero_tone_bank.h"
 
 namespace rotating_levers_test
 {
@@ -107,6 +109,46 @@ TEST(RotatingLever, LimitsClampSendTheirEventOnceAndFollowersReadTheFraction)
     ASSERT_EQ(got.size(), 1u) << "the lower-limit event";
     EXPECT_EQ(got[0], (Got{2, 207})) << "code 2";
     EXPECT_FLOAT_EQ(Received(r.Actor(r.follower)).back().value1, 1.0f) << "the fraction at the lower limit";
+}
+
+/// The lever's sounds on the game's sound (a loopback output whose bank's
+/// events each play a looping tone, so every started sound stays counted).
+class LeverSounds : public herotest::ToneRoad
+{
+};
+
+TEST_F(LeverSounds, ReachingTheUpperLimitPlaysItsSoundOnceAndLeavingItTheOther)
+{
+    constexpr uint32_t kUpper = 0xf00e0311u, kLeaveUpper = 0xf00e0312u;
+    StartTones({kUpper, kLeaveUpper});
+    contentkit::EnemyModel m = Limited(90.0f, 0.0f);
+    m.Set(mi_SoundKind, 2);
+    m.Set(mk_SoundUpper, int32_t(kUpper));
+    m.Set(mk_SoundLeaveUpper, int32_t(kLeaveUpper));
+    for (const auto quiet : {mk_SoundLower, mk_SoundLeaveLower, mk_SoundStop, mk_SoundTurnPlus, mk_SoundTurnMinus})
+        m.Set(quiet, 0);
+    Room r(m);
+    const herotest::Started started;
+    const struct
+    {
+        float turn;
+        uint32_t count, last;
+    } steps[] = {
+        {0.5f, 0, 0},           {0.5f, 0, 0},           {0.5f, 0, 0},
+        {0.5f, 1, kUpper},      // reaches the limit
+        {0.5f, 1, kUpper},      // pushed against it: nothing more
+        {-0.5f, 2, kLeaveUpper},  // leaves it
+        {-0.3f, 2, kLeaveUpper},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        r.Turn(steps[i].turn);
+        EXPECT_EQ(started.Count(), steps[i].count) << "step " << i;
+        if (steps[i].count)
+        {
+            EXPECT_EQ(herotest::Started::LastEffect(), steps[i].last) << "step " << i;
+        }
+    }
 }
 
 TEST(RotatingLever, WithoutLimitsItsFractionFollowersReadZero)

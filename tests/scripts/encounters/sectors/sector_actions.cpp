@@ -12,6 +12,7 @@
 #include "scripts/flow/GlobalVars.h"
 
 #include "ai/AIcompiled.h"
+#include "ai/AIfactory.h"
 #include "ai/AIhandles.h"
 #include "ai/AIstack.h"
 #include "ai/functions/AIFcontrol.h"
@@ -19,6 +20,7 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/Sound/SNDmusic.h"
 #include "scripts/companion/TalweVars.h"
+#include "scripts/encounters/objects/DoorVars.h"
 #include "scripts/encounters/rewind/VCRManagerVars.h"
 #include "scripts/encounters/sectors/SectorProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
@@ -95,6 +97,13 @@ TEST(SectorActions, TargetCodesBecomeTheirMessagesAndDelaysHoldThem)
         EXPECT_EQ(AI2C_RefToObject(got[0].ul_Object2), w.Hero());
     }
     EXPECT_TRUE(Ids(w.e.actors[targets[4]]).empty()) << "a delayed target is not told at once";
+    w.Run(0.5f);
+    const auto late = EncounterWorld::Take(w.e.actors[targets[4]]);
+    ASSERT_EQ(late.size(), 1u) << "code 5 after its delay of 0.5 s";
+    EXPECT_EQ(late[0].l_Id, 2);
+    EXPECT_EQ(late[0].l_Int1, 5) << "the code as value 3";
+    EXPECT_EQ(late[0].ul_Sender, enemy::RefOf(w.Sector(0)));
+    EXPECT_EQ(AI2C_RefToObject(late[0].ul_Object2), w.Hero());
 }
 
 TEST(SectorActions, ASectorFindingItsOwnActivatorConsidersFiveOfTheObjectsInIt)
@@ -286,6 +295,84 @@ TEST(SectorActions, CheckpointWaitsForTheHeroThenSavesEverything)
     EXPECT_EQ(Global_fnb_NoRequestPending(w.e.global), 0);
     EXPECT_EQ(enemy::WordOf(w.Hero(), 660), 3);
 }
+/// The integer of the factory record of the key (-1 when there is none).
+int64_t Stored(int32_t key)
+{
+    AI_tdst_FactoryData* record = nullptr;
+    if (!AI_Factory_LoadKey(uint32_t(key), &record) || !record || !(record->uc_Flag & AI_Cuc_FactoryInteger)) return -1;
+    return int64_t(uint32_t(AI_Factory_GetInteger(record)));
+}
+
+TEST(SectorActions, TheCheckpointsSaveReachesEveryObjectAndAFinishedSectorComesBackFinished)
+{
+    // Sector 0 a one-shot, sector 1 a checkpoint, sector 2 armed and idle,
+    // and a door: each of the others keeps its state under an owner key. The
+    // hero sets off the one-shot, then the checkpoint: its save (7/1)
+    // reaches every AI object, each stores its record, and the backup the
+    // checkpoint requests (3 frames on) keeps them. A restart of the
+    // one-shot then brings it back finished: a level's 110 no longer arms
+    // it.
+    constexpr int32_t kOnce = 0x0d00c0a1, kIdle = 0x0d00c0a2, kDoor = 0x0d00c0a3;
+    constexpr V kCheckpoint{6, 0, -0.5f}, kOnCheckpoint{6, 0, 0};
+    EncounterWorld w;
+    w.registry = true;
+    w.worldTable = true;
+    const size_t target = w.e.AddActor({-3, 0, 0}), level = w.e.AddActor({-3, 2, 0});
+    contentkit::EnemyModel once = Armed(10);
+    once.Set(b_OneShot, 1);
+    once.Set(k_OwnerKey, kOnce);
+    once.SetKey(ao_Targets, 0, w.e.ActorKey(target));
+    w.AddSector(once, kSector);
+    contentkit::EnemyModel checkpoint = Armed(5);
+    checkpoint.Set(i_CheckpointId, 4);
+    checkpoint.Set(k_MapKey, 0x0e000123);
+    w.AddSector(checkpoint, kCheckpoint);
+    contentkit::EnemyModel idle = Armed(10);
+    idle.Set(k_OwnerKey, kIdle);
+    w.AddSector(idle, {-6, 0, -0.5f});
+    contentkit::EnemyModel door = contentkit::DoorModel();
+    door.Set(encounters::door::mk_owner, kDoor);
+    w.AddMechanism(door, contentkit::kDoorModelKey, {-6, 4, 0});
+    w.e.gameStateWords[0] = uint32_t(-1);
+    w.Load();
+    w.PutHero(kInside);
+    Frames(w, 2);
+    ASSERT_EQ(w.S(0).Get(i_StatusFlags) & kFinished, kFinished);
+    ASSERT_EQ(Ids(w.e.actors[target]), Ints{110});
+    for (int32_t key : {kOnce, kIdle, kDoor}) ASSERT_EQ(Stored(key), -1) << std::hex << key << ": nothing stored yet";
+
+    w.PutHero(kOnCheckpoint);
+    Frames(w, 2);
+    ASSERT_EQ(enemy::WordOf(w.e.gameState, 0), 4) << "the checkpoint saved";
+    for (size_t a : {target, level})
+    {
+        const auto got = EncounterWorld::Take(w.e.actors[a]);
+        ASSERT_EQ(got.size(), 1u) << "kit actor " << a;
+        EXPECT_EQ(got[0].l_Id, 7) << "kit actor " << a;
+        EXPECT_EQ(got[0].l_Int1, 1) << "kit actor " << a;
+        EXPECT_EQ(got[0].ul_Sender, enemy::RefOf(w.Sector(1))) << "kit actor " << a;
+    }
+    EXPECT_EQ(Stored(kOnce), kFinished | kFired) << "the one-shot: finished and fired, neither armed nor registered";
+    EXPECT_EQ(Stored(kIdle), kStoredArmed | kStoredRegistered);
+    EXPECT_NE(Stored(kDoor), -1) << "the door stored its state";
+    // Request 3: the backup three frames after the save.
+    EXPECT_EQ(Global_fnb_NoRequestPending(w.e.global), 0);
+    Frames(w, 3);
+    EXPECT_EQ(Global_fnb_NoRequestPending(w.e.global), 1) << "the backup done";
+
+    w.PutHero(kOutside);
+    w.Reload(w.Sector(0));
+    EXPECT_EQ(w.S(0).Get(i_StatusFlags) & kFinished, kFinished) << "restored finished";
+    EXPECT_EQ(w.S(0).Get(b_Registered), 0);
+    Tell(w.Sector(0), w.e.actors[level], 110);
+    Frames(w, 2);
+    w.PutHero(kInside);
+    Frames(w, 3);
+    EXPECT_TRUE(Ids(w.e.actors[target]).empty()) << "a finished sector does not fire";
+    const auto listed = w.Listed();
+    EXPECT_EQ(std::count(listed.begin(), listed.end(), w.Sector(0)), 0) << "nor is it listed again";
+}
+
 TEST(SectorActions, TheFirstDefaultCheckpointStartsTheLevelWhenNoneIsStored)
 {
     // Two default-start checkpoints of the run's first map, no checkpoint

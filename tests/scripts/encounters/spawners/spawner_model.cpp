@@ -149,6 +149,22 @@ TEST(Spawner, FirstBatchInOneFrameThenOnePerDeath)
     EXPECT_EQ(s.Sv().Get(i_GeneratedCount), 4) << "nothing more while three are alive";
 }
 
+TEST(Spawner, AFirstBatchStopsAtTheFirstIndexWithoutATemplateAndSaysSo)
+{
+    // Templates at indexes 0, 1 and 3 (a gap the start-up reports): the
+    // total is 3, and the first batch of four stops at index 2.
+    enemytest::LogCapture log;
+    Scene s(4, 4, kFarSpots, [](Scene&, contentkit::EnemyModel& m) { m.SetKey(ao_Templates, 2, 0u); });
+    s.w.Run(1.0f);
+    EXPECT_EQ(s.Sv().Get(i_Total), 3);
+    EXPECT_EQ(log.Count("a template follows an empty entry"), 1u);
+    EXPECT_EQ(s.Children(), 2);
+    EXPECT_NE(s.Sv().Get(ao_Children, 1), 0u);
+    EXPECT_EQ(s.Sv().Get(i_GeneratedCount), 2) << "index 2 not counted as made";
+    EXPECT_EQ(log.Count("no template for the index: the batch stops"), 1u);
+    EXPECT_EQ(log.Count("Invalid Template used"), 0u) << "no child asked of a missing template";
+}
+
 TEST(Spawner, AChildLeavingAliveIsGeneratedAgainADeadOneIsNot)
 {
     Scene s(2, 2, kFarSpots);
@@ -306,30 +322,51 @@ TEST(SpawnerGeneration, AnAlternativeUsedLessThanFiveAndAHalfSecondsAgoIsSkipped
 
 TEST(SpawnerGeneration, TheCreationMessagesCarryTheKindAndTellTheGroup)
 {
+    // Kind 4 is the flying creature's perch command: a child told 2/550 with
+    // it perches on the message's spot; kind 3 (its disengage command) sends
+    // it off on patrol over the spot's network instead. The group (kit actor
+    // 0) gets the same message as 2/526 naming the child.
+    namespace bird = enemy::bird;
     Scene s(4, 2, kFarSpots, [](Scene& sc, contentkit::EnemyModel& m) {
-        m.Set(i_SpawnKind, 7);
+        m.Set(i_SpawnKind, 4);
         m.Set(k_SpawnerKey, 0x5a0000b2);
         for (int i = 0; i < 4; ++i) m.SetKey(ao_ChildGroup, i, sc.ActorKey(0));
     });
+    s.w.Frame();
     auto notices = [&] {
         std::vector<AI_tdst_Message> out;
         for (const AI_tdst_Message& m : EncounterWorld::Take(s.Actor(0)))
             if (m.l_Id == 2 && m.l_Int1 == 526) out.push_back(m);
         return out;
     };
+    auto isSpot = [&](uint32_t ref) {
+        for (size_t k = 0; k < kFarSpots.size(); ++k)
+            if (ref == enemy::RefOf(s.w.Spot(s.firstSpot + k))) return true;
+        return false;
+    };
     auto first = notices();
     ASSERT_EQ(first.size(), 2u);
     for (int32_t i = 0; i < 2; ++i)
     {
-        EXPECT_EQ(first[size_t(i)].f_Float1, 7.0f) << "index " << i << " is within the first batch";
+        EXPECT_EQ(first[size_t(i)].f_Float1, 4.0f) << "index " << i << " is within the first batch";
         EXPECT_EQ(first[size_t(i)].l_Int2, 0x5a0000b2);
         EXPECT_EQ(first[size_t(i)].ul_Object2, s.Sv().Get(ao_Children, i));
         EXPECT_EQ(first[size_t(i)].ul_Sender, enemy::RefOf(s.S()));
+        // The child's own 2/550: perched on its spot, the group its owner.
+        const bird::Vars c(AI_InstanceOfObject(s.Child(i)));
+        EXPECT_EQ(c.Get(bird::i_State), bird::kPerched) << "index " << i;
+        EXPECT_TRUE(isSpot(c.Get(bird::o_PathNode))) << "index " << i;
+        EXPECT_EQ(c.Get(bird::o_Owner), enemy::RefOf(s.Actor(0))) << "index " << i;
     }
     s.Kill(s.Child(0));
+    s.w.Frame();
     auto later = notices();
     ASSERT_EQ(later.size(), 1u);
     EXPECT_EQ(later[0].f_Float1, 3.0f) << "index 2 + 1 killed reaches the alive bound";
+    const bird::Vars c(AI_InstanceOfObject(s.Child(2)));
+    EXPECT_NE(c.Get(bird::i_State), bird::kPerched) << "kind 3: not the perch command";
+    EXPECT_TRUE(isSpot(c.Get(bird::k_PathNetwork))) << "the patrol takes the spot's network";
+    EXPECT_EQ(c.Get(bird::o_Owner), enemy::RefOf(s.Actor(0)));
 }
 
 TEST(SpawnerGeneration, AnIndexDelayWaitsForTheDeadAndIsCutWhileTheFightIsSuspended)
