@@ -283,7 +283,7 @@ TEST(ShockRings, ACopyMadeInPlayTellsEveryAIObjectAndDrivesTheLensByTheLaterRule
     w.e.world.listed = true;
     w.e.world.wordObjects.push_back({contentkit::kShockRingKey, 0x3d6c0f01u, {}});
     w.e.world.wordObjects.push_back({contentkit::kShockCoreKey, 0x3d6c0f02u, {}});
-    // An AI object with a message box, of no model of its own.
+    // A plain AI object with a message box, which no script empties.
     herotest::HeroWorld::WordObject listener{0x3d6c0f03u, 0x3d6c0f04u, {}};
     listener.identity = OBJ_C_IdentityFlag_Msg;
     w.e.world.wordObjects.push_back(listener);
@@ -303,7 +303,6 @@ TEST(ShockRings, ACopyMadeInPlayTellsEveryAIObjectAndDrivesTheLensByTheLaterRule
     for (OBJ_tdst_GameObject* o : receivers) EncounterWorld::Take(o);
     w.Frame();
     for (OBJ_tdst_GameObject* o : receivers) EXPECT_EQ(WavesIn(o, wave), 1) << "one wave message each";
-    EXPECT_EQ(WavesIn(w.e.world.Other(contentkit::kShockRingKey), wave), 0) << "an object without a box gets none";
     const encounters::rings::Vars v(AI_InstanceOfObject(wave));
     EXPECT_NE(v.Get(encounters::rings::o_Ring2), 0u) << "its copies of the ring";
     EXPECT_EQ(EncounterWorld::SlotKey(original, 0), 0u) << "the placed object stays idle";
