@@ -56,7 +56,7 @@ struct Scene
 void Build(Scene& s, FuzzReader& in)
 {
     EncounterWorld& w = s.w;
-    w.e.world.listed = true;
+    w.e.world.worldTable = true;
     const int32_t kind = in.Byte() % 4 == 0 ? in.Word() : int32_t(in.Byte() % 6);
     const std::pair<uint32_t, uint32_t> plain[] = {
         {contentkit::kShockRingKey, 0}, {contentkit::kShockCoreKey, 0}, {kWeaponKey, uint32_t(kind)}, {kListenerKey, 0}};

@@ -163,7 +163,7 @@ void HeroWorld::Load()
 {
     // A new load, as a world list's: compiled scripts resolve their keys again.
     ++WOR_gul_LoadGeneration;
-    if (listed) WOR_AddToWorldTable(&world);
+    if (worldTable) WOR_AddToWorldTable(&world);
     if (withGlobal && std::none_of(wordObjects.begin(), wordObjects.end(),
                                    [](const WordObject& o) { return o.key == flow::kGlobalKey; }))
         wordObjects.push_back(flowtest::GlobalWordObject());

@@ -239,7 +239,7 @@ public:
     /// as a world loaded by its key does, so that messages sent to every AI
     /// object reach its objects; it leaves the table when it goes. Clear,
     /// such messages reach nobody here.
-    bool listed = false;
+    bool worldTable = false;
     CTimeRecorder recorder;
 
 private:

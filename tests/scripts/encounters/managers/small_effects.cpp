@@ -280,7 +280,7 @@ TEST(ShockRings, ACopyMadeInPlayTellsEveryAIObjectAndDrivesTheLensByTheLaterRule
     GameDisplay display;
     if (!GameDisplay::HasEffects()) KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
     EncounterWorld w;
-    w.e.world.listed = true;
+    w.e.world.worldTable = true;
     w.e.world.wordObjects.push_back({contentkit::kShockRingKey, 0x3d6c0f01u, {}});
     w.e.world.wordObjects.push_back({contentkit::kShockCoreKey, 0x3d6c0f02u, {}});
     // A plain AI object with a message box, which no script empties.
