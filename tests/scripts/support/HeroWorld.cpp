@@ -135,6 +135,7 @@ HeroWorld::~HeroWorld()
     // what the run made (duplicates, spawned copies) go with it.
     const int dynamic = ENG_gb_DynamicLoading;
     ENG_gb_DynamicLoading = 1;
+    WOR_RemoveFromWorldTable(&world);
     WOR_World_Close(&world);
     ENG_gb_DynamicLoading = dynamic;
     WOR_gpst_CurrentWorld = nullptr;
@@ -162,6 +163,7 @@ void HeroWorld::Load()
 {
     // A new load, as a world list's: compiled scripts resolve their keys again.
     ++WOR_gul_LoadGeneration;
+    if (worldTable) WOR_AddToWorldTable(&world);
     if (withGlobal && std::none_of(wordObjects.begin(), wordObjects.end(),
                                    [](const WordObject& o) { return o.key == flow::kGlobalKey; }))
         wordObjects.push_back(flowtest::GlobalWordObject());

@@ -235,6 +235,11 @@ public:
     /// The key the hero is written and loaded under: another key leaves the
     /// world without the object the scripts know as the hero.
     uint32_t heroKey = 0xcc000431u;
+    /// While set (before Load), the world joins the engine's table of worlds
+    /// as a world loaded by its key does, so that messages sent to every AI
+    /// object reach its objects; it leaves the table when it goes. Clear,
+    /// such messages reach nobody here.
+    bool worldTable = false;
     CTimeRecorder recorder;
 
 private:

@@ -46,7 +46,10 @@ TEST(FightManagerLayout, RegistryRowsAreTheModelsFunctionsNamedOnce)
                                         &Fight_Manager_Trk_Update,      &Fight_Manager_Init,
                                         &Fight_Manager_RegisterRemoval, &Fight_Manager_OnRemove,
                                         &Fight_Manager_Resync};
-    const auto table = ReadTable("rows.tsv");
+    // The manager's rows are 344 to 350 of the encounters' catalogue.
+    std::vector<std::vector<std::string>> table;
+    for (auto& row : ReadTable("rows.tsv"))
+        if (const int n = std::stoi(row.at(0)); n >= 344 && n <= 350) table.push_back(row);
     ASSERT_EQ(table.size(), std::size(bodies));
     // The encounters table holds the other encounter models too: each of the
     // manager's keys is there once, bound to its body.

@@ -1,6 +1,8 @@
 // The small placed-object models in a kit room: the screen flash's fade and
 // end, the back-and-forth mover's turn, the bone attachment without a bone,
-// the actor registration, the frame counters and the soldier watch.
+// the actor registration, the frame counters and the soldier watch; the
+// grants' merge, removal and weapon; the burst and the shock wave, whose lens
+// is read from the game's display.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 #include "ai/functions/AIFobjflags.h"
 #include "anim/ACTkit.h"
 #include "anim/ANIplayer.h"
+#include "engine/OBJects/OBJgameobject.h"
 #include "engine/OBJects/OBJsubrecords.h"
 #include "ai/functions/AIFobjcreate.h"
 #include "ai/functions/AIFobjposition.h"
@@ -22,7 +25,10 @@
 #include "scripts/encounters/managers/SmallEffectsProcs.h"
 #include "scripts/encounters/managers/SmallEffectsVars.h"
 #include "scripts/enemies/actors/ActorManagerVars.h"
+#include "scripts/hero/HeroVars.h"
 #include "scripts/support/EncounterWorld.h"
+#include "scripts/support/GameDisplay.h"
+#include "support/Skip.h"
 
 namespace small_effects_test
 {
@@ -221,5 +227,168 @@ TEST(ActionGrant, TheGrantsActionsReplaceTheHerosAtTheirIndexesOnly)
     EXPECT_NE(kept, nullptr) << "an index the grant leaves empty keeps the hero's action";
     w.Frame();
     EXPECT_EQ(hero->apst_Actions[1], kept);
+}
+
+using scripttest::GameDisplay;
+
+/// Frames timed so that the next frame's track reads its clock at t: the
+/// frame that reaches t, then a frame whose track reads t.
+void ReadAt(EncounterWorld& w, float now, float t, float step = 0.01f)
+{
+    if (t > now) w.Frame(t - now);
+    w.Frame(step);
+}
+
+TEST(ScreenFlash, ItsLensDarkensToAHalfJustBeforeATenthOfASecondAndIsOffFrom0Point15)
+{
+    GameDisplay display;
+    if (!GameDisplay::HasEffects()) KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
+    Room r(contentkit::ScreenFlashModel(), contentkit::kScreenFlashModelKey);
+    namespace fl = encounters::flash;
+    const fl::Vars v(AI_InstanceOfObject(r.object));
+    // The first frame read t = 0.
+    EXPECT_TRUE(PCPostFXMgr_IsEffectEnabled(17));
+    EXPECT_EQ(GameDisplay::Darkening(), 0.0f);
+    const struct
+    {
+        float t, param5;
+        bool on;
+    } cases[] = {
+        {0.05f, -0.25f, true}, {0.0999f, -0.4995f, true}, {0.125f, -0.25f, true}, {0.16f, 0.0f, false},
+    };
+    float now = v.Get(fl::f_FlashTime);
+    for (const auto& c : cases)
+    {
+        ReadAt(r.w, now, c.t);
+        now = v.Get(fl::f_FlashTime);
+        EXPECT_EQ(PCPostFXMgr_IsEffectEnabled(17), c.on) << "t = " << c.t;
+        EXPECT_NEAR(GameDisplay::Darkening(), c.param5, 1e-4f) << "t = " << c.t;
+    }
+}
+
+/// Message 1 with value 3 0x200002 from the sender, taken from the box.
+int WavesIn(OBJ_tdst_GameObject* o, OBJ_tdst_GameObject* sender)
+{
+    int n = 0;
+    for (const AI_tdst_Message& m : EncounterWorld::Take(o))
+        n += m.l_Id == 1 && m.l_Int1 == 0x200002 && m.ul_Sender == AI_ObjectToValue(sender);
+    return n;
+}
+
+TEST(ShockRings, ACopyMadeInPlayTellsEveryAIObjectAndDrivesTheLensByTheLaterRule)
+{
+    GameDisplay display;
+    if (!GameDisplay::HasEffects()) KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
+    EncounterWorld w;
+    w.e.world.worldTable = true;
+    w.e.world.wordObjects.push_back({contentkit::kShockRingKey, 0x3d6c0f01u, {}});
+    w.e.world.wordObjects.push_back({contentkit::kShockCoreKey, 0x3d6c0f02u, {}});
+    // A plain AI object with a message box, which no script empties.
+    herotest::HeroWorld::WordObject listener{0x3d6c0f03u, 0x3d6c0f04u, {}};
+    listener.identity = OBJ_C_IdentityFlag_Msg;
+    w.e.world.wordObjects.push_back(listener);
+    const size_t placed =
+        w.e.AddOther(contentkit::ShockRingsModel(2.0f, {1, 1, 1, 1, 1}), contentkit::kShockRingsModelKey, {2, 0, 0});
+    const size_t counters =
+        w.e.AddOther(contentkit::FrameCountersModel(), contentkit::kFrameCountersModelKey, {3, 0, 0});
+    w.Load();
+    OBJ_tdst_GameObject* original = w.e.others.at(placed);
+    ASSERT_FALSE(AI_EvalFunc_OBJTestIdentityFlags_C(original, 0x20000));
+    // The wave a level sets off: a copy of the placed object, made in play.
+    const V at{2, 1, 0};
+    OBJ_tdst_GameObject* wave = AI_EvalFunc_OBJDuplicate_C(original, &at, original);
+    ASSERT_NE(wave, nullptr);
+    ASSERT_TRUE(AI_EvalFunc_OBJTestIdentityFlags_C(wave, 0x20000));
+    OBJ_tdst_GameObject* receivers[] = {original, w.e.others.at(counters), w.e.world.Other(0x3d6c0f03u), wave};
+    for (OBJ_tdst_GameObject* o : receivers) EncounterWorld::Take(o);
+    w.Frame();
+    for (OBJ_tdst_GameObject* o : receivers) EXPECT_EQ(WavesIn(o, wave), 1) << "one wave message each";
+    const encounters::rings::Vars v(AI_InstanceOfObject(wave));
+    EXPECT_NE(v.Get(encounters::rings::o_Ring2), 0u) << "its copies of the ring";
+    EXPECT_EQ(EncounterWorld::SlotKey(original, 0), 0u) << "the placed object stays idle";
+    // Its lens at the start: ten cells, darkening 0.
+    const std::pair<uint32_t, float> set[] = {{0, 10.0f}, {1, 0.0f}, {2, 0.0f}, {6, 0.3f}, {7, 1.0f}, {9, 255.0f}};
+    for (const auto& [n, value] : set) EXPECT_NEAR(PCPostFXMgr_GetEffectParam(17, n), value, 1e-6f) << n;
+    EXPECT_EQ(GameDisplay::Darkening(), 0.0f);
+    const struct
+    {
+        float t, param5;
+        bool on;
+    } cases[] = {
+        {0.056f, -0.3f, true},  {0.14f, -0.3f, true},     {0.294f, -0.2f, true},
+        {0.45f, -0.0677f, true}, {0.7175f, -0.1f, true}, {0.74f, 0.0f, false},
+    };
+    float now = v.Get(encounters::rings::f_RingTime);
+    for (const auto& c : cases)
+    {
+        ReadAt(w, now, c.t);
+        now = v.Get(encounters::rings::f_RingTime);
+        EXPECT_EQ(PCPostFXMgr_IsEffectEnabled(17), c.on) << "t = " << c.t;
+        EXPECT_NEAR(GameDisplay::Darkening(), c.param5, 1e-4f) << "t = " << c.t;
+    }
+    // Past 1.05 the copy ends itself; the placed object stays.
+    for (int i = 0; i < 30 && !AI_EvalFunc_OBJIsDestroyed_C(wave); ++i) w.Frame(0.05f);
+    EXPECT_TRUE(AI_EvalFunc_OBJIsDestroyed_C(wave));
+    EXPECT_FALSE(AI_EvalFunc_OBJIsDestroyed_C(original));
+}
+
+TEST(ActionGrant, ItsRemovalEmptiesOnlyTheIndexesItFilled)
+{
+    EncounterWorld w;
+    const std::vector<contentkit::EnemyAction> granted = {{3, true, 30}, {5, false, 20}};
+    // Content puts the removal on the slot after the merge: both run each
+    // frame, the merge first.
+    contentkit::EnemyModel m = contentkit::ActionGrantModel();
+    m.initTracks[1] = 0x7b00142fu;
+    const size_t grant = w.e.AddOther(m, contentkit::kActionGrantModelKey, {2, 0, 0}, 0.5f, granted);
+    w.Load();
+    ACT_tdst_ActionKit* hero = ANI_GetAnim(w.Hero())->pst_ActionKit;
+    const ACT_tdst_ActionKit* from = ANI_GetAnim(w.e.others.at(grant))->pst_ActionKit;
+    ASSERT_TRUE(hero && from);
+    ASSERT_GT(hero->uw_NbActions, 6u);
+    int emptied = 0, kept = 0;
+    for (uint32_t i = 0; i < hero->uw_NbActions; ++i)
+    {
+        const bool filled = i < from->uw_NbActions && from->apst_Actions[i];
+        if (filled)
+        {
+            ++emptied;
+            EXPECT_EQ(hero->apst_Actions[i], nullptr) << i;
+            if (hero->apst_InitialActions)
+            {
+                EXPECT_EQ(hero->apst_InitialActions[i], nullptr) << i;
+            }
+            EXPECT_NE(from->apst_Actions[i], nullptr) << "the grant keeps its own action " << i;
+        }
+        else if (hero->apst_Actions[i])
+            ++kept;
+    }
+    EXPECT_EQ(emptied, 2) << "indexes 3 and 5";
+    EXPECT_GT(kept, 0);
+    EXPECT_NE(hero->apst_Actions[1], nullptr) << "an index the grant leaves empty keeps the hero's action";
+}
+
+TEST(WeaponGrant, TheHeroWearsTheGrantedWeaponAndWithoutOneKeepsHisOwn)
+{
+    constexpr uint32_t kWeaponKey = 0x3d6c0f10u, kWeaponModel = 0x3d6c0f11u;
+    const struct
+    {
+        uint32_t weaponKey;  // 0: none
+        int32_t kind;        // the weapon's kind word, 0x1c
+    } cases[] = {{kWeaponKey, 3}, {kWeaponKey, 2}, {0, 0}};
+    int32_t own = -1;
+    {
+        EncounterWorld w;
+        w.Load();
+        own = w.e.world.Vars().Get(hero::i_WeaponKind);
+    }
+    for (const auto& c : cases)
+    {
+        EncounterWorld w;
+        w.e.world.wordObjects.push_back({kWeaponKey, kWeaponModel, {{0x1c, uint32_t(c.kind)}}});
+        w.e.AddOther(contentkit::WeaponGrantModel(c.weaponKey), contentkit::kWeaponGrantModelKey, {2, 0, 0});
+        w.Load();
+        EXPECT_EQ(w.e.world.Vars().Get(hero::i_WeaponKind), c.weaponKey ? c.kind : own) << c.kind;
+    }
 }
 }  // namespace small_effects_test

@@ -29,9 +29,6 @@
 #include "modifier/MDFmodifier.h"
 #include "modifier/MDFstrands.h"
 #include "platform/crt/CRTrand.h"
-#include "gfx/GDIdisplay.h"
-#include "pc/PCmain.h"
-#include "platform/window/WINwindow.h"
 #include "render/PCPostFXMgr.h"
 #include "sdk/MATHs/MATHmatrix.h"
 #include "sdk/MATHs/MATHvector.h"
@@ -39,6 +36,7 @@
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/encounters/EncounterAliases.h"
 #include "scripts/support/FlowParticles.h"
+#include "scripts/support/GameDisplay.h"
 #include "SoldierScene.h"
 #include "support/Skip.h"
 
@@ -598,30 +596,12 @@ TEST(VeshManVisuals, OnlyTheSecondActionSetSwaysBone64ToAndFroWithinAQuarter)
     }
 }
 
-/// The game's display as its start-up makes it (PC_AttachDisplay) with no
-/// window yet: the renderer's device draws off screen and the post effects
-/// get their objects. Closed as the window's destruction closes it.
-struct GameDisplay
-{
-    GameDisplay()
-    {
-        PC_gh_MainWindow = 0;
-        PC_AttachDisplay();
-    }
-    ~GameDisplay()
-    {
-        GDI_tdst_DisplayData* display = GDI_gpst_MainDisplay;
-        PC_WindowProc(0, WIN_WM_DESTROY, 0, 0);
-        if (GDI_gpst_CurrentDisplay == display) GDI_gpst_CurrentDisplay = nullptr;
-    }
-    /// How dark the pulse makes the screen: its parameter 5 while it is on.
-    static float Darkening() { return PCPostFXMgr_IsEffectEnabled(17) ? PCPostFXMgr_GetEffectParam(17, 5) : 0.0f; }
-};
+using scripttest::GameDisplay;
 
 TEST(VeshManVisuals, ThePulseDarkensTheScreenToAHalfAt0Point1AndClearsBy0Point15)
 {
     GameDisplay display;
-    if (!g_PCPostFXMgr.GetEffect(17)) KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
+    if (!GameDisplay::HasEffects()) KOO_SKIP_OR_FAIL_IN_CI() << "no GL 3.3 context can be created here";
     herotest::HeroWorld::WordObject camera{kCameraKey, 0x3d2a0002u, {}};
     Scene s([](contentkit::EnemyModel& m) { m.Set(b_ScreenPulse, 1); }, {camera});
     const MATH_tdst_Vector sight = enemy::SightOf(s.w.world.Other(kCameraKey));
