@@ -444,8 +444,8 @@ bool WriteProfiles(const std::filesystem::path& root)
 
 /// The command line: [--interstitial N] [--no-camera-zones]
 /// [--no-companion-order] [--no-soldier] [--no-tutorials] <folder>; false
-/// when it is not that. A folder spelt like an option (`--help`) is refused rather than
-/// created.
+/// when it is not that. A folder spelt like an option (`--help`) is refused
+/// rather than created.
 bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* cameraZones,
                    bool* companionOrder, bool* soldier, bool* tutorials)
 {

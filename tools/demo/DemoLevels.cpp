@@ -94,8 +94,9 @@ uint32_t FloatWord(float f)
 
 /// The tutorial display: its manager with nothing shown, selected or
 /// requested and no times, the built-in rules off; a text object drawn with
-/// the demo font, out of the world's display: only the manager's display effect draws it, and
-/// only while the universe's display and tutorial switches are on.
+/// the demo font, kept out of the world's display: only the manager's
+/// display effect draws it, while the universe's interface and tutorial
+/// switches are on.
 uint32_t AddTutorialDisplay(contentkit::ContainerWriter& c)
 {
     using lvl::TutorialManagerVars;
