@@ -14,7 +14,9 @@
 // messages they send (scripts/objects/IOtrace.h).
 // KOO_LEVEL_TRACE=1 logs "level %08X state %d action %d" per request a level
 // controller handles or mechanism change, and "voice bank %u line %u" per
-// line a level script queues (scripts/levels/LVLprotocol.h).
+// line a level script queues (scripts/levels/LVLprotocol.h), and the
+// tutorial display's fade steps ("tutorial alpha %d"), texts and selection
+// with its display switch ("tutorial %d shown %d").
 // KOO_FLOW_TRACE=1 logs every change of world list the universe makes
 // ("flow list ... requested ... checkpoint ... spawn ..."), every reload
 // request ("flow reload") and every full-screen movie as it starts ("flow

@@ -317,7 +317,13 @@ int32_t RenderDisplay(FX_tdst_Effect* e)
         m->T = p->st_Position;
     }
     m->lType |= MATH_Cul_TypeTranslation;
-    GDI_DepthList_AddElement(d, o);
+    // A text object is laid out on the screen, not sorted by depth: it is
+    // drawn now (the depth lists draw geometry only).
+    const OBJ_tdst_Visual* v = VisualOf(o);
+    if (v && v->pst_GO && GFX_ul_Type(v->pst_GO) == GFX_C_Type_Text && v->pst_GO->pst_Type->pfn_Render)
+        v->pst_GO->pst_Type->pfn_Render(o);
+    else
+        GDI_DepthList_AddElement(d, o);
     m->T = savedPosition;
     m->lType = savedType;
     o->ul_ControlFlags = savedFlags;

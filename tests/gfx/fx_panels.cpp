@@ -230,6 +230,27 @@ TEST_F(Panels, ObjectDisplayPutsTheObjectBackAfterDrawing)
     EXPECT_EQ(o->ul_ControlFlags, flags);
 }
 
+/// A text object is laid out on the screen: its display is drawn in the
+/// effect's own pass (the depth lists, drawn before the screen effects,
+/// draw geometry only); nothing is queued for it.
+TEST_F(Panels, ObjectDisplayDrawsATextObjectAtOnce)
+{
+    STR_InitTextType();  // the text type's row and its glyph object
+    const std::string bytes = std::string{char(GFX_C_Type_Text), 0, 0, 0} + std::string(4, '\0') +
+                              std::string{16, 0, 0, 0};
+    GFX_tdst_Object* text = LoadGraphic(bytes);
+    ASSERT_NE(text, nullptr);
+    OBJ_tdst_GameObject* o = Object(text);
+    FX_tdst_Effect* e = Create(17, o);
+    ASSERT_NE(e, nullptr);
+    screen.display->ul_FrameCounter = 7;
+    GDI_tdst_DepthNode* const queued = GDI_gst_DepthNodePool.pst_NextNode;
+    EXPECT_EQ(Render(e), 1);
+    EXPECT_EQ(STR_GetObjectText(o)->l_LastDrawnFrame, 7) << "drawn in this frame";
+    EXPECT_EQ(GDI_gst_DepthNodePool.pst_NextNode, queued) << "not queued";
+    STR_FreeWorkObject();
+}
+
 // --------------------------------------------------------------- map panel
 
 class Map : public Panels

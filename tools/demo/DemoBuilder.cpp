@@ -386,6 +386,8 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZo
     for (uint32_t key : demo::AddCompanionLever(c, companionOrder)) keys.push_back(key);
     // The fight manager's slot-marker template, listed last in turn.
     keys.push_back(demo::AddSlotMarkerTemplate(c));
+    // The tutorial display and the zone round lever L, listed last in turn.
+    for (uint32_t key : demo::AddDemoTutorials(c)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;
@@ -441,13 +443,14 @@ bool WriteProfiles(const std::filesystem::path& root)
 }
 
 /// The command line: [--interstitial N] [--no-camera-zones]
-/// [--no-companion-order] [--no-soldier] <folder>; false when it is not
-/// that. A folder spelt like an option (`--help`) is refused rather than
-/// created.
+/// [--no-companion-order] [--no-soldier] [--no-tutorials] <folder>; false
+/// when it is not that. A folder spelt like an option (`--help`) is refused
+/// rather than created.
 bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t* interstitial, bool* cameraZones,
-                   bool* companionOrder, bool* soldier)
+                   bool* companionOrder, bool* soldier, bool* tutorials)
 {
     *interstitial = 0;
+    *tutorials = true;
     *cameraZones = true;
     *companionOrder = true;
     *soldier = true;
@@ -458,6 +461,7 @@ bool ReadArguments(int argc, char** argv, std::filesystem::path* root, uint32_t*
         if (option == "--no-camera-zones" && *cameraZones) *cameraZones = false;
         else if (option == "--no-companion-order" && *companionOrder) *companionOrder = false;
         else if (option == "--no-soldier" && *soldier) *soldier = false;
+        else if (option == "--no-tutorials" && *tutorials) *tutorials = false;
         else if (option == "--interstitial" && !*interstitial && at + 2 < argc)
         {
             char* end = nullptr;
@@ -479,11 +483,11 @@ int main(int argc, char** argv)
 {
     std::filesystem::path root;
     uint32_t interstitial = 0;
-    bool cameraZones = true, companionOrder = true, soldier = true;
-    if (!ReadArguments(argc, argv, &root, &interstitial, &cameraZones, &companionOrder, &soldier))
+    bool cameraZones = true, companionOrder = true, soldier = true, tutorials = true;
+    if (!ReadArguments(argc, argv, &root, &interstitial, &cameraZones, &companionOrder, &soldier, &tutorials))
     {
         std::fprintf(stderr, "usage: koo_demo [--interstitial N] [--no-camera-zones] [--no-companion-order] [--no-soldier] "
-                             "<folder>   "
+                             "[--no-tutorials] <folder>   "
                              "(N from 1 to 99)\n");
         return 2;
     }
@@ -509,7 +513,7 @@ int main(int argc, char** argv)
     container.AddFile(kTitleLampKey, contentkit::WriteGao(Light(kLampLightKey, 2.5f, -5.0f, 2.5f), false));
     demo::AddMainMenuList(container, titleSet, menusAndBoxes, kListKey);
     // The universe loads the start list; the interstitial is its change movie.
-    demo::AddUniverse(container, interstitial);
+    demo::AddUniverse(container, interstitial, tutorials);
     // The animated pieces (a lever, a platform) with their content.
     contentkit::AnimationDemoKeys animatedKeys;
     animatedKeys.trailMaterial = kMaterialKey;

@@ -10,6 +10,7 @@
 #include "contentkit/AiWriter.h"
 #include "contentkit/FlowWriter.h"
 #include "scripts/flow/FLWprocs.h"
+#include "scripts/flow/FLWmenusVars.h"
 #include "scripts/flow/UniverseVars.h"
 
 namespace demo
@@ -79,7 +80,7 @@ void AddCheckpointTrigger(contentkit::ContainerWriter& c, const CheckpointKeys& 
     c.AddFile(keys.object, contentkit::WriteGao(checkpoint, false));
 }
 
-void AddUniverse(contentkit::ContainerWriter& c, uint32_t changeMovie)
+void AddUniverse(contentkit::ContainerWriter& c, uint32_t changeMovie, bool tutorials)
 {
     const contentkit::AiWriter ai;
     contentkit::FlowModel universe;
@@ -88,6 +89,9 @@ void AddUniverse(contentkit::ContainerWriter& c, uint32_t changeMovie)
     // Level controllers enter the interactive-object manager's listener list.
     universe.initWords[offsetof(flow::UniverseVars, b_IoRegistration)] = 1;
     if (changeMovie) universe.initWords[offsetof(flow::UniverseVars, i_ChangeMovie)] = changeMovie;
+    // The interface (its display switch) on; the tutorials as asked.
+    universe.initWords[flow::menuword::b_HudEnabled * 4] = 1;
+    universe.initWords[flow::menuword::b_Tutorials * 4] = tutorials ? 1 : 0;
     universe.initTracks[0] = flow::kChangeMapKey;
     c.AddFile(flow::kUniverseKey, ai.Instance(kUniverseModelKey, 0));
     c.AddFile(kUniverseModelKey, ai.Model({{kUniverseVarsKey, ".ova"}, {flow::kChangeMapKey, ".ofc"}}));

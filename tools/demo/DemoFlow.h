@@ -18,8 +18,8 @@ constexpr uint32_t kUniverseModelKey = 0x00D0F000u, kUniverseVarsKey = 0x00D0F00
 /// Writes the universe's instance, model, variables and change-map track and
 /// names it the container's global AI instance. A change movie n (0: none)
 /// is the loading screen's next movie and is played as cinematic n after the
-/// first load.
-void AddUniverse(contentkit::ContainerWriter& container, uint32_t changeMovie);
+/// first load. The interface is on, and the tutorials when asked.
+void AddUniverse(contentkit::ContainerWriter& container, uint32_t changeMovie, bool tutorials);
 
 /// The start point: on the hero's start, facing north; it places main actor
 /// 0 there when a world starts without a spawn point.

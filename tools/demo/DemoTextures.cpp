@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -106,6 +107,17 @@ bool AddTextures(ContainerWriter& container)
     container.AddFile(kFontTexture, File(WriteTga(256, 256, 32, Pixels(atlas.argb)), 1,
                                          16, 256, 256, 0x40, kFontDescriptor));
     container.AddFile(kFontDescriptor, WriteFontDescriptor(atlas.entries));
+    // The same at half brightness, for texts in their characters' colours:
+    // the renderer doubles vertex colours over a texture.
+    std::vector<uint32_t> half(atlas.argb);
+    for (uint32_t& p : half)
+    {
+        uint32_t out = p & 0xFF000000u;
+        for (uint32_t shift : {0u, 8u, 16u}) out |= ((((p >> shift) & 0xFFu) + 1u) >> 1) << shift;
+        p = out;
+    }
+    container.AddFile(kColouredFontTexture, File(WriteTga(256, 256, 32, Pixels(half)), 1, 16, 256, 256, 0x40,
+                                                 kFontDescriptor));
     return true;
 }
 

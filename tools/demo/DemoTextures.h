@@ -1,7 +1,7 @@
 #pragma once
 // The demo world's textures in the content container: run-length TGA walls,
 // a DXT1 floor, an 8-bit paletted sign and the demo font (DemoText.h) with
-// its descriptor.
+// its descriptor, also at half brightness.
 
 #include <cstdint>
 
@@ -17,6 +17,9 @@ constexpr uint32_t kSignIndices = 0x1C00D004u;
 constexpr uint32_t kSignPalette = 0x1C00D005u;
 constexpr uint32_t kFontTexture = 0x1C00D006u;
 constexpr uint32_t kFontDescriptor = 0x1C00D007u;
+/// The font at half brightness (same descriptor): characters drawn with it
+/// through their own colours show in those colours.
+constexpr uint32_t kColouredFontTexture = 0x1C00D010u;
 
 /// Adds the textures; false (with a message) when the font file cannot be read.
 bool AddTextures(contentkit::ContainerWriter& container);

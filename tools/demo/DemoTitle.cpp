@@ -11,6 +11,7 @@
 #include "DemoEncounters.h"
 #include "DemoFlow.h"
 #include "DemoHero.h"
+#include "DemoLevels.h"
 #include "contentkit/AiWriter.h"
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/FlowWriter.h"
@@ -174,7 +175,8 @@ void AddFlowTexts(contentkit::ContainerWriter& c)
                                                               {32, "There is no saved game"},
                                                               {33, "Saving is not possible now"}});
     contentkit::AddTextList(c, kFlowTextListKey,
-                            {inGame, Bank(kOptionsBank, options), mainMenu, debug, boxLine, settings, credits, result});
+                            {inGame, Bank(kOptionsBank, options), mainMenu, debug, boxLine, settings, credits, result,
+                             TutorialTextBank()});
 }
 
 std::vector<uint32_t> AddMenusAndBoxes(contentkit::ContainerWriter& c)

@@ -85,7 +85,7 @@ void Level_Controller_0to4_fnv_Activate(OBJ_tdst_GameObject* controller, int32_t
     if (!on)
     {
         if (index != 4) return;
-        // Moving along -y or not at all: 1; along +y: 0.
+        // Moving along +y or not at all: 1; along -y: 0.
         const MATH_tdst_Vector v = AI_EvalFunc_DYNGetSpeed_C(lvl::HeroOf(Row0to4(), controller));
         enemy::SetWordOf(g_Keys.Object(kDisplay), kDirectionWord, -v.y <= 0.0f ? 1 : 0);
         return;

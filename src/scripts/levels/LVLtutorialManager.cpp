@@ -19,10 +19,12 @@
 #include "scripts/encounters/managers/FightManagerProcs.h"
 #include "scripts/enemies/EnemyCommon.h"
 #include "scripts/hero/HeroProcs.h"
+#include "scripts/levels/LVLprotocol.h"
 #include "scripts/levels/LVLtutorial.h"
 #include "scripts/levels/LVLtutorialInternal.h"
 #include "scripts/levels/LVLtutorialVars.h"
 #include "scripts/flow/FLWinterface.h"
+#include "sdk/ERRors/ERRlog.h"
 
 namespace
 {
@@ -95,10 +97,12 @@ TutorialManagerVars* Self()
     return lvl::TutorialManagerOf(AI_gpst_CurrentGameObject);
 }
 
-/// Alpha on every character of both slots.
+/// Alpha on every character of both slots; each fade step is traced
+/// ("tutorial alpha %d") when the level trace is on.
 void SetAlpha(OBJ_tdst_GameObject* self, int32_t alpha)
 {
     for (int32_t slot : {0, 1}) AI_EvalFunc_STRSetCharsAlpha_C(self, slot, 0, -1, alpha);
+    if (lvl::g_LevelTrace) ERR_LogPrintf("tutorial alpha %d\n", int(alpha));
 }
 
 /// The slots' resting texts (both empty).
@@ -366,6 +370,8 @@ int Tutorial_Manager_Main()
     const int32_t shown = enemy::WordOf(state, lvl::tutorialstate::kDisplaySwitch) && permitted &&
                           enemy::WordOf(state, lvl::tutorialstate::kTutorialsOn);
     AI_EvalFunc_SFXSetFlag_C(self, kSfxId, 0, shown ? 1 : 0);
+    if (lvl::g_LevelTrace && (v->i_Selected != -1 || v->f_Fade > 0.0f))
+        ERR_LogPrintf("tutorial %d shown %d\n", int(v->i_Selected), int(shown));
     v->i_PrevFightState = v->i_FightState;
     v->i_PrevArmedFightState = v->i_ArmedFightState;
     v->i_Request = v->i_FightState = v->i_ArmedFightState = -1;
@@ -407,8 +413,10 @@ int Tutorial_Manager_FadeIn()
     if (v->f_Fade == 0.0f)
     {
         TEXT_tdst_Ref ref{v->st_ShownText.ul_Key, v->st_ShownText.ul_Index};
-        if (const char* text = TEXT_GetString(&ref))
+        const char* text = TEXT_GetString(&ref);
+        if (text)
             for (uint32_t slot : {0u, 1u}) STR_SetString(self, slot, text);
+        if (lvl::g_LevelTrace) ERR_LogPrintf("tutorial %d text \"%s\"\n", int(v->i_Shown), text ? text : "");
         AI_EvalFunc_STRSetCharsColor_C(self, 0, 0, -1, int32_t(lvl::kShadowColour));
         AI_EvalFunc_STRSetCharsColor_C(self, 1, 0, -1, int32_t(lvl::kTextColour));
         const MATH_tdst_Vector offset{-1.0f, 1.0f, 0.0f};

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <map>
@@ -43,6 +44,7 @@
 #include "scripts/support/LevelWorld.h"
 #include "scripts/support/MoonRodHall.h"
 #include "scripts/support/ObjectsWorld.h"
+#include "scripts/support/EnemyWorld.h"
 
 namespace tutorials_test
 {
@@ -191,6 +193,73 @@ TEST(Tutorials, CanShowFollowsTheCountersAndRefusesNumbersOutsideTheTable)
     t.Request(91);
     t.w.Frame();
     EXPECT_EQ(t.Selected(), -1) << "refused numbers are never selected";
+}
+
+/// A refused number is logged once per caller in a load generation, with
+/// the caller's AI key: here a zone's, whose rule calls the request (the
+/// zone is made the current object as the AI runs its rule).
+TEST(Tutorials, ARefusedNumberIsLoggedOnceNamingTheCallersKey)
+{
+    const struct
+    {
+        int32_t n;
+        size_t lines;
+    } cases[] = {{-1, 1}, {91, 1}, {-1000, 1}, {0, 0}, {90, 0}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.n);
+        enemytest::LogCapture log;
+        TutorialWorld t;
+        t.SetUpWorld();
+        const size_t zone = t.AddZone(kT55, false, true);
+        t.w.Load();
+        const OBJ_tdst_GameObject* caller = t.w.Model(zone);
+        char key[32];
+        std::snprintf(key, sizeof key, "AI key 0x%08x", caller->st_Keys.ul_AI);
+        {
+            AI2C_ScopedTarget scope(t.w.Model(zone));
+            for (int k = 0; k < 3; ++k) t.Request(c.n);
+        }
+        t.w.Frame();
+        const std::string text = log.Text();
+        EXPECT_EQ(log.Count("tutorial number outside 0 to 90 refused"), c.lines) << text;
+        EXPECT_EQ(log.Count(key), c.lines) << text;
+    }
+}
+
+/// Counters exist for tutorials 0 to 27 below the game state's count word
+/// (byte 28): others are neither read (a 0 there does not refuse) nor
+/// counted down when they go.
+TEST(Tutorials, CountersAreReadOnlyForZeroToTwentySevenWithinTheCountWord)
+{
+    const struct
+    {
+        int32_t count;       ///< the count word
+        int32_t n;           ///< the tutorial shown, then replaced
+        int32_t start;       ///< the word of its counter
+        int32_t canShow;
+        int32_t after;       ///< that word once another replaced it
+    } cases[] = {{28, 5, 2, 1, 1},  {28, 5, 0, 0, 0},  {5, 4, 0, 0, 0},  {5, 5, 0, 1, 0},  {5, 5, 2, 1, 2},
+                 {40, 27, 2, 1, 1}, {40, 28, 0, 1, 0}, {40, 28, 2, 1, 2}, {-1, 0, 0, 1, 0}, {0, 3, 2, 1, 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "count " << c.count << " tutorial " << c.n << " at " << c.start);
+        TutorialWorld t;
+        t.SetUpWorld();
+        const uint32_t word = lvl::tutorialstate::kCounters + 4 * uint32_t(c.n);
+        t.w.GameState()[lvl::tutorialstate::kCounterCount] = uint32_t(c.count);
+        t.w.GameState()[word] = uint32_t(c.start);
+        t.w.Load();
+        int32_t can = -7;
+        Tutorial_Manager_fnb_CanShow(t.Display(), &can, c.n);
+        EXPECT_EQ(can, c.canShow);
+        if (!can) continue;
+        t.Keep(c.n, 0.1f);
+        ASSERT_EQ(t.Selected(), c.n);
+        t.Keep(30, 0.1f);
+        ASSERT_EQ(t.Selected(), 30);
+        EXPECT_EQ(int32_t(t.w.GameStateWord(word)), c.after);
+    }
 }
 
 TEST(Tutorials, AMinimumTimeKeepsTheSelectionAfterTheRequestsStop)
@@ -415,10 +484,17 @@ TEST(Tutorials, AZoneWhoseRuleIsNotLoadedStaysWaiting)
     t.SetUpWorld();
     const size_t zone = t.w.AddModel(LevelLayout::TutorialZone, kZoneModelBase + 9, leveltest::KeysTutorialZone(kT50),
                                    {{kZoneOn, 1u}, {uint32_t(offsetof(TutorialZoneVars, fn_Rule)), 0x3d7300ffu}});
+    enemytest::LogCapture log;
     t.w.Load();
     t.w.Run(0.5f);
     EXPECT_EQ(t.Selected(), -1);
     EXPECT_EQ(t.w.Word(zone, kZoneOn), 1u);
+    // Logged once per load generation: the save and reload starts a new one.
+    t.w.Reload();
+    t.w.Run(0.5f);
+    EXPECT_EQ(t.Selected(), -1);
+    const std::string text = log.Text();
+    EXPECT_EQ(log.Count("the zone's rule names no loaded function"), 2u) << text;
 }
 TEST(Tutorials, TheFightStateIsComputedOncePerPassExceptWhileTheFightHasNoFighters)
 {
@@ -548,6 +624,40 @@ TEST(Tutorials, TheHintControllersWriteTheirSectionAndTheDirectionBeforeAnyActiv
         EXPECT_EQ(t.w.Word(ctl, 8), 0u) << "no index started by a 351";
     }
 }
+/// 0to4's index 4 on its 351 writes the way the hero walks out of its
+/// sector into the display's word 496: 1 along +y, 0 along -y. He walks on
+/// the player's stick; the sector is put under him and the Sector_Manager
+/// sends the 351 as he walks out of it.
+TEST(Tutorials, HintIndexFourWritesTheWayTheHeroWalksOutOfItsSector)
+{
+    TutorialWorld t;
+    t.w.OnFoot();
+    t.SetUpWorld();
+    t.w.AddSector(4, {3, 0, -0.5f});
+    t.w.AddModel(LevelLayout::PlainController, kInterfaceModel + 0x10, leveltest::Keys0to4(), {{12, 0xFFFFFFFFu}});
+    t.w.Load();
+    const uint32_t kDirection = offsetof(TutorialManagerVars, b_Switch496);
+    ASSERT_EQ(t.w.Word(t.m_Display, kDirection), 0u);
+    // View 0's camera looks along -y: the stick down walks him along +y.
+    const struct
+    {
+        float stickY;
+        float alongY;
+        uint32_t expected;
+    } legs[] = {{-0.6f, 1.0f, 1u}, {0.6f, -1.0f, 0u}, {-0.6f, 1.0f, 1u}};
+    for (const auto& leg : legs)
+    {
+        SCOPED_TRACE(testing::Message() << "walking along y " << leg.alongY);
+        ASSERT_TRUE(t.w.WalkAlong(0, leg.stickY, {0, leg.alongY, 0}));
+        t.w.SectorUnderHero(0);
+        const uint32_t before = t.w.Word(t.m_Display, kDirection);
+        ASSERT_NE(before, leg.expected);
+        for (int i = 0; i < 90 && t.w.Word(t.m_Display, kDirection) == before; ++i) t.w.Frame();
+        EXPECT_EQ(t.w.Word(t.m_Display, kDirection), leg.expected) << "written as he walked out";
+        EXPECT_GT(t.w.HeroSpeed().y * leg.alongY, 1.0f) << "the 351 came while he walked along the leg";
+    }
+}
+
 // ---------------------------------------------------------------- built-in rules
 
 /// The hero's counters as his saved record packs them.
