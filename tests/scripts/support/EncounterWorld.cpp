@@ -35,7 +35,6 @@ EncounterWorld::~EncounterWorld()
 {
     TIM_gull_FrameTimeUs = m_FrameUs;
     TIM_gull_TimeUs = m_TimeUs;
-    if (worldTable) WOR_RemoveFromWorldTable(&e.world.world);
 }
 
 void EncounterWorld::Frame(float seconds)
@@ -232,7 +231,6 @@ OBJ_tdst_GameObject* EncounterWorld::IoManager() const
 
 void EncounterWorld::Load()
 {
-    if (worldTable) WOR_AddToWorldTable(&e.world.world);
     if ((registry || ioManager) && !objectManagers) objectstest::AddManagers(e.world);
     // The hero's actor zone (zone 2, as the kit actors have it): the
     // mechanisms' zones meet it; with a trap in the world it carries the tag

@@ -86,9 +86,6 @@ public:
     bool objectManagers = false;
     /// The registry (IO_Manager) and the rewind manager join the world.
     bool registry = false;
-    /// The world joins the engine's world table (which is empty in a test),
-    /// as a loaded game's world is: messages to every object reach it.
-    bool worldTable = false;
     /// A mechanism of the model at the position, its variables the content;
     /// answers its index.
     size_t AddMechanism(const contentkit::EnemyModel& content, uint32_t modelKey, V at);

@@ -316,7 +316,7 @@ TEST(SectorActions, TheCheckpointsSaveReachesEveryObjectAndAFinishedSectorComesB
     constexpr V kCheckpoint{6, 0, -0.5f}, kOnCheckpoint{6, 0, 0};
     EncounterWorld w;
     w.registry = true;
-    w.worldTable = true;
+    w.e.world.worldTable = true;
     const size_t target = w.e.AddActor({-3, 0, 0}), level = w.e.AddActor({-3, 2, 0});
     contentkit::EnemyModel once = Armed(10);
     once.Set(b_OneShot, 1);
