@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
@@ -157,7 +156,7 @@ FirstRun FirstRunInput()
     r.walk = s.Frame();
     uint32_t walked = 0;
     std::string head = s.Text() + Shifted(kLeverAndWest, r.walk, &walked);
-    r.fight = walked - 2;
+    r.fight = walked - 2;  // his stop at the end of the walk west
     std::string clicks;
     for (uint32_t f = kFirstPress; f <= kLastPress; f += 20)
         clicks += std::to_string(f) + " mouse 0 1\n" + std::to_string(f + 10) + " mouse 0 0\n";
