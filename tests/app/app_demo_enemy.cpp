@@ -45,31 +45,8 @@ TEST(DemoEncounters, EveryScriptFindsTheRoomsManagers)
     EXPECT_EQ(run.log.find("[Content error]"), std::string::npos) << run.log;
 }
 
-struct EnemyPoint
-{
-    uint32_t key;
-    float x, y, z;
-    int beh, cls, action, life;
-    uint32_t target;
-    int tlife;
-};
-
-/// The enemy trace's lines of S (a copy: no content key of its own), by frame.
-std::map<uint32_t, EnemyPoint> ReadSoldierTrace(const std::string& log)
-{
-    std::map<uint32_t, EnemyPoint> out;
-    for (size_t at = 0; (at = log.find("enemy frame ", at)) != std::string::npos; at += 12)
-    {
-        unsigned frame = 0;
-        EnemyPoint p{};
-        if (std::sscanf(log.c_str() + at,
-                        "enemy frame %u key %x pos %f %f %f beh %d class %d action %d life %d target %x tlife %d", &frame,
-                        &p.key, &p.x, &p.y, &p.z, &p.beh, &p.cls, &p.action, &p.life, &p.target, &p.tlife) == 11 &&
-            p.key != demo::kSoldierTemplateKey)
-            out[frame] = p;
-    }
-    return out;
-}
+using apptest::EnemyPoint;
+using apptest::ReadSoldierTrace;
 
 /// The hero runs north along his lane, then north-west towards S's spot and
 /// stops at frame 170 in the open, about 4 m from it; the run of frames
@@ -313,9 +290,9 @@ TEST(DemoSoldier, TheHerosSwordBlowsHurtSoldierSUntilItDies)
     ASSERT_EQ(frame.height, apptest::kDemoHeight);
     const auto [bx, by] = apptest::Projected(lines.back(), {body.x, body.y, body.z}, frame.width, frame.height);
     // S's orange, lit or shaded: red leads, green at about two thirds of it,
-    // hardly any blue. Its nearest pixel to its traced place, which the
-    // hero's legs hide (the camera follows him from behind): its arms show
-    // on either side of them.
+    // hardly any blue. Its nearest pixel to its traced place (its root, at
+    // the hips of the body lying on the floor) within a metre of it as the
+    // camera draws it there: the tunic starts at the hips.
     const auto orange = [](uint32_t c) {
         const int r = apptest::Channel(c, 16), g = apptest::Channel(c, 8), b = apptest::Channel(c, 0);
         return r > 60 && b * 4 < r && g * 20 > r * 9 && g * 20 < r * 17;
@@ -324,7 +301,10 @@ TEST(DemoSoldier, TheHerosSwordBlowsHurtSoldierSUntilItDies)
     for (uint32_t y = 0; y < frame.height; ++y)
         for (uint32_t x = 0; x < frame.width; ++x)
             if (orange(frame.At(x, y))) nearest = std::min(nearest, std::hypot(float(x) - bx, float(y) - by));
-    EXPECT_LE(nearest, 30.0f) << "S's colour near its place at " << bx << ", " << by;
+    const auto [mx, my] =
+        apptest::Projected(lines.back(), {body.x, body.y, body.z + 1.0f}, frame.width, frame.height);
+    const float metre = std::hypot(mx - bx, my - by);
+    EXPECT_LE(nearest, metre) << "S's colour near its place at " << bx << ", " << by;
     apptest::ExpectMatchesGolden(frame, game.Dir() / "Screenshot0000.BMP", "demo_enemy.bmp");
 }
 }  // namespace demoenemy

@@ -4,21 +4,24 @@
 // where the front end asks for a profile and shows its main menu; New Game
 // loads the demo list with the hero on his start; he turns lever L to its
 // limit, which raises door D (the level controller queues its voice line
-// once per game), goes through the doorway into the north room and on east
-// into the save point's trigger and saves into a new slot; Escape, "Main
-// menu" and Yes return to the title, and Quit and Yes end the game. The next
-// start in the same folder loads that save from the title and finds the
-// hero on the save spot by the lever, the door open and the lever at its
-// limit from their records; he turns the lever down and up again, and the
-// door's second notice reaches the controller, which queues no second line
-// (its once-per-game flag came back with the save). The flow trace names
+// once per game), walks west towards the doorway, where soldier S meets him
+// and he strikes it down with his sword, goes through the doorway into the
+// north room and on east into the save point's trigger and saves into a new
+// slot; Escape, "Main menu" and Yes return to the title, and Quit and Yes
+// end the game. The next start in the same folder loads that save from the
+// title and finds the hero on the save spot by the lever, the door open and
+// the lever at its limit from their records; he turns the lever down and up
+// again, and the door's second notice reaches the controller, which queues
+// no second line (its once-per-game flag came back with the save); he walks
+// on west past the doorway, near S's spot, and S is not made again (its
+// spawner's record came back with the save). The flow trace names
 // every change of world list, every boot movie, save and load, the front
 // end every page and answered box, the hero trace numbers the frames, the
 // interactive-object and level traces follow the lever, the door and the
-// controller, and the companion's trace places her beside him (after the
-// load where her record put her, her finished lever order not taken up
-// again); saved frames show the title, the save box and the room after the
-// load.
+// controller, the enemy trace soldier S, and the companion's trace places
+// her beside him (after the load where her record put her, her finished
+// lever order not taken up again); saved frames show the title, the fight,
+// the open door, the save box and the room after the load.
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,7 @@
 #include "app/support/DemoGame.h"
 #include "app/support/InputScript.h"
 #include "demo/DemoCompanion.h"
+#include "demo/DemoEnemies.h"
 #include "demo/DemoHero.h"
 #include "demo/DemoLevels.h"
 #include "demo/DemoObjects.h"
@@ -80,17 +84,31 @@ const apptest::TracePoint* HeroFrom(const Log& log, uint32_t frame)
 
 /// Keys: W 17, A 30, S 31, D 32; the use button is the right mouse button.
 /// Frames from the walk's start. North to the bar's end, take it, push it
-/// round to its upper limit (the door rises), let go, west along the wall,
-/// round the jamb and through the doorway into the north room, then east
-/// along it into the save point's trigger.
-const char* const kPuzzleWalk =
+/// round to its upper limit (the door rises), let go, west along the wall
+/// towards the doorway, where soldier S, come from its spot as he passed
+/// within 5 m of it, meets him...
+const char* const kLeverAndWest =
     "0 key 17 1\n86 key 17 0\n"
     "105 mouse 1 1\n"
     "140 key 17 1\n185 key 32 1\n230 key 17 0\n"
     "270 key 32 0\n275 mouse 1 0\n"
-    "285 key 30 1\n380 key 30 0\n"
-    "380 key 32 1\n500 key 32 0\n"
-    "520 key 17 1\n565 key 17 0\n";
+    "285 key 30 1\n380 key 30 0\n";
+/// ... he stands and lets S strike first, then strikes: the attack button
+/// (the left mouse button) down and up every 20 frames (the first press
+/// draws the sword, the next takes the fight stance, the others play his
+/// combo) until S is dead; frames from the stop...
+constexpr uint32_t kFirstPress = 230, kLastPress = 630, kFightFrames = 760;
+/// ... then forward and right (the fight left the camera looking north-west
+/// past him) round the jamb and through the doorway into the north room,
+/// and east along it into the save point's trigger.
+const char* const kIntoTheNorthRoom =
+    "0 key 17 1\n0 key 32 1\n110 key 17 0\n120 key 32 0\n"
+    "140 key 17 1\n190 key 17 0\n";
+/// Frames saved: one in the fight (from its start), one on the way to the
+/// open doorway (from the walk's start after the fight).
+constexpr uint32_t kFightShot = 280, kDoorShot = 40;
+/// S's class once dead.
+constexpr int kDeathClass = 64;
 /// From the save spot (facing the bar at the lever's upper limit): take
 /// the bar, turn it back to its lower limit (the door closes) and up to
 /// the upper limit again (the door rises and notifies again), let go and
@@ -101,6 +119,9 @@ const char* const kLeverDownAndUp =
     "230 key 17 1\n275 key 32 1\n320 key 17 0\n360 key 32 0\n"
     "365 mouse 1 0\n"
     "375 key 30 1\n435 key 30 0\n";
+
+/// Then on west along the wall, past the doorway.
+const char* const kOnWest = "0 key 17 1\n60 key 17 0\n";
 
 /// The steps' lines with their frames moved on by from; *end is the frame
 /// after the last.
@@ -120,7 +141,7 @@ std::string Shifted(const char* steps, uint32_t from, uint32_t* end)
 /// slot, quit to the title, quit.
 struct FirstRun
 {
-    uint32_t title, walk, box, pause, quit, frames;
+    uint32_t title, walk, fight, box, pause, quit, frames;
     std::string input;
 };
 
@@ -134,7 +155,13 @@ FirstRun FirstRunInput()
     s.Key(apptest::kKeyReturn).Wait(134);  // New Game
     r.walk = s.Frame();
     uint32_t walked = 0;
-    const std::string head = s.Text() + Shifted(kPuzzleWalk, r.walk, &walked);
+    std::string head = s.Text() + Shifted(kLeverAndWest, r.walk, &walked);
+    r.fight = walked - 2;  // his stop at the end of the walk west
+    std::string clicks;
+    for (uint32_t f = kFirstPress; f <= kLastPress; f += 20)
+        clicks += std::to_string(f) + " mouse 0 1\n" + std::to_string(f + 10) + " mouse 0 0\n";
+    head += Shifted(clicks.c_str(), r.fight, &walked);
+    head += Shifted(kIntoTheNorthRoom, r.fight + kFightFrames, &walked);
     s = Script(walked);
     s.Wait(60);
     r.box = s.Frame();
@@ -159,7 +186,7 @@ FirstRun FirstRunInput()
 /// the lever turned down and up again.
 struct SecondRun
 {
-    uint32_t load, lever, frames;
+    uint32_t load, lever, shot, frames;
     std::string input;
 };
 
@@ -175,7 +202,11 @@ SecondRun SecondRunInput()
     uint32_t turned = 0;
     r.input = s.Text() + Shifted(kLeverDownAndUp, r.lever, &turned);
     // The door rises for 1 s after the turn, then notifies.
-    r.frames = turned + 80;
+    r.shot = turned + 78;
+    // On west, within 5 m of soldier S's spot.
+    uint32_t west = 0;
+    r.input += Shifted(kOnWest, turned + 80, &west);
+    r.frames = west + 60;
     return r;
 }
 
@@ -183,6 +214,7 @@ const std::vector<std::pair<std::string, std::string>> kTraces = {{"KOO_START_LI
                                                                   {"KOO_INPUT_SCRIPT", "input.txt"},
                                                                   {"KOO_HERO_TRACE", "1"},
                                                                   {"KOO_COMPANION_TRACE", "1"},
+                                                                  {"KOO_ENEMY_TRACE", "10"},
                                                                   {"KOO_FLOW_TRACE", "1"},
                                                                   {"KOO_IO_TRACE", "1"},
                                                                   {"KOO_LEVEL_TRACE", "1"}};
@@ -296,8 +328,10 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     const FirstRun first = FirstRunInput();
     std::ofstream(game.Dir() / "input.txt") << first.input;
     auto environment = kTraces;
-    environment.push_back(
-        {"KOO_SCREENSHOT_AT", std::to_string(first.title - 2) + "," + std::to_string(first.box)});
+    environment.push_back({"KOO_SCREENSHOT_AT", std::to_string(first.title - 2) + "," +
+                                                    std::to_string(first.fight + kFightShot) + "," +
+                                                    std::to_string(first.fight + kFightFrames + kDoorShot) + "," +
+                                                    std::to_string(first.box)});
     const kootest::ChildResult run = game.Run(first.frames, kFrameUs, environment);
     const Log log = ReadLog(kootest::ReadFile(game.Dir() / "KOO.LOG"));
     ASSERT_NO_FATAL_FAILURE(ExpectCleanLog(log));
@@ -333,6 +367,38 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     EXPECT_NEAR(start->x, demo::kHeroStart[0], 0.05f);
     EXPECT_NEAR(start->y, demo::kHeroStart[1], 0.05f);
     EXPECT_NEAR(start->z, demo::kHeroStart[2], 0.05f);
+
+    // The fight by the doorway: S comes as he passes within 5 m of its spot
+    // and he strikes it down. Its life falls from 60 to 0, each fall no
+    // earlier than his first press, and it dies (its death class, no
+    // target) before he walks on; he lives through it all.
+    const std::map<uint32_t, apptest::EnemyPoint> soldier = apptest::ReadSoldierTrace(log.all);
+    ASSERT_FALSE(soldier.empty()) << "S comes\n" << log.all;
+    EXPECT_EQ(soldier.begin()->second.life, 60);
+    uint32_t died = 0;
+    int life = 60;
+    for (const auto& [frame, p] : soldier)
+    {
+        if (p.life != life)
+        {
+            EXPECT_LT(p.life, life) << "frame " << frame;
+            EXPECT_GE(frame, first.fight + kFirstPress) << "frame " << frame << ": no blow before his first press";
+            life = p.life;
+        }
+        if (p.life == 0 && !died) died = frame;
+        if (died)
+        {
+            EXPECT_EQ(p.cls, kDeathClass) << "frame " << frame;
+            EXPECT_EQ(p.target, 0u) << "frame " << frame;
+        }
+    }
+    ASSERT_NE(died, 0u) << "S dies of his blows\n" << log.all;
+    EXPECT_LT(died, first.fight + kFightFrames) << "before he walks on";
+    for (const auto& [frame, h] : log.hero)
+    {
+        if (frame >= first.pause) break;
+        ASSERT_GT(h.life, 0) << "frame " << frame << ": he lives";
+    }
 
     // The walk ends in the save point's trigger: its box asks to save, Yes
     // opens the save page, its new slot is written and the front end says so.
@@ -411,9 +477,10 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     EXPECT_FALSE(std::filesystem::exists(game.Dir() / "Crash.log"));
 
     // The title as the player sees it: the main menu under the game's name;
+    // S struck by the hero beside the doorway; the open door ahead of him;
     // the save box over the room.
-    const char* const goldens[] = {"game_title.bmp", "game_save_box.bmp"};
-    for (uint32_t shot = 0; shot < 2; ++shot)
+    const char* const goldens[] = {"game_title.bmp", "game_fight.bmp", "game_door_open.bmp", "game_save_box.bmp"};
+    for (uint32_t shot = 0; shot < 4; ++shot)
     {
         apptest::Image frame;
         ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&frame, shot));
@@ -425,7 +492,7 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     const SecondRun second = SecondRunInput();
     std::ofstream(game.Dir() / "input.txt") << second.input;
     environment = kTraces;
-    environment.push_back({"KOO_SCREENSHOT_AT", std::to_string(second.frames - 2)});
+    environment.push_back({"KOO_SCREENSHOT_AT", std::to_string(second.shot)});
     const kootest::ChildResult rerun = game.Run(second.frames, kFrameUs, environment);
     EXPECT_EQ(0, rerun.exitCode) << rerun.output;
     const Log next = ReadLog(kootest::ReadFile(game.Dir() / "KOO.LOG"));
@@ -477,6 +544,16 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
     ASSERT_FALSE(herNext.empty()) << next.all;
     EXPECT_GE(herNext.begin()->first, next.lines[level].frame);
     ExpectHerNear(next, herNext, herNext.rbegin()->first, herNext.rbegin()->first + 1);
+    // S stays dead: its spawner's record came back with the save. He walks
+    // on within 5 m of its spot, where it came in the first run, and no S
+    // comes: its spawner is not started and the trace has no line of it.
+    bool nearTheSpot = false;
+    for (auto p = next.hero.lower_bound(next.lines[level].frame); p != next.hero.end(); ++p)
+        nearTheSpot = nearTheSpot ||
+                      std::hypot(p->second.x - demo::kSoldierStart[0], p->second.y - demo::kSoldierStart[1]) < 4.5f;
+    EXPECT_TRUE(nearTheSpot) << "he walks within 5 m of S's spot";
+    EXPECT_EQ(next.all.find("AI demo: soldier spawner started"), std::string::npos) << next.all;
+    EXPECT_TRUE(apptest::ReadSoldierTrace(next.all).empty()) << "S generated again\n" << next.all;
     // Her record brings back the place and the following she had at the
     // checkpoint: she comes back where she was on the way to the save
     // corner, far from her start, and never takes her finished lever order
@@ -496,7 +573,7 @@ TEST(DemoGame, BootsStartsANewGameSavesQuitsAndTheNextStartLoadsTheSave)
 
     // The room after the load and the turn, the hero by the open doorway.
     apptest::Image frame;
-    ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&frame, 2));
-    apptest::ExpectMatchesGolden(frame, game.ScreenshotPath(2), "game_after_load.bmp");
+    ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&frame, 4));
+    apptest::ExpectMatchesGolden(frame, game.ScreenshotPath(4), "game_after_load.bmp");
 }
 }  // namespace demogame

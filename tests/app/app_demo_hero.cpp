@@ -456,10 +456,13 @@ TEST(InputScript, GoodLinesAreReadInOrderAndEveryBadLineIsNamedAndSkipped)
         "9 key 17\n"          // line 16: three words
         "9 key 17 1 extra\n"  // line 17: five words
         "4 key 57 1\n"        // line 18: before frame 5
-        "10 key 57 0\n";
+        "10 key 57 0\n"
+        "12 mouse 8 1\n"      // line 20: no such mouse button
+        "12 mouse 0 2\n"      // line 21: state not 0 or 1
+        "12 mouse 7 1\n";
     std::vector<std::string> problems;
     const std::vector<KOO_tdst_InputLine> lines = KOO_ParseInputScript(text, "s.txt", &problems);
-    ASSERT_EQ(lines.size(), 4u);
+    ASSERT_EQ(lines.size(), 5u);
     EXPECT_EQ(lines[0].frame, 0u);
     EXPECT_EQ(lines[0].kind, KOO_tdst_InputLine::Key);
     EXPECT_EQ(lines[0].code, 17u);
@@ -469,11 +472,15 @@ TEST(InputScript, GoodLinesAreReadInOrderAndEveryBadLineIsNamedAndSkipped)
     EXPECT_EQ(lines[2].value, -0.5f);
     EXPECT_EQ(lines[3].frame, 10u);
     EXPECT_EQ(lines[3].value, 0.0f);
+    EXPECT_EQ(lines[4].frame, 12u);
+    EXPECT_EQ(lines[4].kind, KOO_tdst_InputLine::Mouse);
+    EXPECT_EQ(lines[4].code, 7u);
+    EXPECT_EQ(lines[4].value, 1.0f);
     const std::pair<unsigned, const char*> expected[] = {
         {6, "unknown kind"},       {7, "unknown key code"},  {8, "unknown key code"},     {9, "unknown button"},
         {10, "unknown axis"},      {11, "axis value out of -1..1"}, {12, "unreadable value"}, {13, "state not 0 or 1"},
         {14, "unreadable frame"},  {15, "unreadable frame"}, {16, "not four words"},      {17, "not four words"},
-        {18, "frame out of order"},
+        {18, "frame out of order"},   {20, "unknown mouse button"}, {21, "state not 0 or 1"},
     };
     ASSERT_EQ(problems.size(), std::size(expected));
     for (size_t i = 0; i < problems.size(); ++i)

@@ -68,6 +68,9 @@ contentkit::FigureLook Look()
     look.colours.hair = 0x181010;
     look.colours.trousers = 0x303030;
     look.longSleeves = true;
+    // Its hand bones' +z runs out of the fist: the sword it carries on its
+    // hand lies along the blade, not up its arm.
+    b.handsGrip = true;
     return look;
 }
 
@@ -203,7 +206,8 @@ void AddModel(contentkit::ContainerWriter& c)
 }
 
 /// The spawner: one template, one fixed spot, one alive at a time, started
-/// by message 110 (the demo script's) rather than at its start.
+/// by message 110 (the demo script's) rather than at its start, its state
+/// kept in a factory record.
 void AddSpawner(contentkit::ContainerWriter& c)
 {
     using namespace encounters::spawners;
@@ -219,6 +223,9 @@ void AddSpawner(contentkit::ContainerWriter& c)
     // The copy's spawn options come from its rules of engagement: the
     // template's own (order weight 8).
     own.Set(ai_ChildRules, 0, int32_t(0xC0000000u));
+    // Its factory record (its object's key) keeps its killed count over a
+    // save and a reload: a soldier killed before it is not generated again.
+    own.Set(k_SpawnerKey, int32_t(kSoldierSpawnerKey));
     AddOwnInstance(c, own, kSpawnerModelKey, kSpawnerVarsKey, kSpawnerInstanceKey);
 }
 

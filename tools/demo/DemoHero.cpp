@@ -59,9 +59,10 @@ constexpr FigureClip kStand{FigureMotion::Stand}, kTurn{FigureMotion::Turn}, kSt
     kJump{FigureMotion::Jump}, kFall{FigureMotion::Fall}, kLand{FigureMotion::Land}, kHurt{FigureMotion::Hurt},
     kDeath{FigureMotion::Death};
 // Stand 1 (and 0, 2; a breath every 3 s), walk 3 at 1.5 m/s (a stride of
-// 1.5 m over 60 frames), run 4 at about 5 m/s (the ground movement plays
-// the run at 12 to 16 frames a second: a stride of 3 m over its 9 frames; it
-// starts at 12, as the ground movement starts it), U-turns 7, 11, 14 (half a
+// 1.5 m over 60 frames), run 4 (5 with his sword drawn) at about 5 m/s (the
+// ground movement plays the run at 12 to 16 frames a second: a stride of 3 m
+// over its 9 frames; it starts at 12, as the ground movement starts it),
+// U-turns 7, 11, 14 (half a
 // turn on the spot), stops 17, 18, jumps 48 and 42 (on the run he keeps the
 // run's speed), fall 59, landings 60, 61, falls 69, 70, the fight stance
 // 450 the combat start enters, the attacks 523, 524 the combat start plays,
@@ -77,6 +78,7 @@ const FigureMove kMoves[] = {
     {2, 60, 0, true, kStand, 0, 20},
     {3, 60, 1.5f, true, {FigureMotion::Walk, 1, 1.5f}},
     {4, 9, 3.0f, true, {FigureMotion::Run, 1, 3.0f}, 0.0f, 12.0f},
+    {5, 9, 3.0f, true, {FigureMotion::Run, 1, 3.0f}, 0.0f, 12.0f},
     {7, 20, 0, false, kTurn, 0, 60, 0, 0, true},
     {11, 20, 0, false, kTurn, 0, 60, 0, 0, true},
     {14, 20, 0, false, kTurn, 0, 60, 0, 0, true},
@@ -139,8 +141,12 @@ void AddActionKit(contentkit::ContainerWriter& c)
         if ((m.number >= 409 && m.number <= 416) || m.number == 402) m.keyedRoot = true;
         // The combo's blows play to their end before the next is chosen
         // (item flag 1, without the combo window's 2); their hits count
-        // (flag 0x80).
-        if (m.number >= 597 && m.number <= 603) m.itemFlags = 0x01 | 0x80;
+        // (flag 0x80); they end, so that he leaves the last one.
+        if (m.number >= 597 && m.number <= 603)
+        {
+            m.itemFlags = 0x01 | 0x80;
+            m.keyedRoot = true;
+        }
         // Taking his fight stance snaps his equipped sword into his hand
         // (event 230 with bit 1, the weapon slot his equipped sword is in).
         if (m.number == 450) m.events = {{1, 230, 1}};

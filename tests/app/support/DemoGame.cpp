@@ -1,5 +1,6 @@
 #include "app/support/DemoGame.h"
 
+#include "demo/DemoEnemies.h"
 #include "demo/DemoHero.h"
 #include "support/DemoData.h"
 
@@ -392,6 +393,22 @@ std::map<uint32_t, CompanionPoint> ReadCompanionTrace(const std::string& log)
         CompanionPoint p{};
         if (std::sscanf(log.c_str() + at, "companion frame %u pos %f %f %f state %d sub %d action %d order %d", &frame,
                         &p.x, &p.y, &p.z, &p.state, &p.sub, &p.action, &p.order) == 8)
+            out[frame] = p;
+    }
+    return out;
+}
+
+std::map<uint32_t, EnemyPoint> ReadSoldierTrace(const std::string& log)
+{
+    std::map<uint32_t, EnemyPoint> out;
+    for (size_t at = 0; (at = log.find("enemy frame ", at)) != std::string::npos; at += 12)
+    {
+        unsigned frame = 0;
+        EnemyPoint p{};
+        if (std::sscanf(log.c_str() + at,
+                        "enemy frame %u key %x pos %f %f %f beh %d class %d action %d life %d target %x tlife %d", &frame,
+                        &p.key, &p.x, &p.y, &p.z, &p.beh, &p.cls, &p.action, &p.life, &p.target, &p.tlife) == 11 &&
+            p.key != demo::kSoldierTemplateKey)
             out[frame] = p;
     }
     return out;

@@ -175,6 +175,19 @@ struct CompanionPoint
 /// The companion trace lines of a log, by frame.
 std::map<uint32_t, CompanionPoint> ReadCompanionTrace(const std::string& log);
 
+/// A line of the enemy trace (KOO_ENEMY_TRACE).
+struct EnemyPoint
+{
+    uint32_t key;
+    float x, y, z;
+    int beh, cls, action, life;
+    uint32_t target;
+    int tlife;
+};
+/// The enemy trace's lines of the demo's soldier S (a copy of its template:
+/// no content key of its own), by frame.
+std::map<uint32_t, EnemyPoint> ReadSoldierTrace(const std::string& log);
+
 struct Vec3
 {
     float x, y, z;
