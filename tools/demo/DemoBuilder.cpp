@@ -386,6 +386,8 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZo
     for (uint32_t key : demo::AddCompanionLever(c, companionOrder)) keys.push_back(key);
     // The fight manager's slot-marker template, listed last in turn.
     keys.push_back(demo::AddSlotMarkerTemplate(c));
+    // The north room's trap and reservoir, listed last in turn.
+    for (uint32_t key : demo::AddNorthRoomTrapAndReservoir(c, kMaterialKey, kMaterialsKey)) keys.push_back(key);
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

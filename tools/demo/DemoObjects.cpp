@@ -12,7 +12,11 @@
 #include "contentkit/WorldWriter.h"
 #include "demo/DemoGraphics.h"
 #include "scripts/encounters/objects/DoorVars.h"
+#include "scripts/encounters/objects/PowerReservoirVars.h"
 #include "scripts/encounters/objects/RotatingLeverVars.h"
+#include "scripts/encounters/objects/TrapVars.h"
+#include "contentkit/ReservoirWriter.h"
+#include "contentkit/TrapWriter.h"
 
 namespace demo
 {
@@ -26,6 +30,11 @@ constexpr uint32_t kDoorTexture = 0x1C00D0E0u, kDoorLayer = 0x00D0E400u, kDoorMa
 constexpr uint32_t kLeverVars = 0x00D0E500u, kLeverInstance = 0x00D0E501u, kDoorVars = 0x00D0E502u,
                    kDoorInstance = 0x00D0E503u;
 constexpr uint32_t kFirstObject = 0x00D0E010u;
+constexpr uint32_t kTrapVars = 0x00D0E504u, kTrapInstance = 0x00D0E505u, kTrapGeometry = 0x00D0E130u,
+                   kTrapZones = 0x00D0E600u, kTrapZoneSet = 0x00D0E601u;
+constexpr uint32_t kReservoirVars = 0x00D0E506u, kReservoirInstance = 0x00D0E507u, kReservoirGeometry = 0x00D0E131u,
+                   kReservoirCob = 0x00D0E231u, kReservoirSet = 0x00D0E331u;
+constexpr int32_t kTrapOwner = 0x00D0E003;
 /// The owners' keys of the lever's and the door's saved states.
 constexpr int32_t kLeverOwner = 0x00D0E001, kDoorOwner = 0x00D0E002;
 constexpr uint32_t kStone = 1;
@@ -266,6 +275,74 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& c, uint32_t ro
     lever.identity |= kInitialMatrix;
     keys.push_back(AddMechanism(c, kLeverKey, "lever L", LeverContent(), contentkit::kRotatingLeverModelKey, kLeverVars,
                                 kLeverInstance, lever));
+    return keys;
+}
+
+std::vector<uint32_t> AddNorthRoomTrapAndReservoir(contentkit::ContainerWriter& c, uint32_t roomMaterial,
+                                                   uint32_t materials)
+{
+    namespace tr = objects::trap;
+    contentkit::EnemyModel m = contentkit::TrapModel(8);
+    m.Set(tr::mb_AutoStart, 1);
+    m.Set(tr::mf_TravelDistance, kTrapTravel);
+    m.Set(tr::mf_TravelSpeed, 2.0f);
+    m.Set(tr::mf_RehitDelay, 1.0f);
+    m.Set(tr::mk_owner, kTrapOwner);
+    // Zone 2 its own actor zone (the trap's set-up tags it), zone 3 the
+    // blade's hit zone; both low over the floor, where the hero's zone 2 is.
+    contentkit::ZoneDescriptorFile d;
+    d.indexTable.fill(0xFF);
+    d.indexTable[2] = 0;
+    d.zones.push_back({0x04, 2, 0, 0, "actor", {0, 0, kTrapHitHeight, 0.3f}});
+    d.indexTable[3] = 1;
+    d.zones.push_back({0x04, 2, 0, 0, "hit", {0, 0, kTrapHitHeight, kTrapHitRadius}});
+    contentkit::ZoneSetFile z;
+    z.descriptorKey = kTrapZones;
+    z.zoneCount = z.ownCount = 2;
+    z.indices = {0, 1};
+    z.ownMask = 0x3;
+    z.ownZones = d.zones;
+    c.AddFile(kTrapZones, contentkit::WriteZoneDescriptorFile(d, {}));
+    c.AddFile(kTrapZoneSet, contentkit::WriteZoneSetFile(z, {}));
+    // The blade: a thin upright plate across its sight, in the room's stone.
+    contentkit::Geometry blade = BoxGeometry(0.3f, 0.03f, 0.25f, 1);
+    for (auto& p : blade.points) p[2] += kTrapHitHeight;
+    c.AddFile(kTrapGeometry, contentkit::WriteGeometry(blade, 5));
+    contentkit::Gao g = contentkit::ActorGao(kTrapInstance, 0xFFFFFFFFu, kTrapZoneSet, 0,
+                                             {kTrapAt[0], kTrapAt[1], kTrapAt[2]}, 0, false);
+    g.identity &= ~kCollisionSet;  // it stops nobody: its hit zone finds its victims
+    g.identity |= kVisual | kInitialMatrix;
+    g.visual.goKey = kTrapGeometry;
+    g.visual.materialKey = roomMaterial;
+    g.visual.drawMask = 0x0D2255BFu;
+    // Its sight (-J) north: J south, I west; the plate stands across it.
+    const float axes[12] = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0};
+    std::copy(axes, axes + 12, g.matrix.axes);
+    g.matrix.type = 6;
+    const float volume[6] = {-0.4f, -0.4f, 0.0f, 0.4f, 0.4f, 0.6f};
+    std::copy(volume, volume + 6, g.bv);
+    std::vector<uint32_t> keys = {
+        AddMechanism(c, kTrapKey, "blade trap B", m, contentkit::kTrapModelKey, kTrapVars, kTrapInstance, g)};
+
+    // The reservoir: a cube floating over a plinth that stops the hero
+    // before it; its south face a life source (a kind-1 line event of flags
+    // 0x200000 whose direction points out to the hero).
+    contentkit::EnemyModel r = contentkit::PowerReservoirModel(0);
+    c.AddFile(kReservoirGeometry, contentkit::WriteGeometry(BoxGeometry(0.25f, 0.25f, 0.25f, 1), 5));
+    const float plinth[6] = {-0.25f, -0.25f, -kReservoirAt[2], 0.25f, 0.25f, 0.25f};
+    contentkit::LineEventElement source;
+    source.flags = 0x200000;
+    source.p0 = {-0.25f, -0.25f, 0.0f};
+    source.p1 = {0.25f, -0.25f, 0.0f};
+    source.direction = {0.0f, -1.0f, 0.0f};
+    source.size = 0.05f;
+    AddCob(c, kReservoirCob, kReservoirSet, materials, plinth, {source});
+    contentkit::Gao pool = Shown("reservoir P", kReservoirGeometry, roomMaterial, kReservoirAt, plinth, kReservoirSet);
+    // Its volume is the plinth's box (which holds the cube), kept as given.
+    pool.controlFlags |= kVolumeFrozen;
+    pool.identity |= kInitialMatrix;
+    keys.push_back(AddMechanism(c, kReservoirKey, "reservoir P", r, contentkit::kPowerReservoirModelKey,
+                                kReservoirVars, kReservoirInstance, pool));
     return keys;
 }
 

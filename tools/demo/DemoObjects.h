@@ -42,4 +42,21 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& container, uin
                                      uint32_t gameMaterialsKey);
 /// The collision set of the north wall's west piece (kNorthPieceBox).
 uint32_t NorthWestPieceSet();
+
+/// In the north room, off the walks that end north of the doorway and go
+/// west from there: blade trap B east of them, a kind-8 blade started with
+/// the world, sliding kTrapTravel along its sight (north) and back at 2 m/s,
+/// striking again after 1 s; its hit zone (zone 3) a sphere of
+/// kTrapHitRadius about the blade, low over the floor, where the hero's
+/// zone 2 is. By the north wall reservoir P, a kind-0 power reservoir
+/// (amount 50) floating over its plinth, its south face a life source.
+inline constexpr uint32_t kTrapKey = 0x00D0E003u, kReservoirKey = 0x00D0E004u;
+inline constexpr float kTrapAt[3] = {2.0f, 7.6f, 0.0f};
+inline constexpr float kTrapTravel = 1.2f, kTrapHitRadius = 0.6f, kTrapHitHeight = 0.3f;
+inline constexpr float kReservoirAt[3] = {2.65f, 11.45f, 1.0f};
+/// Writes the trap and the reservoir; answers the keys of the objects to
+/// list in the room's world (after every earlier one: their keys keep
+/// their places).
+std::vector<uint32_t> AddNorthRoomTrapAndReservoir(contentkit::ContainerWriter& container, uint32_t roomMaterialKey,
+                                                   uint32_t gameMaterialsKey);
 }  // namespace demo
