@@ -462,15 +462,15 @@ TEST_P(DemoNorthRoom, TheBladeHurtsOnceASecondAndTheReservoirGivesBackWhatItHold
     EXPECT_EQ(hero.at(s.frames - 1).life, full);
 }
 
-/// The lever-and-door walk, then: keys D 32, A 30; the use button is the
-/// right mouse button. D takes him round the north room to the edge of the
-/// blade's reach, where it first meets him; held on, into its path, where
-/// he stands. Let go at that first blow, A turns him from the blade and
-/// runs him to the reservoir's face; the use button held there draws, once
-/// and again.
-const std::string kIntoTheBlade = std::string(kLeverAndDoor) + "520 key 32 1\n680 key 32 0\n";
-const std::string kHurtOnce = std::string(kLeverAndDoor) + "520 key 32 1\n625 key 32 0\n";
-const std::string kToTheReservoir = kHurtOnce + "655 key 30 1\n690 key 30 0\n";
+/// The lever-and-door walk, then: keys W 17, A 30, D 32; the use button is
+/// the right mouse button. D takes him north to the north wall and east
+/// along it; let go at the blade's reach, he slides to a stop in it, where
+/// it first meets him and, standing there, again. Hurt once, A turns him
+/// from the blade back to the wall and W runs him east along it, outside
+/// its reach, to the reservoir's west face; the use button held there
+/// draws, once and again.
+const std::string kIntoTheBlade = std::string(kLeverAndDoor) + "500 key 32 1\n582 key 32 0\n";
+const std::string kToTheReservoir = kIntoTheBlade + "615 key 30 1\n640 key 30 0\n640 key 17 1\n720 key 17 0\n";
 const std::string kDraw = kToTheReservoir + "740 mouse 1 1\n900 mouse 1 0\n960 mouse 1 1\n1020 mouse 1 0\n";
 
 INSTANTIATE_TEST_SUITE_P(Rows, DemoNorthRoom,
