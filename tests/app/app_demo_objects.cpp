@@ -479,4 +479,96 @@ INSTANTIATE_TEST_SUITE_P(Rows, DemoNorthRoom,
                                          HazardScenario{"PickUp", kDraw, 1060, Hazard::Draws, 800, "demo_reservoir_draw.bmp"},
                                          HazardScenario{"WithoutTheHold", kToTheReservoir, 1060, Hazard::RunOn}),
                          [](const testing::TestParamInfo<HazardScenario>& i) { return std::string(i.param.name); });
+
+// Jar J by the north wall: after the lever-and-door walk the hero runs west
+// along the wall and stops beside it; mouse button 0 twice (the first
+// draws his sword, the second takes the fight stance and swings at the
+// jar, the only object in reach). Its break (its time set) comes within
+// 1 s of the second click, and 3 s after it the jar is made inactive
+// (its time set again); where it stood no more than 10 pixels of its
+// colour are left, while before the clicks it showed. Without the clicks
+// nothing breaks and it still shows. Rows of the real game without
+// soldier S.
+struct JarScenario
+{
+    const char* name;
+    bool clicks;
+};
+
+class DemoJar : public testing::TestWithParam<JarScenario>
+{
+};
+
+/// The jar's colour (demo::kJarColour), lit or in deep shade: green over
+/// red and blue (the room, the hero and the floor have none such).
+bool JarColoured(uint32_t c)
+{
+    const int r = apptest::Channel(c, 16), g = apptest::Channel(c, 8), b = apptest::Channel(c, 0);
+    return g > r + 20 && g > b + 20;
+}
+
+/// The jar-coloured pixels in the square of half size 80 about where the
+/// camera of the log's frame shows the jar's middle.
+int JarPixels(const Image& shot, const std::string& log, uint32_t frame, uint32_t frames)
+{
+    const std::vector<apptest::CameraLine> cameras =
+        apptest::ReadCameraLines(apptest::LogOfFirstFrames(log, frame, frames));
+    EXPECT_FALSE(cameras.empty());
+    if (cameras.empty()) return -1;
+    const auto p = apptest::Projected(cameras.back(), {demo::kJarAt[0], demo::kJarAt[1], demo::kJarAt[2]},
+                                      kDemoWidth, kDemoHeight);
+    int n = 0;
+    for (int j = int(p.second) - 80; j <= int(p.second) + 80; ++j)
+        for (int i = int(p.first) - 80; i <= int(p.first) + 80; ++i)
+            if (i >= 0 && j >= 0 && i < int(kDemoWidth) && j < int(kDemoHeight))
+                n += JarColoured(shot.At(uint32_t(i), uint32_t(j)));
+    return n;
+}
+
+TEST_P(DemoJar, TwoClicksBreakItAndItIsGoneThreeSecondsLater)
+{
+    constexpr uint32_t kJarFrames = 1000, kBefore = 670, kAfter = 960, kSecondClick = 720;
+    const JarScenario& s = GetParam();
+    // Keys: W 17, D 32. D takes him north to the wall, W west along it;
+    // let go, he stops with the jar ahead on his left.
+    std::string input = std::string(kLeverAndDoor) +
+                        "500 key 32 1\n520 key 32 0\n520 key 17 1\n540 key 17 0\n"
+                        "560 key 32 1\n570 key 32 0\n570 key 17 1\n640 key 17 0\n";
+    if (s.clicks) input += "680 mouse 0 1\n690 mouse 0 0\n" + std::to_string(kSecondClick) + " mouse 0 1\n730 mouse 0 0\n";
+    apptest::DemoGame game;
+    ASSERT_NO_FATAL_FAILURE(game.Build({"--no-soldier"}));
+    kootest::WriteFile(game.Dir() / "input.txt", input);
+    const kootest::ChildResult run =
+        game.Run(kJarFrames, kFrameUs,
+                 {{"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_IO_TRACE", "1"}, {"KOO_HERO_TRACE", "1"},
+                  {"KOO_SCREENSHOT_AT", std::to_string(kBefore) + "," + std::to_string(kAfter)}});
+    ASSERT_EQ(0, run.exitCode) << run.output;
+    const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
+    EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
+    const std::vector<IoLine> broken = Of(ReadIoTrace(log, kJarFrames), "IO_Breakable", "mf_BreakTime");
+    Image before, after;
+    ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&before, 0));
+    ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&after, 1));
+    EXPECT_GT(JarPixels(before, log, kBefore, kJarFrames), 400) << "the jar shows beside him before the clicks";
+    if (!s.clicks)
+    {
+        EXPECT_TRUE(broken.empty()) << "nothing breaks it";
+        EXPECT_GT(JarPixels(after, log, kAfter, kJarFrames), 400) << "it still stands";
+        return;
+    }
+    // The break, then the jar made inactive 3 s (180 frames) later.
+    ASSERT_EQ(broken.size(), 2u) << log;
+    EXPECT_EQ(broken[0].before, 0.0);
+    EXPECT_GE(broken[0].frame, kSecondClick);
+    EXPECT_LE(broken[0].frame, kSecondClick + 60) << "within 1 s of the second click";
+    EXPECT_NEAR(broken[1].after - broken[0].after, 3.0, 0.01);
+    EXPECT_NEAR(double(broken[1].frame) - double(broken[0].frame), 180.0, 2.0);
+    EXPECT_LT(broken[1].frame, kAfter);
+    EXPECT_LT(JarPixels(after, log, kAfter, kJarFrames), 10) << "nothing of it left where it stood";
+    apptest::ExpectMatchesGolden(after, game.ScreenshotPath(1), "demo_jar_broken.bmp");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, DemoJar,
+                         testing::Values(JarScenario{"TwoClicks", true}, JarScenario{"WithoutTheClicks", false}),
+                         [](const testing::TestParamInfo<JarScenario>& i) { return std::string(i.param.name); });
 }  // namespace demoobjects

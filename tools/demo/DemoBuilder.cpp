@@ -388,6 +388,8 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZo
     keys.push_back(demo::AddSlotMarkerTemplate(c));
     // The north room's trap and reservoir, listed last in turn.
     for (uint32_t key : demo::AddNorthRoomTrapAndReservoir(c, kMaterialKey, kMaterialsKey)) keys.push_back(key);
+    // The north room's jar, after them.
+    keys.push_back(demo::AddNorthRoomJar(c, kMaterialsKey));
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -163,7 +163,7 @@ void AddActionKit(contentkit::ContainerWriter& c)
         if (m.number >= 597 && m.number <= 603) m.itemFlags = 0x01 | 0x80;
         // Taking his fight stance snaps his equipped sword into his hand
         // (event 230 with bit 1, the weapon slot his equipped sword is in).
-        if (m.number == 450) m.events = {{1, 230, 1}};
+        if (m.number == 450) m.events = {{0, 230, 1}};
     }
     AddFigureKit(c, moves, {kKitKey, kFirstActionKey, kFirstListKey}, Look().body);
 }
