@@ -533,7 +533,7 @@ TEST_P(DemoJar, TwoClicksBreakItAndItIsGoneThreeSecondsLater)
     // let go, he stops with the jar ahead on his left.
     std::string input = std::string(kLeverAndDoor) +
                         "500 key 32 1\n520 key 32 0\n520 key 17 1\n540 key 17 0\n"
-                        "560 key 32 1\n570 key 32 0\n570 key 17 1\n640 key 17 0\n";
+                        "560 key 32 1\n570 key 32 0\n570 key 17 1\n655 key 17 0\n";
     if (s.clicks) input += "680 mouse 0 1\n690 mouse 0 0\n" + std::to_string(kSecondClick) + " mouse 0 1\n730 mouse 0 0\n";
     apptest::DemoGame game;
     ASSERT_NO_FATAL_FAILURE(game.Build({"--no-soldier"}));

@@ -162,7 +162,9 @@ void AddActionKit(contentkit::ContainerWriter& c)
         // (flag 0x80).
         if (m.number >= 597 && m.number <= 603) m.itemFlags = 0x01 | 0x80;
         // Taking his fight stance snaps his equipped sword into his hand
-        // (event 230 with bit 1, the weapon slot his equipped sword is in).
+        // (event 230 with bit 1, the weapon slot his equipped sword is in),
+        // on its first frame: with nobody near, the stance gives way to his
+        // guard before its second.
         if (m.number == 450) m.events = {{0, 230, 1}};
     }
     AddFigureKit(c, moves, {kKitKey, kFirstActionKey, kFirstListKey}, Look().body);

@@ -61,7 +61,7 @@ inline constexpr float kReservoirAt[3] = {4.0f, 11.45f, 1.0f};
 /// kJarColour, shown by nothing else in the room, that the hero's sword
 /// breaks; 3 s after its break it is made inactive.
 inline constexpr uint32_t kJarKey = 0x00D0E005u;
-inline constexpr float kJarAt[3] = {-3.6f, 10.55f, 0.4f};
+inline constexpr float kJarAt[3] = {-4.6f, 10.55f, 0.4f};
 inline constexpr float kJarHalf[3] = {0.2f, 0.2f, 0.4f};
 inline constexpr uint32_t kJarColour = 0x0010E020u;
 /// Writes the jar (drawn in its own colour, its collision object with the
