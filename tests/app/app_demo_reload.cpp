@@ -171,12 +171,17 @@ TEST(DemoReload, TouchingTheCheckpointFadesToBlackAndStartsTheWorldAgainWithTheH
 
     // The lever starts again from its start words: its set-up runs again
     // from flags 0 (it was left at 8, let go at its limit), and nothing
-    // opens the door a second time.
+    // opens the door a second time. Blade trap B starts again too, from
+    // idle through its start-up to its strike (its travel's lines left out).
     const std::vector<FrameLine> io = LinesOf(log, "io ");
     std::vector<std::string> after;
     for (const FrameLine& l : io)
-        if (l.frame > reload) after.push_back(l.text.substr(l.text.find(' ', 3) + 1));
-    EXPECT_EQ(after, std::vector<std::string>{"IO_RotatingLever mi_Flags 0 -> 16"}) << log;
+        if (l.frame > reload && l.text.find(" mf_Travel ") == std::string::npos)
+            after.push_back(l.text.substr(l.text.find(' ', 3) + 1));
+    EXPECT_EQ(after, (std::vector<std::string>{"IO_RotatingLever mi_Flags 0 -> 16", "IO_Traps mi_State 0 -> 1",
+                                               "IO_Traps mi_State 1 -> 3", "IO_Traps mi_State 3 -> 4",
+                                               "IO_Traps mi_State 4 -> 5"}))
+        << log;
 
     // The fade: the last frame saved before the request against the first
     // saved 0.45 s (27 frames) after it, still before the reinitialisation.

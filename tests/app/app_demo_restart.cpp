@@ -139,11 +139,17 @@ TEST_P(DemoRestart, DoorAndLeverComeBackAsTheCheckpointFoundThem)
         << "back on his start before the walk plays again";
 
     // The interactive objects after the restart, up to the walk again:
-    // the lever set up from its start words, the door shut and idle.
+    // the lever set up from its start words, the door shut and idle; blade
+    // trap B starts again too, from idle through its start-up to its strike
+    // (its travel's lines left out).
     std::vector<std::string> settled, again;
     for (const apptest::FrameLine& l : lines)
-        if (l.frame > restart && l.text.rfind("flow", 0) != 0) (l.frame < kAgain ? settled : again).push_back(l.text);
-    EXPECT_EQ(settled, std::vector<std::string>{"IO_RotatingLever mi_Flags 0 -> 16"}) << log;
+        if (l.frame > restart && l.text.rfind("flow", 0) != 0 && l.text.find(" mf_Travel ") == std::string::npos)
+            (l.frame < kAgain ? settled : again).push_back(l.text);
+    EXPECT_EQ(settled, (std::vector<std::string>{"IO_RotatingLever mi_Flags 0 -> 16", "IO_Traps mi_State 0 -> 1",
+                                                 "IO_Traps mi_State 1 -> 3", "IO_Traps mi_State 3 -> 4",
+                                                 "IO_Traps mi_State 4 -> 5"}))
+        << log;
     // The frame before the walk again shows the door shut in the doorway.
     apptest::Image shot;
     ASSERT_NO_FATAL_FAILURE(game.ReadScreenshot(&shot));

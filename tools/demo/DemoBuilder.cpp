@@ -388,6 +388,10 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZo
     keys.push_back(demo::AddSlotMarkerTemplate(c));
     // The tutorial display and the zone round lever L, listed last in turn.
     for (uint32_t key : demo::AddDemoTutorials(c)) keys.push_back(key);
+    // The north room's trap and reservoir, after them.
+    for (uint32_t key : demo::AddNorthRoomTrapAndReservoir(c, kMaterialKey, kMaterialsKey)) keys.push_back(key);
+    // The north room's jar, after them.
+    keys.push_back(demo::AddNorthRoomJar(c, kMaterialsKey));
     Wow wow;
     wow.name = "Demo room";
     wow.capacity = 64;

@@ -113,6 +113,25 @@ const FigureMove kMoves[] = {
     {402, 90, 0, false, kDeath},
 };
 
+/// A trap's blow and a life source. A blade's hurt 391 (he stands through
+/// it), its death 393 and the dead pair after it, 397 and 398; the drink
+/// from a source: 375 turns to it and asks whether he drinks on (item flag
+/// 4), each 376 takes a draught (flag 1), 377 lets go (flag 8).
+std::vector<FigureMove> TrapAndSourceMoves()
+{
+    std::vector<FigureMove> moves = {
+        {391, 30, 0, false, kHurt}, {393, 90, 0, false, kDeath}, {397, 30, 0, false, kDeath},
+        {398, 60, 0, true, kDeath}, {375, 20, 0, false, kStand},  {376, 30, 0, false, kStand},
+        {377, 20, 0, false, kStand},
+    };
+    for (FigureMove& m : moves)
+    {
+        m.keyedRoot = !m.loops;
+        m.itemFlags = m.number == 375 ? 4 : m.number == 376 ? 1 : m.number == 377 ? 8 : 0;
+    }
+    return moves;
+}
+
 /// His figure: the hero's, his hand bones' +z running out of the fist, the
 /// axis his scripts hang his drawn sword along and sweep its hit zone along.
 contentkit::FigureLook Look()
@@ -130,6 +149,7 @@ contentkit::FigureLook Look()
 void AddActionKit(contentkit::ContainerWriter& c)
 {
     std::vector<FigureMove> moves(std::begin(kMoves), std::end(kMoves));
+    for (const FigureMove& m : TrapAndSourceMoves()) moves.push_back(m);
     for (FigureMove& m : moves)
     {
         const bool air = m.rise > 0.0f || m.number == 59 || m.number == 69 || m.number == 70;
@@ -148,8 +168,10 @@ void AddActionKit(contentkit::ContainerWriter& c)
             m.keyedRoot = true;
         }
         // Taking his fight stance snaps his equipped sword into his hand
-        // (event 230 with bit 1, the weapon slot his equipped sword is in).
-        if (m.number == 450) m.events = {{1, 230, 1}};
+        // (event 230 with bit 1, the weapon slot his equipped sword is in),
+        // on its first frame: with nobody near, the stance gives way to his
+        // guard before its second.
+        if (m.number == 450) m.events = {{0, 230, 1}};
     }
     AddFigureKit(c, moves, {kKitKey, kFirstActionKey, kFirstListKey}, Look().body);
 }

@@ -11,21 +11,34 @@
 #include "contentkit/TextureWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "demo/DemoGraphics.h"
+#include "scripts/encounters/objects/BreakableVars.h"
 #include "scripts/encounters/objects/DoorVars.h"
+#include "scripts/encounters/objects/PowerReservoirVars.h"
 #include "scripts/encounters/objects/RotatingLeverVars.h"
+#include "scripts/encounters/objects/TrapVars.h"
+#include "contentkit/ReservoirWriter.h"
+#include "contentkit/TrapWriter.h"
 
 namespace demo
 {
 namespace
 {
 constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kVisual = 0x4000, kAI = 0x20,
-                   kMessages = 0x8000, kCollisionSet = 0x100, kInitialMatrix = 0x10000;
+                   kMessages = 0x8000, kCollisionSet = 0x100, kDetection = 0x400, kInitialMatrix = 0x10000;
 // Keys: shapes, collision objects and sets, the door's colour, the models.
 constexpr uint32_t kFirstGeometry = 0x00D0E100u, kFirstCob = 0x00D0E200u, kFirstSet = 0x00D0E300u;
 constexpr uint32_t kDoorTexture = 0x1C00D0E0u, kDoorLayer = 0x00D0E400u, kDoorMaterial = 0x00D0E401u;
 constexpr uint32_t kLeverVars = 0x00D0E500u, kLeverInstance = 0x00D0E501u, kDoorVars = 0x00D0E502u,
                    kDoorInstance = 0x00D0E503u;
 constexpr uint32_t kFirstObject = 0x00D0E010u;
+constexpr uint32_t kTrapVars = 0x00D0E504u, kTrapInstance = 0x00D0E505u, kTrapGeometry = 0x00D0E130u,
+                   kTrapZones = 0x00D0E600u, kTrapZoneSet = 0x00D0E601u;
+constexpr uint32_t kReservoirVars = 0x00D0E506u, kReservoirInstance = 0x00D0E507u, kReservoirGeometry = 0x00D0E131u,
+                   kReservoirCob = 0x00D0E231u, kReservoirSet = 0x00D0E331u;
+constexpr uint32_t kJarVars = 0x00D0E508u, kJarInstance = 0x00D0E509u, kJarGeometry = 0x00D0E132u,
+                   kJarCob = 0x00D0E232u, kJarSet = 0x00D0E332u, kJarZones = 0x00D0E602u, kJarZoneSet = 0x00D0E603u,
+                   kJarTexture = 0x1C00D0E1u, kJarLayer = 0x00D0E402u, kJarMaterial = 0x00D0E403u;
+constexpr int32_t kTrapOwner = 0x00D0E003, kJarOwner = 0x00D0E005;
 /// The owners' keys of the lever's and the door's saved states.
 constexpr int32_t kLeverOwner = 0x00D0E001, kDoorOwner = 0x00D0E002;
 constexpr uint32_t kStone = 1;
@@ -101,11 +114,12 @@ void AddCob(contentkit::ContainerWriter& c, uint32_t cobKey, uint32_t setKey, ui
     c.AddFile(setKey, contentkit::WriteCobSetFile({cobKey}, 0xFF, form));
 }
 
-/// The door's colour: an 8 x 8 texture of it, its layered material and a
-/// multi-material of that one.
-void AddDoorMaterial(contentkit::ContainerWriter& c)
+/// A colour's material: an 8 x 8 texture of it (0x00RRGGBB), its layered
+/// material and a multi-material of that one.
+void AddColourMaterial(contentkit::ContainerWriter& c, uint32_t colour, uint32_t texture, uint32_t layer,
+                       uint32_t material)
 {
-    const uint32_t argb = 0xFF000000u | kDoorColour;
+    const uint32_t argb = 0xFF000000u | colour;
     const std::string pixels = [&] {
         std::string s;
         for (int i = 0; i < 64; ++i)
@@ -116,11 +130,11 @@ void AddDoorMaterial(contentkit::ContainerWriter& c)
     t.kind = 1;
     t.format = 16;
     t.width = t.height = 8;
-    c.AddFile(kDoorTexture, contentkit::WriteTextureFile(contentkit::WriteTga(8, 8, 32, pixels), t));
+    c.AddFile(texture, contentkit::WriteTextureFile(contentkit::WriteTga(8, 8, 32, pixels), t));
     contentkit::LayeredMaterial m;
-    m.layers.push_back({0, 0, 0, 0, 0, kDoorTexture});
-    c.AddFile(kDoorLayer, contentkit::WriteLayeredMaterial(m, 6));
-    c.AddFile(kDoorMaterial, contentkit::WriteMultiMaterial({kDoorLayer}));
+    m.layers.push_back({0, 0, 0, 0, 0, texture});
+    c.AddFile(layer, contentkit::WriteLayeredMaterial(m, 6));
+    c.AddFile(material, contentkit::WriteMultiMaterial({layer}));
 }
 
 /// The lever: upper limit 90 degrees; at it, event code 1 (open) to the
@@ -224,7 +238,7 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& c, uint32_t ro
     ++n;
 
     // The door: a panel 2 wide, 0.2 deep, 2.4 high, in the doorway.
-    AddDoorMaterial(c);
+    AddColourMaterial(c, kDoorColour, kDoorTexture, kDoorLayer, kDoorMaterial);
     const uint32_t doorGeometry = kFirstGeometry + 0x20, doorCob = kFirstCob + 0x20, doorSet = kFirstSet + 0x20;
     c.AddFile(doorGeometry, contentkit::WriteGeometry(BoxGeometry(1.0f, 0.1f, 1.2f, 0), 5));
     const float doorBox[6] = {-1.0f, -0.1f, -1.2f, 1.0f, 0.1f, 1.2f};
@@ -267,6 +281,107 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& c, uint32_t ro
     keys.push_back(AddMechanism(c, kLeverKey, "lever L", LeverContent(), contentkit::kRotatingLeverModelKey, kLeverVars,
                                 kLeverInstance, lever));
     return keys;
+}
+
+std::vector<uint32_t> AddNorthRoomTrapAndReservoir(contentkit::ContainerWriter& c, uint32_t roomMaterial,
+                                                   uint32_t materials)
+{
+    namespace tr = objects::trap;
+    contentkit::EnemyModel m = contentkit::TrapModel(8);
+    m.Set(tr::mb_AutoStart, 1);
+    m.Set(tr::mf_TravelDistance, kTrapTravel);
+    m.Set(tr::mf_TravelSpeed, 2.0f);
+    m.Set(tr::mf_RehitDelay, 1.0f);
+    m.Set(tr::mk_owner, kTrapOwner);
+    // Zone 2 its own actor zone (the trap's set-up tags it), zone 3 the
+    // blade's hit zone; both low over the floor, where the hero's zone 2 is.
+    contentkit::ZoneDescriptorFile d;
+    d.indexTable.fill(0xFF);
+    d.indexTable[2] = 0;
+    d.zones.push_back({0x04, 2, 0, 0, "actor", {0, 0, kTrapHitHeight, 0.3f}});
+    d.indexTable[3] = 1;
+    d.zones.push_back({0x04, 2, 0, 0, "hit", {0, 0, kTrapHitHeight, kTrapHitRadius}});
+    contentkit::ZoneSetFile z;
+    z.descriptorKey = kTrapZones;
+    z.zoneCount = z.ownCount = 2;
+    z.indices = {0, 1};
+    z.ownMask = 0x3;
+    z.ownZones = d.zones;
+    c.AddFile(kTrapZones, contentkit::WriteZoneDescriptorFile(d, {}));
+    c.AddFile(kTrapZoneSet, contentkit::WriteZoneSetFile(z, {}));
+    // The blade: a thin upright plate across its sight, in the room's stone.
+    contentkit::Geometry blade = BoxGeometry(0.3f, 0.03f, 0.25f, 1);
+    for (auto& p : blade.points) p[2] += kTrapHitHeight;
+    c.AddFile(kTrapGeometry, contentkit::WriteGeometry(blade, 5));
+    contentkit::Gao g = contentkit::ActorGao(kTrapInstance, 0xFFFFFFFFu, kTrapZoneSet, 0,
+                                             {kTrapAt[0], kTrapAt[1], kTrapAt[2]}, 0, false);
+    g.identity &= ~kCollisionSet;  // it stops nobody: its hit zone finds its victims
+    g.identity |= kVisual | kInitialMatrix;
+    g.visual.goKey = kTrapGeometry;
+    g.visual.materialKey = roomMaterial;
+    g.visual.drawMask = 0x0D2255BFu;
+    // Its sight (-J) east: J west, I north; the plate stands across it.
+    const float axes[12] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
+    std::copy(axes, axes + 12, g.matrix.axes);
+    g.matrix.type = 6;
+    const float volume[6] = {-0.4f, -0.4f, 0.0f, 0.4f, 0.4f, 0.6f};
+    std::copy(volume, volume + 6, g.bv);
+    std::vector<uint32_t> keys = {
+        AddMechanism(c, kTrapKey, "blade trap B", m, contentkit::kTrapModelKey, kTrapVars, kTrapInstance, g)};
+
+    // The reservoir: a cube floating over a plinth that stops the hero
+    // before it; its west face, across the lane along the north wall, a
+    // life source (a kind-1 line event of flags 0x200000 whose direction
+    // points out to the hero).
+    contentkit::EnemyModel r = contentkit::PowerReservoirModel(0);
+    c.AddFile(kReservoirGeometry, contentkit::WriteGeometry(BoxGeometry(0.25f, 0.25f, 0.25f, 1), 5));
+    const float plinth[6] = {-0.25f, -0.25f, -kReservoirAt[2], 0.25f, 0.25f, 0.25f};
+    contentkit::LineEventElement source;
+    source.flags = 0x200000;
+    source.p0 = {-0.25f, -0.25f, 0.0f};
+    source.p1 = {-0.25f, 0.25f, 0.0f};
+    source.direction = {-1.0f, 0.0f, 0.0f};
+    source.size = 0.05f;
+    AddCob(c, kReservoirCob, kReservoirSet, materials, plinth, {source});
+    contentkit::Gao pool = Shown("reservoir P", kReservoirGeometry, roomMaterial, kReservoirAt, plinth, kReservoirSet);
+    // Its volume is the plinth's box (which holds the cube), kept as given.
+    pool.controlFlags |= kVolumeFrozen;
+    pool.identity |= kInitialMatrix;
+    keys.push_back(AddMechanism(c, kReservoirKey, "reservoir P", r, contentkit::kPowerReservoirModelKey,
+                                kReservoirVars, kReservoirInstance, pool));
+    return keys;
+}
+
+uint32_t AddNorthRoomJar(contentkit::ContainerWriter& c, uint32_t materials)
+{
+    // A breakable of kind 0 with its owner key (its break is saved). Its
+    // box stops the hero; its zone 2, tagged as a blow's target (tag 1, as
+    // the hero's own) and reaching from its middle to the height his
+    // sword swings at, is what his sword's sweep meets; custom bit 1 lets
+    // the sweep take it.
+    contentkit::EnemyModel m = contentkit::BreakableModel();
+    m.Set(objects::breakable::mk_owner, kJarOwner);
+    AddColourMaterial(c, kJarColour, kJarTexture, kJarLayer, kJarMaterial);
+    c.AddFile(kJarGeometry, contentkit::WriteGeometry(BoxGeometry(kJarHalf[0], kJarHalf[1], kJarHalf[2], 0), 5));
+    const float box[6] = {-kJarHalf[0], -kJarHalf[1], -kJarHalf[2], kJarHalf[0], kJarHalf[1], kJarHalf[2]};
+    AddCob(c, kJarCob, kJarSet, materials, box);
+    contentkit::ZoneDescriptorFile d;
+    d.indexTable.fill(0xFF);
+    d.indexTable[2] = 0;
+    d.zones.push_back({0x04, 2, 0, 1, "target", {0, 0, kJarHalf[2], 0.5f}});
+    contentkit::ZoneSetFile z;
+    z.descriptorKey = kJarZones;
+    z.zoneCount = z.ownCount = 1;
+    z.indices = {0};
+    z.ownMask = 0x1;
+    z.ownZones = d.zones;
+    c.AddFile(kJarZones, contentkit::WriteZoneDescriptorFile(d, {}));
+    c.AddFile(kJarZoneSet, contentkit::WriteZoneSetFile(z, {}));
+    contentkit::Gao g = Shown("jar J", kJarGeometry, kJarMaterial, kJarAt, box, kJarSet);
+    g.identity |= kDetection | kInitialMatrix;
+    g.zoneSetKey = kJarZoneSet;
+    g.typeFlags = 1;
+    return AddMechanism(c, kJarKey, "jar J", m, contentkit::kBreakableModelKey, kJarVars, kJarInstance, g);
 }
 
 uint32_t NorthWestPieceSet()

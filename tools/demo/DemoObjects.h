@@ -42,4 +42,34 @@ std::vector<uint32_t> AddDemoObjects(contentkit::ContainerWriter& container, uin
                                      uint32_t gameMaterialsKey);
 /// The collision set of the north wall's west piece (kNorthPieceBox).
 uint32_t NorthWestPieceSet();
+
+/// In the north room's north-east, clear of the walks that end north of
+/// the doorway and go west from there and of the walk east along its south
+/// side: blade trap B, a kind-8 blade started with the world, sliding
+/// kTrapTravel along its sight (east) and back at 2 m/s, striking again
+/// after 1 s; its hit zone (zone 3) a sphere of kTrapHitRadius about the
+/// blade, low over the floor, where the hero's zone 2 is. By the north wall
+/// east of the blade's reach, reservoir P, a kind-0 power reservoir (amount
+/// 50) floating over its plinth, its west face a life source.
+inline constexpr uint32_t kTrapKey = 0x00D0E003u, kReservoirKey = 0x00D0E004u;
+inline constexpr float kTrapAt[3] = {1.6f, 9.9f, 0.0f};
+inline constexpr float kTrapTravel = 1.2f, kTrapHitRadius = 0.6f, kTrapHitHeight = 0.3f;
+inline constexpr float kReservoirAt[3] = {4.0f, 11.45f, 1.0f};
+/// Jar J in the north room's north-west, beside the lane along the north
+/// wall: a breakable of
+/// kind 0 (its break saved by its owner key), a block of kJarHalf in
+/// kJarColour, shown by nothing else in the room, that the hero's sword
+/// breaks; 3 s after its break it is made inactive.
+inline constexpr uint32_t kJarKey = 0x00D0E005u;
+inline constexpr float kJarAt[3] = {-4.6f, 10.55f, 0.4f};
+inline constexpr float kJarHalf[3] = {0.2f, 0.2f, 0.4f};
+inline constexpr uint32_t kJarColour = 0x0010E020u;
+/// Writes the jar (drawn in its own colour, its collision object with the
+/// room's game materials); answers its key.
+uint32_t AddNorthRoomJar(contentkit::ContainerWriter& container, uint32_t gameMaterialsKey);
+/// Writes the trap and the reservoir; answers the keys of the objects to
+/// list in the room's world (after every earlier one: their keys keep
+/// their places).
+std::vector<uint32_t> AddNorthRoomTrapAndReservoir(contentkit::ContainerWriter& container, uint32_t roomMaterialKey,
+                                                   uint32_t gameMaterialsKey);
 }  // namespace demo
