@@ -128,6 +128,12 @@ function(koo_add_folder name)
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${name} OBJECT ${sources})
   target_link_libraries(${name} PUBLIC koo_options ${ARG_LIBS})
+  # Under the sanitizers (the dev preset) the game's own code compiles at -O1,
+  # the usual level for such runs: at -O0 it was most of the sanitizer tests'
+  # time (the app tests' game runs above all). Test code stays at -O0.
+  if(KOO_SANITIZE)
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O1>)
+  endif()
   koo_unity(${name})
 endfunction()
 
