@@ -202,8 +202,9 @@ uint64_t FixedFrameMovieClock()
     return uint64_t(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-/// A positive trace period of the variable (at most 1000000); 0 otherwise.
-uint32_t TracePeriod(const char* name)
+/// The variable as a positive count (at most 1000000: a trace period, a
+/// number of frames); 0 otherwise.
+uint32_t PositiveSetting(const char* name)
 {
     const char* trace = std::getenv(name);
     if (!trace) return 0;
@@ -293,9 +294,9 @@ void InstallFrameHooks()
 {
     g_Hooks.scriptPath = std::getenv("KOO_INPUT_SCRIPT");
     if (g_Hooks.scriptPath) g_Hooks.pad = KOO_AttachScriptPad(g_Hooks.scriptPath);
-    g_Hooks.tracePeriod = TracePeriod("KOO_HERO_TRACE");
-    g_Hooks.companionPeriod = TracePeriod("KOO_COMPANION_TRACE");
-    g_Hooks.enemyPeriod = TracePeriod("KOO_ENEMY_TRACE");
+    g_Hooks.tracePeriod = PositiveSetting("KOO_HERO_TRACE");
+    g_Hooks.companionPeriod = PositiveSetting("KOO_COMPANION_TRACE");
+    g_Hooks.enemyPeriod = PositiveSetting("KOO_ENEMY_TRACE");
     if (const char* io = std::getenv("KOO_IO_TRACE")) objects::IO_SetTrace(std::strcmp(io, "1") == 0);
     if (const char* level = std::getenv("KOO_LEVEL_TRACE")) lvl::g_LevelTrace = std::strcmp(level, "1") == 0;
     if (const char* flowTrace = std::getenv("KOO_FLOW_TRACE"); flowTrace && std::strcmp(flowTrace, "1") == 0)
@@ -327,7 +328,7 @@ void InstallFrameHooks()
         }
         g_Hooks.shotsAt = std::move(counts);
     }
-    g_Hooks.drawNear = TracePeriod("KOO_DRAW_NEAR_SHOTS");
+    g_Hooks.drawNear = PositiveSetting("KOO_DRAW_NEAR_SHOTS");
     if (g_Hooks.drawNear)
     {
         const char* shot = std::getenv("KOO_SCREENSHOT");

@@ -66,6 +66,12 @@ int32_t WaveSoldier(const Manager& m, int32_t t)
     return -1;
 }
 
+/// The slot after s in a layout of n slots.
+int32_t After(int32_t s, int32_t n)
+{
+    return ((s + 1) % n + n) % n;
+}
+
 /// State 0: whether a wave can start on layout t of n slots.
 bool CanStart(const Manager& m, int32_t t, int32_t n)
 {
@@ -92,7 +98,7 @@ void SendNext(Manager& m, int32_t t, int32_t n)
 {
     Vars& v = m.V();
     if (v.Get(i_WaveSlot) == -1) v.Set(i_WaveSlot, WaveSoldier(m, t));
-    const int32_t slot = ((v.Get(i_WaveSlot) + 1) % n + n) % n;
+    const int32_t slot = After(v.Get(i_WaveSlot), n);
     v.Set(i_WaveSlot, slot);
     int32_t move = 0;
     Fight_Manager_fni_GetActorCombatMove(m.Obj(), &move, Hero());
@@ -172,7 +178,7 @@ void Fight_Manager_fnv_StepWave(OBJ_tdst_GameObject* manager)
         }
         if (state == kClosing)
         {
-            const int32_t slot = ((v.Get(i_WaveSlot) + 1) % n + n) % n;
+            const int32_t slot = After(v.Get(i_WaveSlot), n);
             v.Set(i_WaveSlot, slot);
             OBJ_tdst_GameObject* a = At(m, t, slot);
             if (IsSoldier(a) && RunsAi(a)) VeshMan_fnv_EndWave(a);
