@@ -439,7 +439,15 @@ TEST_F(DemoMenus, ClosedUnderTheControlsOrVideoQuestionTheGameEndsCleanly)
         EXPECT_EQ(pages[pages.size() - 2].rfind(expected[i], 0), 0u) << log.all;
         EXPECT_EQ(pages.back(), "P_MessageBoxYNC, focus Cancel") << log.all;
     }
-    for (SideRun& r : runs) r.child = r.game->Start(3, 16667);
-    for (SideRun& r : runs) ExpectNextStartAsksNothing(*r.game, kootest::FinishChild(r.child));
+    for (SideRun& r : runs)
+    {
+        r.before = r.game->Snapshot();
+        r.child = r.game->Start(3, 16667);
+    }
+    for (SideRun& r : runs)
+        ExpectNextStartAsksNothing(*r.game, kootest::FinishChildAgainOnLeakTracerFault(r.child, [&] {
+                                       r.before.Restore();
+                                       return r.game->Start(3, 16667);
+                                   }));
 }
 }  // namespace demomenus
