@@ -144,10 +144,9 @@ int32_t AI_EvalFunc_DYNGroundContactStep_C(OBJ_tdst_GameObject* object)
 
 namespace
 {
-// A ground contact the collision pass found for the object as the mover:
-// refused, filtered and probe reports were never touching it; superseded
-// and no-push ones were (the resolution only kept another one in their
-// stead).
+// The object's ground contacts are its floor reports as the mover but for
+// refused, filtered and probe ones, which never touched; superseded and
+// no-push ones did touch (the resolution only acted on another report).
 constexpr uint32_t kNotAContact = COL_Cul_ReportRefused | COL_Cul_ReportFiltered | COL_Cul_ReportProbe;
 constexpr uint32_t kMaxSupport = 64;
 // How far the centre of mass may stand off its support area (units) and

@@ -1,8 +1,8 @@
 // Movable boxes on the encounter kit world with the interactive-object
-// registry: registration, push steps, the holder's leash, drops of plain and
-// physics boxes, the grab lengths, the dynamics' rest test, the face
-// contacts, tipping over an edge, falling and landing, the grid marks and
-// the dust.
+// registry and the engine's collision responses: registration, push steps,
+// the holder's leash, drops of plain and physics boxes, the grab lengths,
+// the dynamics' rest test, the face contacts, tipping over an edge, falling
+// and landing, the grid marks and the dust.
 
 #include <gtest/gtest.h>
 
