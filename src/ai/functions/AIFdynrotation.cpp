@@ -15,7 +15,9 @@
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORworld.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -140,10 +142,116 @@ int32_t AI_EvalFunc_DYNGroundContactStep_C(OBJ_tdst_GameObject* object)
     return 1;
 }
 
+namespace
+{
+// The object's ground contacts are its floor reports as the mover but for
+// refused, filtered and probe ones, which never touched; superseded and
+// no-push ones did touch (the resolution only acted on another report).
+constexpr uint32_t kNotAContact = COL_Cul_ReportRefused | COL_Cul_ReportFiltered | COL_Cul_ReportProbe;
+constexpr uint32_t kMaxSupport = 64;
+// How far the centre of mass may stand off its support area (units) and
+// still be carried: a body balanced on one point or edge stays.
+constexpr float kSupportSlack = 1e-3f;
+
+struct Flat
+{
+    float x, y;
+};
+
+float Cross(const Flat& o, const Flat& a, const Flat& b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+float DistanceToSegment(const Flat& p, const Flat& a, const Flat& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y, len2 = dx * dx + dy * dy;
+    float t = len2 > 0.0f ? ((p.x - a.x) * dx + (p.y - a.y) * dy) / len2 : 0.0f;
+    t = std::fmax(0.0f, std::fmin(1.0f, t));
+    return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+}
+
+/// The convex hull of the points, counter-clockwise, collinear points left
+/// out (the points are reordered).
+std::vector<Flat> Hull(std::vector<Flat> points)
+{
+    std::sort(points.begin(), points.end(), [](const Flat& a, const Flat& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    if (points.size() < 3) return points;
+    std::vector<Flat> hull(2 * points.size());
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        while (k >= 2 && Cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0f) --k;
+        hull[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;)
+    {
+        while (k >= lower && Cross(hull[k - 2], hull[k - 1], points[i]) <= 0.0f) --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+/// Whether the point stands over the area the hull spans, or within the
+/// slack of its boundary.
+bool Over(const Flat& p, const std::vector<Flat>& hull)
+{
+    if (hull.size() >= 3)
+    {
+        bool inside = true;
+        for (size_t i = 0; i < hull.size() && inside; ++i)
+            inside = Cross(hull[i], hull[(i + 1) % hull.size()], p) >= 0.0f;
+        if (inside) return true;
+    }
+    for (size_t i = 0; i < hull.size(); ++i)
+        if (DistanceToSegment(p, hull[i], hull[(i + 1) % hull.size()]) <= kSupportSlack) return true;
+    return false;
+}
+
+/// The horizontal places of the object's ground contacts (reports of the
+/// current world with the object as the mover); at most kMaxSupport.
+std::vector<Flat> GroundContacts(OBJ_tdst_GameObject* object)
+{
+    std::vector<Flat> out;
+    WOR_tdst_World* world = WOR_gpst_CurrentWorld;
+    const COL_tdst_Report* reports = COL_Report_Table(world);
+    for (uint32_t i = 0, n = COL_Report_Count(world); reports && i < n && out.size() < kMaxSupport; ++i)
+    {
+        const COL_tdst_Report& r = reports[i];
+        if (r.pst_A == object && (r.ul_Flags & COL_Cul_ReportFloor) && !(r.ul_Flags & kNotAContact))
+            out.push_back({r.st_Point.x, r.st_Point.y});
+    }
+    return out;
+}
+
+/// The world centre of mass where the object stood at the last collision
+/// pass (its zones' matrix), when its contacts were found: the rotation
+/// record's point in the object's axes, or its origin without one.
+MATH_tdst_Vector CentreOfMassAtContacts(OBJ_tdst_GameObject* object, const DYN_tdst_Dynamics* d)
+{
+    const COL_tdst_ZoneSet* set = COL_pst_Zones(object);
+    const MATH_tdst_Matrix* m = set && set->pst_Matrix ? set->pst_Matrix : OBJ_pst_GetAbsoluteMatrix(object);
+    if (!d->pst_Rotation) return m->T;
+    MATH_tdst_Vector c;
+    MATH_TransformPoint(&c, m, &d->pst_Rotation->st_CentreOfMass);
+    return c;
+}
+}  // namespace
+
 int32_t AI_EvalFunc_DYNTestSupport_C(OBJ_tdst_GameObject* object, float fall, float turn)
 {
-    DYN_tdst_Dynamics* d = object ? DYN_GetObjectDynamics(object) : nullptr;
-    if (!d || OnGround(object)) return 0;
+    DYN_tdst_Dynamics* d = object && object->pst_Matrices ? DYN_GetObjectDynamics(object) : nullptr;
+    if (!d) return 0;
+    const std::vector<Flat> contacts = GroundContacts(object);
+    if (!contacts.empty())
+    {
+        // On the ground: carried while its centre of mass stood over the
+        // area its contacts spanned.
+        const MATH_tdst_Vector c = CentreOfMassAtContacts(object, d);
+        return Over({c.x, c.y}, Hull(contacts)) ? 0 : 1;
+    }
+    // Off the ground: losing its support once it sinks or turns fast.
     MATH_tdst_Vector speed;
     DYN_GetSpeedVector(d, &speed);
     if (-speed.z > fall) return 1;

@@ -43,8 +43,10 @@ int32_t AI_EvalFunc_DYNIsAtRest_C(OBJ_tdst_GameObject* object);
 /// (halved, cleared below 1e-3); answers 1, or 0 without a ground report or
 /// without dynamics.
 int32_t AI_EvalFunc_DYNGroundContactStep_C(OBJ_tdst_GameObject* object);
-/// The support test of a box: 1 when it is losing its support, that is
-/// without a ground report while it sinks faster than fall or turns faster
-/// than turn (units and radians a second); 0 with a ground report or
-/// without dynamics.
+/// The support test of a box: 1 when it is losing its support. With ground
+/// contacts (its floor reports as the mover in the current world), when its
+/// centre of mass, where it stood at the last collision pass, was not over
+/// the area their points span (within a millimetre); without any, when it
+/// sinks faster than fall or turns faster than turn (units and radians a
+/// second). 0 without dynamics.
 int32_t AI_EvalFunc_DYNTestSupport_C(OBJ_tdst_GameObject* object, float fall, float turn);

@@ -1,13 +1,14 @@
 // Movable boxes on the encounter kit world with the interactive-object
-// registry: registration, push steps, the holder's leash, drops of plain and
-// physics boxes, the grab lengths, the dynamics' rest test, the face
-// contacts, tipping over an edge, falling and landing, the grid marks and
-// the dust.
+// registry and the engine's collision responses: registration, push steps,
+// the holder's leash, drops of plain and physics boxes, the grab lengths,
+// the dynamics' rest test, the face contacts, tipping over an edge, falling
+// and landing, the grid marks and the dust.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -42,6 +43,15 @@ using namespace objects::box;
 using encountertest::EncounterWorld;
 using encountertest::V;
 
+/// The kit world with the registry, boxes standing on the floor by a body
+/// zone and the engine's collision responses, as in play.
+void AsInPlay(EncounterWorld& w)
+{
+    w.objectManagers = true;
+    w.e.otherBodies = true;
+    w.e.world.collisionResponses = true;
+}
+
 constexpr uint32_t kHandler = 0xb600246au, kPushed = 0xb600246cu, kFall = 0xb600246bu, kDelayedDrop = 0x7b029981u;
 
 struct BoxWorld
@@ -49,9 +59,8 @@ struct BoxWorld
     /// A box of the content at (2, 0, 0); with a holder, a kit actor beside it.
     explicit BoxWorld(contentkit::EnemyModel content = contentkit::BoxModel(), bool holder = false)
     {
-        w.objectManagers = true;
         // The box stands on the floor by a body zone.
-        w.e.otherBodies = true;
+        AsInPlay(w);
         index = w.AddBox(content, {2, 0, 0});
         if (holder) actor = w.e.AddActor({2, 1, 0});
         w.Load();
@@ -233,8 +242,7 @@ struct Yard
     explicit Yard(std::vector<std::pair<contentkit::EnemyModel, V>> boxes,
                   std::vector<herotest::HeroWorld::RoomBox> walls = {}, bool grid = false)
     {
-        w.objectManagers = true;
-        w.e.otherBodies = true;
+        AsInPlay(w);
         w.e.world.room.push_back({{8, 0, -2}, {-3, -5, -0.2f, 3, 5, 0}});
         for (const auto& wall : walls) w.e.world.room.push_back(wall);
         if (grid) w.e.Grid({"........", "........", "........", "........"}, 0, -2);
@@ -291,21 +299,48 @@ TEST(Box, AContactOnAFaceRefusesPushesTowardItAndMovingAwayLeavesOnlyTheLeadingF
     EXPECT_EQ(y.CanMove({1, 0, 0}), 1);
 }
 
-TEST(Box, APhysicsBoxPushedOverTheEdgeTipsFallsLandsAndRestsWhileAPlainOneNeverLeavesState0)
+/// Whether the states run 0, 1 (tipped), then only 1 and 2 (a box that
+/// catches an edge as it falls tips off it again), ending with 2 and, when
+/// it rests, 0.
+bool TippedAndFell(const std::vector<int32_t>& states, bool rests)
 {
-    for (const bool physics : {true, false})
+    const std::vector<int32_t> head{0, 1}, tail = rests ? std::vector<int32_t>{2, 0} : std::vector<int32_t>{2};
+    if (states.size() < head.size() + tail.size()) return false;
+    if (!std::equal(head.begin(), head.end(), states.begin())) return false;
+    if (!std::equal(tail.rbegin(), tail.rend(), states.rbegin())) return false;
+    return std::all_of(states.begin() + 2, states.end() - std::ptrdiff_t(tail.size()),
+                       [](int32_t s) { return s == 1 || s == 2; });
+}
+
+TEST(Box, PushedOverTheEdgeOnlyAPhysicsBoxWhoseCentreLeavesTheFloorTipsFallsLandsAndRests)
+{
+    // The floor ends at x 5; the box is 1 wide. Two push steps (0.6 m) take
+    // it from its start: from 4.7 its centre ends 0.3 beyond the edge, from
+    // 4.3 0.1 short of it with 0.4 of the box beyond.
+    const struct
     {
-        contentkit::EnemyModel m = contentkit::BoxModel(physics);
+        const char* name;
+        bool physics;
+        float start;
+        bool tips;
+    } cases[] = {
+        {"physics box, centre beyond the edge", true, 4.7f, true},
+        {"physics box, centre over the floor", true, 4.3f, false},
+        {"plain box, centre beyond the edge", false, 4.7f, false},
+    };
+    for (const auto& c : cases)
+    {
+        contentkit::EnemyModel m = contentkit::BoxModel(c.physics);
         m.Set(mi_NoticeKey, 31);
-        Yard y({{m, V{4.7f, 0, 0}}});
-        y.w.Listen(y.w.e.actors.empty() ? y.w.Hero() : y.w.e.actors[0]);
+        Yard y({{m, V{c.start, 0, 0}}});
+        y.w.Listen(y.w.Hero());
         EncounterWorld::Take(y.w.Hero());
         std::vector<int32_t> states{0};
         int notices = 0, busyFrames = 0;
         IO_Box_fnv_Push(y.Box(), {1, 0, 0});
         for (int f = 0; f < 300; ++f)
         {
-            // A second step while the first one waits on the edge.
+            // A second step while the first one waits.
             if (f == 20) IO_Box_fnv_Push(y.Box(), {1, 0, 0});
             y.w.Frame();
             const int32_t st = y.B().Get(mi_BoxState);
@@ -314,22 +349,28 @@ TEST(Box, APhysicsBoxPushedOverTheEdgeTipsFallsLandsAndRestsWhileAPlainOneNeverL
             for (const AI_tdst_Message& msg : EncounterWorld::Take(y.w.Hero()))
                 if (msg.l_Id == 2 && msg.l_Int1 == 352 && msg.l_Int2 == 31) ++notices;
         }
-        if (physics)
+        const V at = enemy::PosOf(y.Box());
+        if (c.tips)
         {
-            EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << "tipping, falling, then at rest on landing";
-            EXPECT_NEAR(enemy::PosOf(y.Box()).z, -2.0f, 1e-3f) << "on the lower floor";
-            EXPECT_GT(enemy::PosOf(y.Box()).x, 5.0f);
-            EXPECT_EQ(y.w.SlotKey(y.Box(), 2), 0u);
-            EXPECT_GT(busyFrames, 0) << "not free while it tips and falls";
-            EXPECT_EQ(notices, 1) << "the notice as it tips";
+            EXPECT_TRUE(TippedAndFell(states, true)) << c.name << ": " << ::testing::PrintToString(states);
+            EXPECT_NEAR(at.z, -2.0f, 1e-3f) << c.name << ": on the lower floor";
+            EXPECT_GT(at.x, 5.0f) << c.name;
+            EXPECT_GT(busyFrames, 0) << c.name << ": not free while it tips and falls";
+            EXPECT_EQ(notices, 1) << c.name << ": the notice as it tips";
         }
         else
         {
-            EXPECT_EQ(states, (std::vector<int32_t>{0})) << "a plain box";
-            EXPECT_EQ(busyFrames, 0);
-            EXPECT_EQ(notices, 0);
+            EXPECT_EQ(states, (std::vector<int32_t>{0})) << c.name;
+            EXPECT_EQ(busyFrames, 0) << c.name;
+            EXPECT_EQ(notices, 0) << c.name;
         }
-        EXPECT_EQ(IO_Box_fnv_IsFree(y.Box()), 1) << physics;
+        if (c.physics && !c.tips)
+        {
+            EXPECT_NEAR(at.x, c.start + 0.6f, 1e-3f) << c.name << ": both steps made";
+            EXPECT_NEAR(at.z, 0.0f, 1e-3f) << c.name << ": still on the floor";
+        }
+        EXPECT_EQ(y.w.SlotKey(y.Box(), 2), 0u) << c.name;
+        EXPECT_EQ(IO_Box_fnv_IsFree(y.Box()), 1) << c.name;
     }
 }
 
@@ -424,10 +465,9 @@ TEST(Box, AFallingBoxKeepsFallingOnAnActorAndLandsOnAnythingElse)
     for (const uint8_t custom : {uint8_t(2), uint8_t(1)})
     {
         EncounterWorld w;
-        w.objectManagers = true;
-        w.e.otherBodies = true;
+        AsInPlay(w);
         w.e.world.room.push_back({{8, 0, -4}, {-3, -5, -0.2f, 3, 5, 0}});
-        const size_t figure = w.e.AddActor({5.6f, 0, -4}, custom);
+        const size_t figure = w.e.AddActor({5.9f, 0, -4}, custom);
         const size_t i = w.AddBox(contentkit::BoxModel(true), {4.7f, 0, 0});
         w.Load();
         OBJ_tdst_GameObject* box = w.e.others.at(i);
@@ -438,13 +478,13 @@ TEST(Box, AFallingBoxKeepsFallingOnAnActorAndLandsOnAnythingElse)
         EXPECT_NEAR(enemy::PosOf(box).z, -2.2f, 1e-3f) << int(custom) << ": on the figure's head";
         if (actor)
         {
-            EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2})) << "it never lands on an actor";
+            EXPECT_TRUE(TippedAndFell(states, false)) << "it never lands on an actor: " << ::testing::PrintToString(states);
             EXPECT_EQ(EncounterWorld::SlotKey(box, 2), kTip) << "still falling";
             EXPECT_EQ(IO_Box_fnv_IsFree(box), 0);
         }
         else
         {
-            EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << "landed and at rest";
+            EXPECT_TRUE(TippedAndFell(states, true)) << "landed and at rest: " << ::testing::PrintToString(states);
             EXPECT_EQ(EncounterWorld::SlotKey(box, 2), 0u);
             EXPECT_EQ(IO_Box_fnv_IsFree(box), 1);
         }
@@ -463,8 +503,7 @@ TEST(Box, ASmallObjectPinchedByAPushedBoxIsCrushedOnceAFrameAndLeavesTheFaces)
     for (const uint32_t material : {512u, 0u})
     {
         EncounterWorld w;
-        w.objectManagers = true;
-        w.e.otherBodies = true;
+        AsInPlay(w);
         w.e.actorMaterialFlags = material;
         const size_t figure = w.e.AddActor({2.9f, 0, 0});
         w.e.actorMaterialFlags = 0;
@@ -551,8 +590,7 @@ TEST(Box, APhysicsBoxLandingInWaterMakesOneSplashAndOnGroundFourDustBursts)
         // the landing splash's template stands far off, its five vectors at
         // byte 56 (1, 2, 3), (4, 5, 6), ...
         EncounterWorld w;
-        w.objectManagers = true;
-        w.e.otherBodies = true;
+        AsInPlay(w);
         herotest::HeroWorld::RoomBox lower{{8, 0, -2}, {-3, -5, -0.2f, 3, 5, 0}};
         if (water) lower.materialFlags = 0x10;
         w.e.world.room.push_back(lower);
@@ -576,7 +614,7 @@ TEST(Box, APhysicsBoxLandingInWaterMakesOneSplashAndOnGroundFourDustBursts)
         w.Frame();
         flowtest::ClearParticles();
         const std::vector<int32_t> states = PushedOffTheEdge(w, box, 300);
-        ASSERT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << water << ": tipped, fell, landed";
+        ASSERT_TRUE(TippedAndFell(states, true)) << water << ": tipped, fell, landed: " << ::testing::PrintToString(states);
         const V at = enemy::PosOf(box);
         const std::vector<OBJ_tdst_GameObject*> copies = CopiesOf(templ);
         std::vector<const flowtest::Call*> bursts;
@@ -621,10 +659,9 @@ TEST(Box, ABoxFallingOntoASoldierPushesHimAsideAndLandsOnTheFloorBelow)
     // The box goes over the floor's east edge onto a soldier standing on a
     // floor 4 m down (his head 1.8 m up, a little north of where it falls).
     EncounterWorld w;
-    w.objectManagers = true;
-    w.e.otherBodies = true;
+    AsInPlay(w);
     w.e.world.room.push_back({{8, 0, -4}, {-3, -5, -0.2f, 3, 5, 0}});
-    const size_t s = w.e.AddSoldier(contentkit::SoldierModel(), {5.6f, 0.2f, -4});
+    const size_t s = w.e.AddSoldier(contentkit::SoldierModel(), {5.9f, 0.2f, -4});
     const size_t i = w.AddBox(contentkit::BoxModel(true), {4.7f, 0, 0});
     w.Load();
     OBJ_tdst_GameObject* box = w.e.others.at(i);
@@ -632,7 +669,7 @@ TEST(Box, ABoxFallingOntoASoldierPushesHimAsideAndLandsOnTheFloorBelow)
     w.Frame();
     const V start = enemy::PosOf(soldier);
     const std::vector<int32_t> states = PushedOffTheEdge(w, box, 400);
-    EXPECT_EQ(states, (std::vector<int32_t>{0, 1, 2, 0})) << "it falls until it lands and rests";
+    EXPECT_TRUE(TippedAndFell(states, true)) << "it falls until it lands and rests: " << ::testing::PrintToString(states);
     const V b = enemy::PosOf(box), p = enemy::PosOf(soldier);
     EXPECT_NEAR(b.z, -4.0f, 1e-3f) << "on the floor below, not on his head";
     EXPECT_EQ(EncounterWorld::SlotKey(box, 2), 0u);

@@ -20,6 +20,7 @@
 #include "anim/EVEplay.h"
 #include "collision/COLpass.h"
 #include "collision/COLprobe.h"
+#include "collision/COLresponse.h"
 #include "collision/COLsap.h"
 #include "collision/DYNstep.h"
 #include "contentkit/SmallObjectsWriter.h"
@@ -528,14 +529,14 @@ uint32_t HeroWorld::PlainKey(size_t i)
 
 void HeroWorld::Collide()
 {
-    // The engine's steps in its order, but for the collision responses
-    // (COL_ProcessReports): with them the kit's physics box never tips over
-    // a ledge, which is still to be looked into. Event 2 comes from the
-    // engine's own step, which acts only while the engine runs.
+    // The engine's steps in its order, the collision responses only when
+    // asked. Event 2 comes from the engine's own step, which acts only while
+    // the engine runs.
     OBJ_World_ComputeHierarchy(&world);
     COL_World_PrepareObjects(&world);
     COL_ComputeWorldCollisions(&world);
     COL_ComputeElementCollisions(&world);
+    if (collisionResponses) COL_ProcessReports(&world, 0);
     OBJ_World_ComputeHierarchy(&world);
     const int wasRunning = ENG_gb_Running;
     ENG_gb_Running = 1;

@@ -216,9 +216,13 @@ public:
     };
     std::vector<Marker> markers;
     /// The collision steps of a frame after its AI pass, the engine's: the
-    /// hierarchy, the collisions and their responses, then event 2 to every
-    /// live AI object.
+    /// hierarchy, the collisions, their responses when collisionResponses is
+    /// set, then event 2 to every live AI object.
     void Collide();
+    /// While set, Collide runs the collision responses (COL_ProcessReports)
+    /// as the engine's frame does. Clear, the reports stay for the scripts
+    /// to read and nobody's speed changes by them.
+    bool collisionResponses = false;
     /// The animation steps of a frame before its AI pass, as the engine runs
     /// them: the event tracks, then the action players (an action's end
     /// starts the action queued after it).

@@ -840,7 +840,11 @@ int IO_Box_TipTrack()
     if (!ground) return AI_Cl_CompiledDone;
     if (Tips(self, v))
     {
+        // Caught on an edge as it falls: it slides off as when it first
+        // tipped (a falling box slides on nothing and would stay balanced
+        // on the edge for good).
         v.Set(mi_BoxState, 1);
+        AI_EvalFunc_DYNSetSubRecordValue_C(self, 1.0f);
         return AI_Cl_CompiledDone;
     }
     if (AI_EvalFunc_OBJGetCustomBits_C(ground) & kCustomActor)
