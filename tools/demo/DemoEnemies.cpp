@@ -235,13 +235,13 @@ void AddSpawner(contentkit::ContainerWriter& c)
 }
 
 /// The hit sparks: each blow adds an emission source to the generator where
-/// it struck, which throws a short burst of sparks (its budget) out along
-/// the source's axes; they would fall and fade within half a second. A
-/// generator emits only while its object is drawn, and its first source's
-/// burst (at the object) would draw on the particles' shared random numbers
-/// in every run that had it in view; the object stays far under the room,
-/// never in view: the scripts that add its sources find it, and no run's
-/// particles or decisions change with it.
+/// it struck, which would throw a short burst of sparks (its budget) out
+/// along the source's axes, falling and fading within half a second. A
+/// generator emits only while its object is drawn, and every particle drawn
+/// takes the random numbers the fighters' decisions take too: a drawn
+/// generator (its own first source bursts as it comes into view) changed
+/// every run that had it in view. So the object is kept out of the display
+/// list: the scripts that add its sources find it, and no spark is shown.
 void AddHitSparks(contentkit::ContainerWriter& c)
 {
     contentkit::ParticleGenerator g;
@@ -259,7 +259,8 @@ void AddHitSparks(contentkit::ContainerWriter& c)
     contentkit::Gao sparks = contentkit::PlacedGao(0);
     sparks.name = "hit sparks";
     contentkit::ShowParticles(sparks, kHitSparksGeneratorKey);
-    sparks.matrix.t[0] = kSoldierStart[0], sparks.matrix.t[1] = kSoldierStart[1], sparks.matrix.t[2] = -100.0f;
+    sparks.matrix.t[0] = kSoldierStart[0], sparks.matrix.t[1] = kSoldierStart[1], sparks.matrix.t[2] = -1.0f;
+    sparks.controlFlags |= kHiddenKept;
     c.AddFile(kHitSparksKey, contentkit::WriteGao(sparks, false));
 }
 
