@@ -8,7 +8,8 @@
 // sub-state, action and current order every n frames.
 // KOO_ENEMY_TRACE=n logs every soldier of the active world (its key,
 // position, behaviour, behaviour class, action, life, its target's key and
-// that target's life) every n frames.
+// that target's life) every n frames, and after them the actor manager's
+// count of active enemies (type 1).
 // They number frames from the first one that runs a loaded world.
 // KOO_IO_TRACE=1 logs the interactive objects' state changes and the
 // messages they send (scripts/objects/IOtrace.h).
@@ -54,6 +55,8 @@
 #include "engine/VIDeo/VIDEO.h"
 #include "engine/WORld/WORworld.h"
 #include "scripts/companion/TalweVars.h"
+#include "scripts/enemies/EnemyCommon.h"
+#include "scripts/enemies/actors/ActorManagerShared.h"
 #include "scripts/enemies/soldier/VeshManCommon.h"
 #include "scripts/enemies/soldier/VeshManVars.h"
 #include "scripts/hero/HeroCommon.h"
@@ -96,7 +99,7 @@ struct FrameHooks
     int64_t pad = -1;                  ///< the script's pad, attached before the input devices are listed
     std::unique_ptr<KOO_InputPlayer> input;
     uint32_t tracePeriod = 0, companionPeriod = 0, enemyPeriod = 0;
-    bool counting = false, heroMissingLogged = false, companionMissingLogged = false;
+    bool counting = false, heroMissingLogged = false, companionMissingLogged = false, actorsMissingLogged = false;
     uint32_t frame = 0;
     std::vector<uint32_t> shotsAt;  ///< KOO_SCREENSHOT_AT's frame counts not saved yet, rising
     uint32_t pumps = 0;             ///< the message pumps so far: one a frame, as the close count counts
@@ -107,12 +110,18 @@ struct FrameHooks
 };
 FrameHooks g_Hooks;
 
+/// The loaded object of a content key, or null.
+OBJ_tdst_GameObject* LoadedObject(uint32_t key)
+{
+    const uint32_t pos = BIG_FindPositionOfKey(key);
+    void* p = pos == key ? nullptr : LOA_FindAddressOfPos(pos);
+    return p == LOA_pv_NotFound ? nullptr : static_cast<OBJ_tdst_GameObject*>(p);
+}
+
 /// The loaded hero object, or null (older demo data has none).
 OBJ_tdst_GameObject* LoadedHero()
 {
-    const uint32_t pos = BIG_FindPositionOfKey(hero::kHeroObjectKey);
-    void* p = pos == hero::kHeroObjectKey ? nullptr : LOA_FindAddressOfPos(pos);
-    return p == LOA_pv_NotFound ? nullptr : static_cast<OBJ_tdst_GameObject*>(p);
+    return LoadedObject(hero::kHeroObjectKey);
 }
 
 void TraceHero()
@@ -188,6 +197,17 @@ void TraceEnemies()
                       v.Get(enemy::soldier::i_BehaviorClass), AI_EvalFunc_ACTGetAction_C(o),
                       v.Get(enemy::soldier::i_Life), target ? ContentKeyOf(target) : 0u, TargetLife(target));
     }
+    // The actor manager's count of active enemies (its word 56), which the
+    // cameras read.
+    OBJ_tdst_GameObject* manager = LoadedObject(enemy::kActorManagerKey);
+    if (!enemy::actors::IsManager(manager))
+    {
+        if (!g_Hooks.actorsMissingLogged) ERR_LogPrintf("KOO_ENEMY_TRACE: no actor manager in the loaded world\n");
+        g_Hooks.actorsMissingLogged = true;
+        return;
+    }
+    const enemy::actors::Vars v(AI_InstanceOfObject(manager));
+    ERR_LogPrintf("actors frame %u active1 %d\n", g_Hooks.frame, int32_t(v.Get(enemy::actors::ai_ActiveCount, 1)));
 }
 
 /// With fixed frames, a movie the game thread plays runs on the frame clock,

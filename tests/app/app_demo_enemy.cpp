@@ -16,6 +16,8 @@
 #include <vector>
 
 #include "app/support/DemoGame.h"
+#include "contentkit/FigureMotion.h"
+#include "contentkit/HeroWriter.h"
 #include "demo/DemoEncounters.h"
 #include "demo/DemoEnemies.h"
 #include "demo/DemoHero.h"
@@ -47,6 +49,20 @@ TEST(DemoEncounters, EveryScriptFindsTheRoomsManagers)
 
 using apptest::EnemyPoint;
 using apptest::ReadSoldierTrace;
+
+/// The enemy trace's count of active enemies (the actor manager's type 1),
+/// by frame.
+std::map<uint32_t, int> ReadActiveEnemies(const std::string& log)
+{
+    std::map<uint32_t, int> out;
+    for (size_t at = 0; (at = log.find("actors frame ", at)) != std::string::npos; at += 13)
+    {
+        unsigned frame = 0;
+        int count = 0;
+        if (std::sscanf(log.c_str() + at, "actors frame %u active1 %d", &frame, &count) == 2) out[frame] = count;
+    }
+    return out;
+}
 
 /// The hero runs north along his lane, then north-west towards S's spot and
 /// stops at frame 170 in the open, about 4 m from it; the run of frames
@@ -216,14 +232,20 @@ TEST(DemoSoldier, EachOfSoldierSsBlowsTakesTenOfTheStandingHerosLifeAndHeReacts)
 // 100) before it dies; each of his blows takes one blow's damage off S's
 // life (20: an ordinary attack with the demo's sword kind) while S plays a
 // hurt reaction (23, 24, 27 or 28) now or at the next trace, until S dies:
-// life 0, its death class, no target. Then the hero still stands and S's
-// body lies where it was traced: its colour is drawn near its place
-// through the logged camera, and the last frame matches its reviewed
+// life 0, its death class, no target. The actor manager's count of active
+// enemies follows S's coming and death. No blow of his lacks its direction,
+// and his blows' sparks find their object. While S stands in its stance it
+// is drawn where it was traced, to 3 pixels through the logged camera. At
+// the end the hero still stands and S's body lies where it was traced: its
+// colour is drawn near its place, and the last frame matches its reviewed
 // golden.
 TEST(DemoSoldier, TheHerosSwordBlowsHurtSoldierSUntilItDies)
 {
     constexpr int kAttackClass = 16, kDeathClass = 64, kBlowDamage = 20;
     constexpr uint32_t kFirstPress = 400, kLastPress = 800, kFrames = 900;
+    // A frame S stands in its fight stance, in full view of a still camera.
+    constexpr uint32_t kStanding = 450;
+    constexpr int kStance = 16;
     std::string input = "60 key 17 1\n95 key 30 1\n170 key 30 0\n170 key 17 0\n";
     for (uint32_t f = kFirstPress; f <= kLastPress; f += 20)
         input += std::to_string(f) + " mouse 0 1\n" + std::to_string(f + 10) + " mouse 0 0\n";
@@ -232,7 +254,8 @@ TEST(DemoSoldier, TheHerosSwordBlowsHurtSoldierSUntilItDies)
     kootest::WriteFile(game.Dir() / "input.txt", input);
     const kootest::ChildResult run =
         game.Run(kFrames, 16667,
-                 {{"KOO_SCREENSHOT", "1"}, {"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"},
+                 {{"KOO_SCREENSHOT", "1"}, {"KOO_SCREENSHOT_AT", std::to_string(kStanding)},
+                  {"KOO_INPUT_SCRIPT", "input.txt"}, {"KOO_HERO_TRACE", "10"},
                   {"KOO_ENEMY_TRACE", "10"}});
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
@@ -280,23 +303,71 @@ TEST(DemoSoldier, TheHerosSwordBlowsHurtSoldierSUntilItDies)
     EXPECT_GT(hero.rbegin()->second.life, 0);
     EXPECT_GT(hero.rbegin()->second.z, -0.5f);
 
-    // The last frame: S's body drawn where it was traced.
-    const std::vector<apptest::CameraLine> lines = apptest::ReadCameraLines(log);
-    ASSERT_FALSE(lines.empty()) << log;
-    const EnemyPoint& body = s.rbegin()->second;
-    apptest::Image frame;
-    ASSERT_TRUE(apptest::ReadBmp(kootest::ReadFile(game.Dir() / "Screenshot0000.BMP"), &frame));
-    ASSERT_EQ(frame.width, apptest::kDemoWidth);
-    ASSERT_EQ(frame.height, apptest::kDemoHeight);
-    const auto [bx, by] = apptest::Projected(lines.back(), {body.x, body.y, body.z}, frame.width, frame.height);
+    // The actor manager counts S among the active enemies from the trace
+    // after it comes (its copy registers itself there) while it lives, and
+    // no more from its death on; none before it comes.
+    const std::map<uint32_t, int> active = ReadActiveEnemies(log);
+    ASSERT_FALSE(active.empty()) << log;
+    const uint32_t came = s.begin()->first;
+    for (const auto& [frame, count] : active)
+    {
+        if (frame == came) continue;  // it registers on this frame or the next
+        const int expected = frame > came && frame < died ? 1 : 0;
+        EXPECT_EQ(count, expected) << "frame " << frame << " (S came at " << came << ", died at " << died << ")";
+    }
+    ASSERT_TRUE(active.count(came + 10) && active.count(died) && active.begin()->first < came) << log;
+    // Each of his blows carries its direction, and the sparks of each blow
+    // come from the demo's hit-spark object.
+    for (const char* fault : {"No Direction found in Attack Message", "no object of key 0x33000baa"})
+        EXPECT_EQ(log.find(fault), std::string::npos) << fault << "\n" << log;
+
     // S's orange, lit or shaded: red leads, green at about two thirds of it,
-    // hardly any blue. Its nearest pixel to its traced place (its root, at
-    // the hips of the body lying on the floor) within a metre of it as the
-    // camera draws it there: the tunic starts at the hips.
+    // hardly any blue.
     const auto orange = [](uint32_t c) {
         const int r = apptest::Channel(c, 16), g = apptest::Channel(c, 8), b = apptest::Channel(c, 0);
         return r > 60 && b * 4 < r && g * 20 > r * 9 && g * 20 < r * 17;
     };
+    const std::vector<apptest::CameraLine> lines = apptest::ReadCameraLines(log);
+
+    // Standing: S is drawn where it was traced. The middle of its tunic (half
+    // way from the hips to the chest of the standing pose, over its traced
+    // place) projected through that frame's camera falls on its colour, and
+    // that row of its tunic is centred on it.
+    ASSERT_TRUE(s.count(kStanding)) << log;
+    const EnemyPoint& standing = s.at(kStanding);
+    ASSERT_EQ(standing.action, kStance) << "S stands in its stance at " << kStanding;
+    const apptest::CameraLine* view = nullptr;
+    for (const apptest::CameraLine& l : lines)
+        if (l.frame == kStanding) view = &l;
+    ASSERT_NE(view, nullptr) << log;
+    const contentkit::FigureBody figure = contentkit::HeroFigureLook().body;
+    const auto places = contentkit::FigurePosePlaces(contentkit::FigurePoseAt({contentkit::FigureMotion::Stand}, 0.0f, figure), figure);
+    const float tunicMiddle = (places[size_t(contentkit::FigureJoint::Hips)][2] + places[size_t(contentkit::FigureJoint::Chest)][2]) / 2;
+    apptest::Image shot;
+    ASSERT_TRUE(apptest::ReadBmp(kootest::ReadFile(game.Dir() / "Screenshot0000.BMP"), &shot));
+    const auto [tx, ty] = apptest::Projected(*view, {standing.x, standing.y, standing.z + tunicMiddle}, shot.width, shot.height);
+    float nearestAt = 1e9f;
+    for (uint32_t y = 0; y < shot.height; ++y)
+        for (uint32_t x = 0; x < shot.width; ++x)
+            if (orange(shot.At(x, y))) nearestAt = std::min(nearestAt, std::hypot(float(x) - tx, float(y) - ty));
+    int left = int(std::lround(tx)), right = left;
+    const uint32_t row = uint32_t(std::lround(ty));
+    while (left > 0 && orange(shot.At(uint32_t(left - 1), row))) --left;
+    while (right + 1 < int(shot.width) && orange(shot.At(uint32_t(right + 1), row))) ++right;
+    EXPECT_LE(nearestAt, 3.0f) << "S's colour at " << tx << ", " << ty;
+    EXPECT_NEAR((left + right) / 2.0f, tx, 3.0f) << "its tunic's row " << row << " from " << left << " to " << right;
+
+    // The last frame: S's body lies where it was traced. Its nearest pixel
+    // to its traced place (its root, at the hips of the body lying on the
+    // floor) within a metre of it as the camera draws it there: the tunic
+    // starts at the hips.
+    ASSERT_FALSE(lines.empty()) << log;
+    const EnemyPoint& body = s.rbegin()->second;
+    apptest::Image frame;
+    ASSERT_TRUE(apptest::ReadBmp(kootest::ReadFile(game.Dir() / "Screenshot0001.BMP"), &frame));
+    ASSERT_EQ(frame.width, apptest::kDemoWidth);
+    ASSERT_EQ(frame.height, apptest::kDemoHeight);
+    const auto [bx, by] = apptest::Projected(lines.back(), {body.x, body.y, body.z}, frame.width, frame.height);
     float nearest = 1e9f;
     for (uint32_t y = 0; y < frame.height; ++y)
         for (uint32_t x = 0; x < frame.width; ++x)
@@ -305,6 +376,6 @@ TEST(DemoSoldier, TheHerosSwordBlowsHurtSoldierSUntilItDies)
         apptest::Projected(lines.back(), {body.x, body.y, body.z + 1.0f}, frame.width, frame.height);
     const float metre = std::hypot(mx - bx, my - by);
     EXPECT_LE(nearest, metre) << "S's colour near its place at " << bx << ", " << by;
-    apptest::ExpectMatchesGolden(frame, game.Dir() / "Screenshot0000.BMP", "demo_enemy.bmp");
+    apptest::ExpectMatchesGolden(frame, game.Dir() / "Screenshot0001.BMP", "demo_enemy.bmp");
 }
 }  // namespace demoenemy

@@ -11,6 +11,7 @@
 #include "contentkit/EnemyWriter.h"
 #include "contentkit/HeroWriter.h"
 #include "contentkit/LinkWriter.h"
+#include "contentkit/ParticleWriter.h"
 #include "contentkit/WorldWriter.h"
 #include "demo/DemoHero.h"
 #include "scripts/demo/SCRdemo.h"
@@ -29,6 +30,10 @@ constexpr uint32_t kSwordZoneKeys = 0x00D09020u;
 constexpr uint32_t kZoneDescriptorKey = 0x00D09030u, kZoneSetKey = 0x00D09031u;
 constexpr uint32_t kKitKey = 0x00D09040u, kFirstActionKey = 0x00D09100u, kFirstListKey = 0x00D09200u;
 constexpr uint32_t kSkeletonKey = 0x00D09300u, kBoneKeys = 0x00D09400u;
+/// The object whose particle generator the struck fighters' hit sparks come
+/// from (the key the soldier and hero scripts look it up by), and its
+/// generator's file.
+constexpr uint32_t kHitSparksKey = 0x33000baau, kHitSparksGeneratorKey = 0x00D09070u;
 /// The soldier model's entry that resets its physics and weapons.
 constexpr uint32_t kResetBodyKey = 0x32003477u;
 /// The soldier model's entry that lets its behaviour and engage tracks leave
@@ -229,6 +234,36 @@ void AddSpawner(contentkit::ContainerWriter& c)
     AddOwnInstance(c, own, kSpawnerModelKey, kSpawnerVarsKey, kSpawnerInstanceKey);
 }
 
+/// The hit sparks: each blow adds an emission source to the generator where
+/// it struck, which would throw a short burst of sparks (its budget) out
+/// along the source's axes, falling and fading within half a second. A
+/// generator emits only while its object is drawn, and every particle drawn
+/// takes the random numbers the fighters' decisions take too: a drawn
+/// generator (its own first source bursts as it comes into view) changed
+/// every run that had it in view. So the object is kept out of the display
+/// list: the scripts that add its sources find it, and no spark is shown.
+void AddHitSparks(contentkit::ContainerWriter& c)
+{
+    contentkit::ParticleGenerator g;
+    g.capacity = 12;
+    g.flags = 0x40 | 0x4 | 0x8 | 0x10000;  // active, square, phase C fades, budget
+    g.velocityMode = 2;
+    g.angle1 = g.angle2 = 0.6f;
+    g.speedMin = 1.5f, g.speedMax = 3.0f;
+    g.rate = 240;
+    g.widthMin = g.widthMax = 0.04f;
+    g.lifeBMin = 0.15f, g.lifeBMax = 0.25f, g.lifeCMin = g.lifeCMax = 0.15f;
+    g.gravity = {0, 0, -9.8f};
+    g.colours = {0xFFFFFFD0, 0xFFFFE080, 0xFFFFA040, 0x00C06020};
+    c.AddFile(kHitSparksGeneratorKey, contentkit::WriteParticleGenerator(g, 23));
+    contentkit::Gao sparks = contentkit::PlacedGao(0);
+    sparks.name = "hit sparks";
+    contentkit::ShowParticles(sparks, kHitSparksGeneratorKey);
+    sparks.matrix.t[0] = kSoldierStart[0], sparks.matrix.t[1] = kSoldierStart[1], sparks.matrix.t[2] = -1.0f;
+    sparks.controlFlags |= kHiddenKept;
+    c.AddFile(kHitSparksKey, contentkit::WriteGao(sparks, false));
+}
+
 /// Facing the hero's start from the soldier's: sight -J along it, up +z.
 void FacingTheHero(contentkit::Matrix* m, float z)
 {
@@ -317,6 +352,7 @@ std::vector<uint32_t> AddSoldier(contentkit::ContainerWriter& c)
         c.AddFile(key, bytes);
     c.AddFile(kSoldierTemplateKey, contentkit::WriteGao(TemplateObject(), false));
     AddSword(c, kSwordKey, kSwordZoneKeys, Blade::Edge);
+    AddHitSparks(c);
 
     // The spot the copy starts on, facing the hero's start; the spawner on it.
     // The spot is the copy's first node: it links into the room's loop at
@@ -335,6 +371,6 @@ std::vector<uint32_t> AddSoldier(contentkit::ContainerWriter& c)
     FacingTheHero(&spawner.matrix, 0.0f);
     c.AddFile(kSoldierSpawnerKey, contentkit::WriteGao(spawner, false));
     return {kSoldierTemplateKey, keys.look, kBoneKeys + uint32_t(contentkit::herobone::Skin), kSwordKey, kSpotKey,
-            kSoldierSpawnerKey};
+            kSoldierSpawnerKey, kHitSparksKey};
 }
 }  // namespace demo

@@ -31,7 +31,8 @@ constexpr float kSoldierStart[3] = {-3.5f, 3.5f, 0.0f};
 
 /// Writes the soldier's files; answers the keys of the objects to list in
 /// the world (the template, its figure's look and skin bone, its sword, the
-/// spot and the spawner).
+/// spot, the spawner, and the hit sparks the soldier's and the hero's
+/// scripts put where a blow strikes).
 std::vector<uint32_t> AddSoldier(contentkit::ContainerWriter& container);
 
 /// Writes an instance of the model whose own variables are the content's

@@ -167,6 +167,12 @@ void AddActionKit(contentkit::ContainerWriter& c)
             m.itemFlags = 0x01 | 0x80;
             m.keyedRoot = true;
         }
+        // His blows' direction, which the hurt message of each carries
+        // (bits 5-7 of the item's first key field; strength 0 in bits 0-2,
+        // an ordinary blow): the strikes come from the front (3), the
+        // sweeps from his sword's side (1).
+        if ((m.number >= 597 && m.number <= 603) || m.number == 523 || m.number == 524)
+            m.itemKey = uint16_t((m.clip.motion == FigureMotion::Sweep ? 1 : 3) << 5);
         // Taking his fight stance snaps his equipped sword into his hand
         // (event 230 with bit 1, the weapon slot his equipped sword is in),
         // on its first frame: with nobody near, the stance gives way to his
