@@ -24,7 +24,7 @@ namespace demo
 {
 namespace
 {
-constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kVisual = 0x4000, kAI = 0x20, kAnimated = 0x2,
+constexpr uint32_t kBase = 0x1000, kExtended = 0x2000, kVisual = 0x4000, kAI = 0x20,
                    kMessages = 0x8000, kCollisionSet = 0x100, kDetection = 0x400, kInitialMatrix = 0x10000;
 // Keys: shapes, collision objects and sets, the door's colour, the models.
 constexpr uint32_t kFirstGeometry = 0x00D0E100u, kFirstCob = 0x00D0E200u, kFirstSet = 0x00D0E300u;
@@ -37,6 +37,9 @@ constexpr uint32_t kTrapVars = 0x00D0E504u, kTrapInstance = 0x00D0E505u, kTrapGe
 /// The trap's skeleton (its bones follow under the next keys) and its
 /// blade's zones.
 constexpr uint32_t kTrapSkeleton = 0x00D0E700u, kBladeZones = 0x00D0E604u, kBladeZoneSet = 0x00D0E605u;
+/// The trap's action kit (its action and list follow at +0x10000 and
+/// +0x20000).
+constexpr uint32_t kTrapKit = 0x00D30000u;
 /// The trap model's kind 8 duplicates the blade template of this key onto
 /// its bone of channel 10.
 constexpr uint32_t kBladeTemplateKey = 0x32001D26u;
@@ -357,14 +360,16 @@ std::vector<uint32_t> AddNorthRoomTrapAndReservoir(contentkit::ContainerWriter& 
     std::copy(bladeVolume, bladeVolume + 6, blade.bv);
     c.AddFile(kBladeTemplateKey, contentkit::WriteGao(blade, false));
 
-    // The trap itself shows nothing: an animated object without an action
-    // kit whose skeleton's bones stand where it stands (each bone keeps its
-    // place on the trap when the trap is loaded), the one of channel 10 the
-    // blade's.
-    contentkit::Gao g = contentkit::ActorGao(kTrapInstance, 0xFFFFFFFFu, kTrapZoneSet, 0,
+    // The trap itself shows nothing: an animated object whose skeleton's
+    // bones stand where it stands (each bone keeps its place on the trap
+    // when the trap is loaded), the one of channel 10 the blade's. Its kit
+    // holds the still action 0 its model sets when it starts.
+    for (const auto& [key, bytes] : contentkit::EnemyActionKitFiles(kTrapKit, {contentkit::EnemyAction(0, true, 30)}))
+        c.AddFile(key, bytes);
+    contentkit::Gao g = contentkit::ActorGao(kTrapInstance, kTrapKit, kTrapZoneSet, 0,
                                              {kTrapAt[0], kTrapAt[1], kTrapAt[2]}, 0, false);
     g.identity &= ~kCollisionSet;  // it stops nobody: its hit zone finds its victims
-    g.identity |= kAnimated | kInitialMatrix;
+    g.identity |= kInitialMatrix;
     std::copy(axes, axes + 12, g.matrix.axes);
     g.matrix.type = 6;
     g.animWords[2] = kTrapSkeleton;

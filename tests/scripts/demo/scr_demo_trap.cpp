@@ -33,6 +33,8 @@ namespace
 using namespace objects::trap;
 /// The blade template the trap's kind duplicates.
 constexpr uint32_t kBladeTemplateKey = 0x32001D26u;
+/// How the log names the trap (its AI instance's key).
+constexpr const char* kTrapAIKey = "0x00d0e505";
 /// The active-zone bit of zone 3, the hit zone.
 constexpr int32_t kHitZoneBit = 8;
 
@@ -144,7 +146,10 @@ TEST_F(ScriptDemoTrap, ItsSetUpPutsTheBladeOnTheBoneOfChannelTenAndTheBladeSlide
             << "frame " << frame;
     }
     EXPECT_NEAR(farthest, demo::kTrapTravel, 0.05f) << "it slid its full travel";
+    // Nothing in the log about the trap: no bone missing, and its start's
+    // action is one its kit holds.
     EXPECT_EQ(log->Count("Invalid WEAPON CHANNEL"), 0u) << log->Text();
+    EXPECT_EQ(log->Count(kTrapAIKey), 0u) << log->Text();
 }
 
 TEST_F(ScriptDemoTrap, AfterAReloadTheTrapCarriesOneBlade)
