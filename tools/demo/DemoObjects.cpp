@@ -346,18 +346,15 @@ std::vector<uint32_t> AddNorthRoomTrapAndReservoir(contentkit::ContainerWriter& 
     // The template waits under the north room's floor; only its copy on the
     // trap's bone is seen.
     const float templateAt[3] = {kTrapAt[0], kTrapAt[1], -5.0f};
-    contentkit::Gao blade;
-    blade.name = "blade template";
-    blade.identity = kBase | kExtended | kVisual | kDetection;
-    blade.matrix = At(templateAt);
-    blade.visual.goKey = kTrapGeometry;
-    blade.visual.materialKey = roomMaterial;
-    blade.visual.drawMask = 0x0D2255BFu;
+    const float bladeVolume[6] = {-0.4f, -0.4f, 0.0f, 0.4f, 0.4f, 0.6f};
+    contentkit::Gao blade = Shown("blade template", kTrapGeometry, roomMaterial, templateAt, bladeVolume, 0xFFFFFFFFu);
+    // No collision objects, its zones; its copy hangs from the bone, so the
+    // time recorder leaves its placement alone.
+    blade.identity = (blade.identity & ~kCollisionSet) | kDetection;
+    blade.ext.recordFlags = 0;
     blade.zoneSetKey = kBladeZoneSet;
     std::copy(axes, axes + 12, blade.matrix.axes);
     blade.matrix.type = 6;
-    const float bladeVolume[6] = {-0.4f, -0.4f, 0.0f, 0.4f, 0.4f, 0.6f};
-    std::copy(bladeVolume, bladeVolume + 6, blade.bv);
     c.AddFile(kBladeTemplateKey, contentkit::WriteGao(blade, false));
 
     // The trap itself shows nothing: an animated object whose skeleton's

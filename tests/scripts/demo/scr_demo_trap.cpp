@@ -17,13 +17,10 @@
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
-#include "ai/functions/AIFworld.h"
 #include "demo/DemoObjects.h"
-#include "engine/ENGine/ENGmain.h"
 #include "engine/OBJects/OBJgameobject.h"
 #include "engine/WORld/WORtables.h"
 #include "engine/WORld/WORworld.h"
-#include "pc/TIMframe.h"
 #include "scripts/encounters/objects/TrapVars.h"
 #include "scripts/support/DemoScriptWorld.h"
 #include "scripts/support/EnemyWorld.h"
@@ -31,41 +28,15 @@
 namespace
 {
 using namespace objects::trap;
+using scrdemotest::Frames;
+using scrdemotest::Reload;
+using scrdemotest::Started;
 /// The blade template the trap's kind duplicates.
 constexpr uint32_t kBladeTemplateKey = 0x32001D26u;
 /// How the log names the trap (its AI instance's key).
 constexpr const char* kTrapAIKey = "0x00d0e505";
 /// The active-zone bit of zone 3, the hit zone.
 constexpr int32_t kHitZoneBit = 8;
-
-void Frames(WOR_tdst_World* world, int n)
-{
-    for (int frame = 0; frame < n; ++frame)
-    {
-        TIM_gf_FrameTime = 1.0f / 60.0f;
-        TIM_gf_Time += TIM_gf_FrameTime;
-        ENG_WorldCall(world);
-    }
-}
-
-/// The events a loaded list gets from the engine's frame, the one-shot mark
-/// then cleared as the frame clears it.
-void Started()
-{
-    ENG_NotifyWorldsLoaded();
-    ENG_gb_PostLoad = 0;
-}
-
-/// A script's reload request as the engine's loop serves it: the worlds
-/// reset, then their start events.
-void Reload()
-{
-    AI_EvalFunc_WORReinit_C();
-    ENG_Reset();
-    ENG_NotifyWorldsLoaded();
-    ENG_gb_PostLoad = 0;
-    ENG_gb_ResetRequest = 0;
-}
 
 float Apart(const MATH_tdst_Vector& a, const MATH_tdst_Vector& b)
 {
