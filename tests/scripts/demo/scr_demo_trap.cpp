@@ -13,6 +13,7 @@
 
 #include "ai/AIhandles.h"
 #include "ai/AIload.h"
+#include "ai/AIstack.h"
 #include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFobjhierarchy.h"
