@@ -70,7 +70,7 @@ protected:
     OBJ_tdst_GameObject* Blade() const { return AI2C_RefToObject(T().Get(mao_Linked, 0)); }
 
     /// The blade of slot 0 hangs from the bone of channel 10, a copy of the
-    /// template, with its hit zone off and tagged 8; no blade on channel 20.
+    /// template, its zone 3 tagged 8; no blade on channel 20.
     void ExpectBladeOnItsBone()
     {
         ASSERT_TRUE(T().Valid());
