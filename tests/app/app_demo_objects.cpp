@@ -353,6 +353,8 @@ TEST_P(DemoNorthRoom, TheBladeHurtsOnceASecondAndTheReservoirGivesBackWhatItHold
     ASSERT_EQ(0, run.exitCode) << run.output;
     const std::string log = kootest::ReadFile(game.Dir() / "KOO.LOG");
     EXPECT_EQ(log.find("[Content error]"), std::string::npos) << log;
+    // The trap finds the bone of channel 10 its kind's blade goes on.
+    EXPECT_EQ(log.find("Invalid WEAPON CHANNEL"), std::string::npos) << log;
     const std::map<uint32_t, TracePoint> hero = apptest::ReadTrace(log);
     if (s.shot)
     {

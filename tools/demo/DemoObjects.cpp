@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "contentkit/ActionWriter.h"
 #include "contentkit/AiWriter.h"
 #include "contentkit/CollisionWriter.h"
 #include "contentkit/EnemyWriter.h"
@@ -33,6 +34,16 @@ constexpr uint32_t kLeverVars = 0x00D0E500u, kLeverInstance = 0x00D0E501u, kDoor
 constexpr uint32_t kFirstObject = 0x00D0E010u;
 constexpr uint32_t kTrapVars = 0x00D0E504u, kTrapInstance = 0x00D0E505u, kTrapGeometry = 0x00D0E130u,
                    kTrapZones = 0x00D0E600u, kTrapZoneSet = 0x00D0E601u;
+/// The trap's skeleton (its bones follow under the next keys) and its
+/// blade's zones.
+constexpr uint32_t kTrapSkeleton = 0x00D0E700u, kBladeZones = 0x00D0E604u, kBladeZoneSet = 0x00D0E605u;
+/// The trap's action kit (its action and list follow at +0x10000 and
+/// +0x20000).
+constexpr uint32_t kTrapKit = 0x00D30000u;
+/// The trap model's kind 8 duplicates the blade template of this key onto
+/// its bone of channel 10.
+constexpr uint32_t kBladeTemplateKey = 0x32001D26u;
+constexpr int32_t kBladeChannel = 10;
 constexpr uint32_t kReservoirVars = 0x00D0E506u, kReservoirInstance = 0x00D0E507u, kReservoirGeometry = 0x00D0E131u,
                    kReservoirCob = 0x00D0E231u, kReservoirSet = 0x00D0E331u;
 constexpr uint32_t kJarVars = 0x00D0E508u, kJarInstance = 0x00D0E509u, kJarGeometry = 0x00D0E132u,
@@ -309,25 +320,71 @@ std::vector<uint32_t> AddNorthRoomTrapAndReservoir(contentkit::ContainerWriter& 
     z.ownZones = d.zones;
     c.AddFile(kTrapZones, contentkit::WriteZoneDescriptorFile(d, {}));
     c.AddFile(kTrapZoneSet, contentkit::WriteZoneSetFile(z, {}));
-    // The blade: a thin upright plate across its sight, in the room's stone.
-    contentkit::Geometry blade = BoxGeometry(0.3f, 0.03f, 0.25f, 1);
-    for (auto& p : blade.points) p[2] += kTrapHitHeight;
-    c.AddFile(kTrapGeometry, contentkit::WriteGeometry(blade, 5));
-    contentkit::Gao g = contentkit::ActorGao(kTrapInstance, 0xFFFFFFFFu, kTrapZoneSet, 0,
+    // Its sight (-J) east: J west, I north.
+    const float axes[12] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
+    // The blade the trap carries on its bone of channel 10: a thin upright
+    // plate across the trap's sight, in the room's stone; its zone 3 the
+    // plate's box, which lies inside the trap's own hit zone, so the blade
+    // reaches no one the trap's zone does not.
+    contentkit::Geometry plate = BoxGeometry(0.3f, 0.03f, 0.25f, 1);
+    for (auto& p : plate.points) p[2] += kTrapHitHeight;
+    c.AddFile(kTrapGeometry, contentkit::WriteGeometry(plate, 5));
+    const contentkit::ZoneEntry edge{0x04, 1, 0, 0, "blade",
+                                     {-0.3f, -0.03f, kTrapHitHeight - 0.25f, 0.3f, 0.03f, kTrapHitHeight + 0.25f}};
+    contentkit::ZoneDescriptorFile bd;
+    bd.indexTable.fill(0xFF);
+    bd.indexTable[3] = 0;
+    bd.zones = {edge};
+    contentkit::ZoneSetFile bz;
+    bz.descriptorKey = kBladeZones;
+    bz.zoneCount = bz.ownCount = 1;
+    bz.indices = {0};
+    bz.ownZones = {edge};
+    bz.ownMask = 0x1;
+    c.AddFile(kBladeZones, contentkit::WriteZoneDescriptorFile(bd, {}));
+    c.AddFile(kBladeZoneSet, contentkit::WriteZoneSetFile(bz, {}));
+    // The template waits under the north room's floor; only its copy on the
+    // trap's bone is seen.
+    const float templateAt[3] = {kTrapAt[0], kTrapAt[1], -5.0f};
+    const float bladeVolume[6] = {-0.4f, -0.4f, 0.0f, 0.4f, 0.4f, 0.6f};
+    contentkit::Gao blade = Shown("blade template", kTrapGeometry, roomMaterial, templateAt, bladeVolume, 0xFFFFFFFFu);
+    // No collision objects, its zones; its copy hangs from the bone, so the
+    // time recorder leaves its placement alone.
+    blade.identity = (blade.identity & ~kCollisionSet) | kDetection;
+    blade.ext.recordFlags = 0;
+    blade.zoneSetKey = kBladeZoneSet;
+    std::copy(axes, axes + 12, blade.matrix.axes);
+    blade.matrix.type = 6;
+    c.AddFile(kBladeTemplateKey, contentkit::WriteGao(blade, false));
+
+    // The trap itself shows nothing: an animated object whose skeleton's
+    // bones stand where it stands (each bone keeps its place on the trap
+    // when the trap is loaded), the one of channel 10 the blade's. Its kit
+    // holds the still action 0 its model sets when it starts.
+    for (const auto& [key, bytes] : contentkit::EnemyActionKitFiles(kTrapKit, {contentkit::EnemyAction(0, true, 30)}))
+        c.AddFile(key, bytes);
+    contentkit::Gao g = contentkit::ActorGao(kTrapInstance, kTrapKit, kTrapZoneSet, 0,
                                              {kTrapAt[0], kTrapAt[1], kTrapAt[2]}, 0, false);
     g.identity &= ~kCollisionSet;  // it stops nobody: its hit zone finds its victims
-    g.identity |= kVisual | kInitialMatrix;
-    g.visual.goKey = kTrapGeometry;
-    g.visual.materialKey = roomMaterial;
-    g.visual.drawMask = 0x0D2255BFu;
-    // Its sight (-J) east: J west, I north; the plate stands across it.
-    const float axes[12] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0};
+    g.identity |= kInitialMatrix;
     std::copy(axes, axes + 12, g.matrix.axes);
     g.matrix.type = 6;
+    g.animWords[2] = kTrapSkeleton;
     const float volume[6] = {-0.4f, -0.4f, 0.0f, 0.4f, 0.4f, 0.6f};
     std::copy(volume, volume + 6, g.bv);
+    std::vector<uint32_t> bones;
+    for (int32_t b = 0; b <= kBladeChannel; ++b)
+    {
+        contentkit::Gao bone = contentkit::PlacedGao(0);
+        bone.name = "trap bone";
+        bone.matrix = g.matrix;
+        bones.push_back(kTrapSkeleton + 1 + uint32_t(b));
+        c.AddFile(bones.back(), contentkit::WriteGao(bone, false));
+    }
+    c.AddFile(kTrapSkeleton, contentkit::ActionWriter::Group(bones));
     std::vector<uint32_t> keys = {
-        AddMechanism(c, kTrapKey, "blade trap B", m, contentkit::kTrapModelKey, kTrapVars, kTrapInstance, g)};
+        AddMechanism(c, kTrapKey, "blade trap B", m, contentkit::kTrapModelKey, kTrapVars, kTrapInstance, g),
+        kBladeTemplateKey};
 
     // The reservoir: a cube floating over a plinth that stops the hero
     // before it; its west face, across the lane along the north wall, a

@@ -48,7 +48,10 @@ uint32_t NorthWestPieceSet();
 /// side: blade trap B, a kind-8 blade started with the world, sliding
 /// kTrapTravel along its sight (east) and back at 2 m/s, striking again
 /// after 1 s; its hit zone (zone 3) a sphere of kTrapHitRadius about the
-/// blade, low over the floor, where the hero's zone 2 is. By the north wall
+/// blade, low over the floor, where the hero's zone 2 is. The blade is the
+/// copy of its kind's blade template that the trap's set-up puts on the
+/// bone of channel 10 of the trap's skeleton; its own zone 3 lies inside
+/// the trap's. By the north wall
 /// east of the blade's reach, reservoir P, a kind-0 power reservoir (amount
 /// 50) floating over its plinth, its west face a life source.
 inline constexpr uint32_t kTrapKey = 0x00D0E003u, kReservoirKey = 0x00D0E004u;

@@ -49,34 +49,9 @@ namespace
 using namespace encounters::spawners;
 constexpr uint32_t kFightManagerKey = 0x08002717u;
 
-void Frames(WOR_tdst_World* world, int n)
-{
-    for (int frame = 0; frame < n; ++frame)
-    {
-        TIM_gf_FrameTime = 1.0f / 60.0f;
-        TIM_gf_Time += TIM_gf_FrameTime;
-        ENG_WorldCall(world);
-    }
-}
-
-/// The events a loaded list gets from the engine's frame (initialisation and
-/// registration), the one-shot mark then cleared as the frame clears it.
-void Started()
-{
-    ENG_NotifyWorldsLoaded();
-    ENG_gb_PostLoad = 0;
-}
-
-/// A script's reload request as the engine's loop serves it: the worlds
-/// reset, then their start events.
-void Reload()
-{
-    AI_EvalFunc_WORReinit_C();
-    ENG_Reset();
-    ENG_NotifyWorldsLoaded();
-    ENG_gb_PostLoad = 0;
-    ENG_gb_ResetRequest = 0;
-}
+using scrdemotest::Frames;
+using scrdemotest::Reload;
+using scrdemotest::Started;
 
 OBJ_tdst_GameObject* Child(OBJ_tdst_GameObject* spawner)
 {

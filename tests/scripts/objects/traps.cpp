@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "ai/AIstack.h"
 #include "ai/functions/AIFaction.h"
+#include "ai/functions/AIFanim.h"
 #include "ai/functions/AIFcolzones.h"
 #include "ai/functions/AIFmath.h"
 #include "ai/functions/AIFmessage.h"
 #include "engine/OBJects/OBJgameobject.h"
+#include "ai/functions/AIFobjhierarchy.h"
 #include "ai/functions/AIFobjorient.h"
 #include "ai/functions/AIFobjposition.h"
 #include "ai/functions/AIFtime.h"
@@ -22,6 +26,7 @@
 #include "scripts/hero/HeroProcs.h"
 #include "scripts/hero/HeroVars.h"
 #include "scripts/support/EncounterWorld.h"
+#include "scripts/support/EnemyWorld.h"
 
 namespace traps_test
 {
@@ -438,5 +443,93 @@ TEST(Traps, TheHeroInTheBladeLosesLifeAndIsNotHitAgainWithinTheRehitDelay)
     ASSERT_FALSE(drops.empty()) << "victim " << Vars(AI_InstanceOfObject(trap)).Get(mao_Victim, 0);
     EXPECT_LT(life, before);
     for (size_t k = 1; k < drops.size(); ++k) EXPECT_GE(drops[k] - drops[k - 1], 1.0f - 1e-4f);
+}
+
+// Set-up puts the kind's blades on its bones of channels 10 and 20 (slots 0
+// and 2): a copy of each template at its bone, hanging from it, its zone 3
+// tagged 8. A channel without a bone, or a kind's template missing from the
+// world, leaves the slot empty and says so once.
+TEST(Traps, SetUpPutsEachKindsBladesOnItsBonesOfChannelsTenAndTwenty)
+{
+    constexpr uint32_t kBlade8 = 0x32001d26u, kBlade3On10 = 0x32001d1eu, kBlade3On20 = 0x32001d17u;
+    // Each template told from the others by the radius of its zone 3.
+    const std::map<uint32_t, float> radius = {{kBlade8, 0.31f}, {kBlade3On10, 0.32f}, {kBlade3On20, 0.33f}};
+    struct Case
+    {
+        const char* name;
+        int32_t kind, bones;
+        std::vector<uint32_t> templates;
+        uint32_t on10, on20;
+        const char* said;
+    } cases[] = {
+        {"kind 8: its blade on channel 10", 8, 11, {kBlade8}, kBlade8, 0, nullptr},
+        {"kind 3: a blade on each channel", 3, 21, {kBlade3On10, kBlade3On20}, kBlade3On10, kBlade3On20, nullptr},
+        {"kind 8 without a skeleton", 8, 0, {kBlade8}, 0, 0, "Invalid WEAPON CHANNEL"},
+        {"kind 3 without a bone 20", 3, 11, {kBlade3On10, kBlade3On20}, kBlade3On10, 0, "Invalid WEAPON CHANNEL"},
+        {"kind 8 without its template", 8, 11, {}, 0, 0, "Invalid Weapon Template"},
+        {"kind 2 carries none", 2, 21, {kBlade8, kBlade3On10, kBlade3On20}, 0, 0, nullptr},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        enemytest::LogCapture log;
+        EncounterWorld w;
+        std::vector<contentkit::EnemyAction> kit{contentkit::EnemyAction(0, true, 30)};
+        const size_t index = w.AddTrap(Kind(c.kind, false), {3, 0, 0}, 0.5f, kit);
+        if (c.bones) w.e.GiveOtherSkeleton(index, c.bones);
+        for (uint32_t key : c.templates)
+        {
+            herotest::HeroWorld::WordObject blade{key, 0x3d6b0234u, {}};
+            blade.position = {-20, 20, 0};
+            blade.zones = {{3, contentkit::ZoneEntry{0x04, 2, 0, 0, "blade", {0, 0, 0.5f, radius.at(key)}}}};
+            w.e.world.wordObjects.push_back(blade);
+        }
+        w.Load();
+        OBJ_tdst_GameObject* trap = w.e.others.at(index);
+        for (int f = 0; f < 5; ++f) w.Frame();
+        const Vars v(AI_InstanceOfObject(trap));
+        ASSERT_TRUE(v.Valid());
+        const struct
+        {
+            int32_t channel, slot;
+            uint32_t key;
+        } slots[] = {{10, 0, c.on10}, {20, 2, c.on20}};
+        for (const auto& s : slots)
+        {
+            OBJ_tdst_GameObject* blade = AI2C_RefToObject(v.Get(mao_Linked, s.slot));
+            if (!s.key)
+            {
+                EXPECT_EQ(v.Get(mao_Linked, s.slot), 0u) << "channel " << s.channel;
+                continue;
+            }
+            ASSERT_NE(blade, nullptr) << "channel " << s.channel;
+            OBJ_tdst_GameObject* bone = AI_EvalFunc_ANIGetBoneObject_C(trap, s.channel);
+            EXPECT_EQ(AI_EvalFunc_OBJGetFatherOrNull_C(blade), bone) << "channel " << s.channel;
+            for (const auto& o : w.e.world.wordObjects)
+            {
+                if (o.key == s.key)
+                {
+                    EXPECT_NE(blade, o.object) << "a copy, not the template";
+                }
+            }
+            EXPECT_NEAR(AI_EvalFunc_COLGetZoneSize_C(blade, 3), radius.at(s.key), 1e-4f) << "channel " << s.channel;
+            EXPECT_EQ(AI_EvalFunc_COLGetZoneTag_C(blade, 3), 8);
+            MATH_tdst_Vector at{}, boneAt{};
+            AI_EvalFunc_OBJGetPos_C(blade, &at);
+            AI_EvalFunc_OBJGetPos_C(bone, &boneAt);
+            EXPECT_NEAR(at.x, boneAt.x, 1e-3f);
+            EXPECT_NEAR(at.y, boneAt.y, 1e-3f);
+            EXPECT_NEAR(at.z, boneAt.z, 1e-3f);
+        }
+        EXPECT_EQ(v.Get(mao_Linked, 1), 0u);
+        if (c.said)
+        {
+            EXPECT_EQ(log.Count(c.said), 1u) << log.Text();
+        }
+        else
+        {
+            EXPECT_EQ(log.Count("IO_Traps: Invalid"), 0u) << log.Text();
+        }
+    }
 }
 }  // namespace traps_test

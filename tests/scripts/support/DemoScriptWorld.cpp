@@ -7,6 +7,8 @@
 #include "ai/AIfactory.h"
 #include "ai/AIload.h"
 #include "ai/AIstack.h"
+#include "ai/functions/AIFworld.h"
+#include "engine/ENGine/ENGmain.h"
 #include "scripts/demo/SCRdemo.h"
 #include "scripts/support/ModifierTypes.h"
 #include "engine/OBJects/OBJgameobject.h"
@@ -77,5 +79,30 @@ OBJ_tdst_GameObject* DemoScriptWorld::Object(uint32_t key)
     const uint32_t pos = BIG_FindPositionOfKey(key);
     void* p = pos == key ? LOA_pv_NotFound : LOA_FindAddressOfPos(pos);
     return p == LOA_pv_NotFound ? nullptr : static_cast<OBJ_tdst_GameObject*>(p);
+}
+
+void Frames(WOR_tdst_World* world, int n)
+{
+    for (int frame = 0; frame < n; ++frame)
+    {
+        TIM_gf_FrameTime = 1.0f / 60.0f;
+        TIM_gf_Time += TIM_gf_FrameTime;
+        ENG_WorldCall(world);
+    }
+}
+
+void Started()
+{
+    ENG_NotifyWorldsLoaded();
+    ENG_gb_PostLoad = 0;
+}
+
+void Reload()
+{
+    AI_EvalFunc_WORReinit_C();
+    ENG_Reset();
+    ENG_NotifyWorldsLoaded();
+    ENG_gb_PostLoad = 0;
+    ENG_gb_ResetRequest = 0;
 }
 }  // namespace scrdemotest

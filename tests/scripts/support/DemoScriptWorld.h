@@ -40,4 +40,13 @@ private:
     float m_FrameTime;
     OBJ_tdst_GameObject* m_MainActors[2];
 };
+
+/// The engine's world call on the world, n frames of 1/60 s.
+void Frames(WOR_tdst_World* world, int n);
+/// The events a loaded list gets from the engine's frame (initialisation and
+/// registration), the one-shot mark then cleared as the frame clears it.
+void Started();
+/// A script's reload request as the engine's loop serves it: the worlds
+/// reset, then their start events.
+void Reload();
 }  // namespace scrdemotest

@@ -208,17 +208,27 @@ std::vector<std::pair<uint32_t, std::string>> PlainSkeletonFiles(uint32_t groupK
 
 void EnemyWorld::GiveSkeleton(size_t soldier, int32_t bones)
 {
-    size_t s = 0;
+    GiveSkeletonTo(soldier, false, bones);
+}
+
+void EnemyWorld::GiveOtherSkeleton(size_t other, int32_t bones)
+{
+    GiveSkeletonTo(other, true, bones);
+}
+
+void EnemyWorld::GiveSkeletonTo(size_t index, bool other, int32_t bones)
+{
+    size_t n = 0;
     for (const Placed& p : m_Placed)
     {
-        if (!p.soldier || s++ != soldier) continue;
+        if ((other ? !p.other : !p.soldier) || n++ != index) continue;
         const uint32_t groupKey = m_NextKey;
         m_NextKey += uint32_t(bones) + 1;
         for (auto& f : PlainSkeletonFiles(groupKey, bones)) world.extraFiles.push_back(f);
         world.plainObjects.at(p.key).animWords[2] = groupKey;
         return;
     }
-    ADD_FAILURE() << "no soldier " << soldier << " to give a skeleton";
+    ADD_FAILURE() << "no " << (other ? "other object " : "soldier ") << index << " to give a skeleton";
 }
 
 size_t EnemyWorld::AddActor(V at, uint8_t customBits, const std::vector<contentkit::EnemyAction>& actions)

@@ -112,6 +112,8 @@ public:
     /// attached with the world's load (as the engine attaches one, before
     /// the soldier's start looks for its head bone).
     void GiveSkeleton(size_t soldier, int32_t bones);
+    /// The same for other object i (already added; animated by its kit).
+    void GiveOtherSkeleton(size_t other, int32_t bones);
     /// A kit actor at the position (1.8 m tall box of collision, the actor
     /// zone, the custom byte), animated with a kit of the actions when some
     /// are given; answers its index.
@@ -223,6 +225,7 @@ private:
         bool soldier;
         bool other = false;
     };
+    void GiveSkeletonTo(size_t index, bool other, int32_t bones);
     std::map<uint32_t, contentkit::EnemyModel> m_OtherModels;
     struct Net
     {

@@ -332,7 +332,11 @@ void IO_Traps_fnv_AttachWeapon(OBJ_tdst_GameObject* trap, OBJ_tdst_GameObject** 
         enemy::Report(kModel, "Invalid WEAPON CHANNEL to attach the weapon to", trap);
         return;
     }
-    if (!weaponTemplate) return;
+    if (!weaponTemplate)
+    {
+        enemy::Report(kModel, "Invalid Weapon Template", trap);
+        return;
+    }
     const MATH_tdst_Vector at = enemy::PosOf(bone);
     OBJ_tdst_GameObject* weapon = AI_EvalFunc_OBJDuplicate_C(weaponTemplate, &at, trap);
     if (!weapon) return;
