@@ -80,23 +80,27 @@ bool Inside(const Prop& p, const Vec3& v, float margin)
            std::fabs(v.z - p.at[2]) < kHalf + margin;
 }
 
-/// The first point of the segment from a to b, sampled every centimetre,
-/// in the prop's box; false when there is none.
+/// Whether the segment from a to b passes through the prop's box (clipped
+/// against its three slabs); *at is where it enters.
 bool SegmentMeets(const Prop& p, const Vec3& a, const Vec3& b, Vec3* at)
 {
-    const float length = std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y) + (b.z - a.z) * (b.z - a.z));
-    const int steps = std::max(1, int(length * 100.0f));
-    for (int i = 0; i <= steps; ++i)
+    const float from[3] = {a.x, a.y, a.z}, to[3] = {b.x, b.y, b.z};
+    float enter = 0.0f, leave = 1.0f;
+    for (int i = 0; i < 3; ++i)
     {
-        const float t = float(i) / float(steps);
-        const Vec3 v{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
-        if (Inside(p, v, 0.0f))
+        const float lo = p.at[i] - kHalf, hi = p.at[i] + kHalf, d = to[i] - from[i];
+        if (std::fabs(d) < 1e-6f)
         {
-            *at = v;
-            return true;
+            if (from[i] <= lo || from[i] >= hi) return false;
+            continue;
         }
+        const float t0 = (lo - from[i]) / d, t1 = (hi - from[i]) / d;
+        enter = std::max(enter, std::min(t0, t1));
+        leave = std::min(leave, std::max(t0, t1));
+        if (enter >= leave) return false;
     }
-    return false;
+    *at = {a.x + (b.x - a.x) * enter, a.y + (b.y - a.y) * enter, a.z + (b.z - a.z) * enter};
+    return true;
 }
 
 class DemoPosts : public testing::Test

@@ -26,11 +26,11 @@ constexpr uint32_t kPostSetKeys[3] = {0x00D00705u, 0x00D00706u, 0x00D00707u};
 constexpr uint32_t kPropMaterial = 1;
 /// The posts and the chimney are solid 1 m boxes (kPropBox, in their
 /// frames), standing off the lanes the hero, the companion and the camera
-/// take: the posts in the room's south-west corner, against the west and
-/// south walls, their corners meeting (the beam runs between their tops);
-/// the chimney in the north room, west of the doorway.
+/// take: the posts side by side in the room's south-west corner against the
+/// south wall (the beam runs between their tops), the chimney in the north
+/// room, west of the doorway.
 constexpr float kPropBox[6] = {-0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
-constexpr float kPostWestAt[3] = {-5.25f, -4.25f, 0.5f};
+constexpr float kPostWestAt[3] = {-5.25f, -5.25f, 0.5f};
 constexpr float kPostEastAt[3] = {-4.25f, -5.25f, 0.5f};
 constexpr float kChimneyAt[3] = {-4.5f, 7.25f, 0.5f};
 /// Where the mover stands in the data: the centre of the circle its AI keeps
