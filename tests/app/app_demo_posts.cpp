@@ -5,11 +5,11 @@
 // keeps running for two seconds after he meets it. On every frame his
 // traced centre keeps his sphere's radius off every prop's box, and he
 // stands pressed to the post's east face while the run is held. The game
-// camera's line to the point it follows never passes through a prop, and
-// the camera never stands in one; on the saved frame, with him against the
-// post, his figure is drawn where the camera puts him, not covered by it.
-// (While the props had no collision he ran through the post into the
-// corner.)
+// camera's lines to the point it follows and to his ankles never pass
+// through a prop, and the camera never stands in one; on the saved frame,
+// with him against the post, his legs are drawn where the camera puts them.
+// (While the props had no collision he ran through the posts into the
+// corner, where they covered his legs.)
 
 #include <gtest/gtest.h>
 
@@ -163,8 +163,9 @@ TEST_F(DemoPosts, TheHeroRunningAtAPostStopsAgainstItsFace)
 }
 
 // The camera's line from half a metre above the point it follows stays out
-// of every prop, and the camera stands in none of them (with a tenth of a
-// metre for its near plane).
+// of every prop, and so does its line to the hero's ankles (no prop stands
+// between them); the camera stands in none of them (with a tenth of a metre
+// for its near plane).
 TEST_F(DemoPosts, TheCameraNeitherStandsInAPropNorLooksThroughOne)
 {
     const std::vector<CameraLine> lines = apptest::ReadCameraLines(s_Played->log);
@@ -172,27 +173,29 @@ TEST_F(DemoPosts, TheCameraNeitherStandsInAPropNorLooksThroughOne)
     int bad = 0;
     for (const CameraLine& l : lines)
     {
-        if (l.frame < 15) continue;
-        const Vec3 from{l.point.x, l.point.y, l.point.z + 0.5f};
+        if (l.frame < 15 || !s_Played->trace.count(l.frame)) continue;
+        const TracePoint& hero = s_Played->trace.at(l.frame);
+        const Vec3 targets[2] = {{l.point.x, l.point.y, l.point.z + 0.5f}, {hero.x, hero.y, hero.z + 0.15f}};
         for (const Prop& p : kProps)
-        {
-            Vec3 at{};
-            if (Inside(p, l.camera, 0.1f) || SegmentMeets(p, from, l.camera, &at))
+            for (const Vec3& target : targets)
             {
-                ADD_FAILURE() << "frame " << l.frame << ": camera " << l.camera.x << " " << l.camera.y << " "
-                              << l.camera.z << ", its line to " << l.point.x << " " << l.point.y << " "
-                              << l.point.z << " meets the " << p.name << " at " << at.x << " " << at.y << " " << at.z;
-                ++bad;
+                Vec3 at{};
+                if (Inside(p, l.camera, 0.1f) || SegmentMeets(p, target, l.camera, &at))
+                {
+                    ADD_FAILURE() << "frame " << l.frame << ": camera " << l.camera.x << " " << l.camera.y << " "
+                                  << l.camera.z << ", its line to " << target.x << " " << target.y << " " << target.z
+                                  << " meets the " << p.name << " at " << at.x << " " << at.y << " " << at.z;
+                    ++bad;
+                }
             }
-        }
         if (bad >= 10) break;
     }
 }
 
 // On the saved frame, pressed to the post, he is drawn where the camera
-// puts him, legs and all: his clothes' colours fill a good part of the box
-// from his ankles to his hips as the camera projects them (the post, a
-// metre high, would cover them if he stood in or behind it).
+// puts him, legs and all: his clothes' colours fill a third of the box from
+// his ankles to his hips as the camera projects them (the posts, a metre
+// high, cover his legs when he stands in them).
 TEST_F(DemoPosts, BesideThePostHisFigureIsDrawnNotThePost)
 {
     apptest::Image frame;
@@ -213,7 +216,7 @@ TEST_F(DemoPosts, BesideThePostHisFigureIsDrawnNotThePost)
     int coloured = 0;
     for (int y = top; y <= bottom; ++y)
         for (int x = left; x <= right; ++x) coloured += apptest::FigureColoured(frame.At(uint32_t(x), uint32_t(y)));
-    EXPECT_GT(coloured, (bottom - top) * (right - left) / 8)
+    EXPECT_GT(coloured, (bottom - top) * (right - left) / 3)
         << coloured << " of his colours in the box " << left << "," << top << " " << right << "," << bottom;
 }
 }  // namespace demoposts
