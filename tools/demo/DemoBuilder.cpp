@@ -325,7 +325,7 @@ std::vector<uint32_t> AddDemoWorld(contentkit::ContainerWriter& c, bool cameraZo
         keys.push_back(key);
         c.AddFile(key, WriteGao(gao, false));
     }
-    demo::AddEffectContent(c);
+    demo::AddEffectContent(c, kMaterialsKey);
     // The rippling floor patch and the video screen on the north wall.
     for (const auto& [key, gao] : demo::ScreenObjects(Shape(kGeometryKey + 5, 0.0f, 0.0f, 0.0f)))
     {

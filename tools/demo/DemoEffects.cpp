@@ -1,8 +1,12 @@
 #include "demo/DemoEffects.h"
 
+#include <algorithm>
+
+#include "contentkit/CollisionWriter.h"
 #include "contentkit/GraphicWriter.h"
 #include "contentkit/TextureWriter.h"
 #include "demo/DemoAI.h"
+#include "demo/DemoObjects.h"
 #include "demo/DemoTextures.h"
 #include "scripts/demo/SCRdemoEffects.h"
 #include "scripts/demo/SCRdemoMover.h"
@@ -23,6 +27,19 @@ contentkit::Gao At(contentkit::Gao g, float x, float y, float z, const char* nam
     return g;
 }
 
+/// A solid prop: the hero stops against its box and the camera's obstacle
+/// rays meet it. Its bounding volume is that box, kept as given, so that the
+/// broad phase and the rays' volume pre-test reach it.
+contentkit::Gao Solid(contentkit::Gao g, uint32_t setKey)
+{
+    constexpr uint32_t kCollisionSet = 0x100, kExtended = 0x2000;
+    g.identity |= kExtended | kCollisionSet;
+    g.collisionSetKey = setKey;
+    std::copy(kPropBox, kPropBox + 6, g.bv);
+    g.controlFlags |= kVolumeFrozen;
+    return g;
+}
+
 /// With the mover's own AI instance, which circles it round its start.
 contentkit::Gao Moving(contentkit::Gao g)
 {
@@ -37,9 +54,11 @@ contentkit::Gao Moving(contentkit::Gao g)
 std::vector<std::pair<uint32_t, contentkit::Gao>> EffectObjects(const contentkit::Gao& shown)
 {
     std::vector<std::pair<uint32_t, contentkit::Gao>> out = {
-        {scrdemo::kPostKeys[0], At(shown, -4.0f, 4.5f, 0.5f, "post west")},
-        {scrdemo::kPostKeys[1], At(shown, 4.0f, 4.5f, 0.5f, "post east")},
-        {scrdemo::kChimneyKey, At(shown, 4.5f, 1.0f, 0.5f, "chimney")},
+        {scrdemo::kPostKeys[0],
+         Solid(At(shown, kPostWestAt[0], kPostWestAt[1], kPostWestAt[2], "post west"), kPostSetKeys[0])},
+        {scrdemo::kPostKeys[1],
+         Solid(At(shown, kPostEastAt[0], kPostEastAt[1], kPostEastAt[2], "post east"), kPostSetKeys[1])},
+        {scrdemo::kChimneyKey, Solid(At(shown, kChimneyAt[0], kChimneyAt[1], kChimneyAt[2], "chimney"), kPostSetKeys[2])},
         {scrdemo::kRibbonMoverKey, Moving(At(shown, kMoverStart[0], kMoverStart[1], kMoverStart[2], "ribbon mover"))},
     };
     contentkit::Gao grass = At(shown, -2.5f, 1.5f, 0.12f, "grass patch");
@@ -49,10 +68,19 @@ std::vector<std::pair<uint32_t, contentkit::Gao>> EffectObjects(const contentkit
     return out;
 }
 
-void AddEffectContent(contentkit::ContainerWriter& c)
+void AddEffectContent(contentkit::ContainerWriter& c, uint32_t gameMaterialsKey)
 {
     using namespace contentkit;
     AddMoverAI(c);
+    // The posts and the chimney share one stone box; each has its own set.
+    const CollisionForm form{};
+    CobFile cob;
+    cob.materialKey = gameMaterialsKey;
+    cob.kind = 1;
+    cob.volumeValue = kPropMaterial;
+    cob.shape.assign(kPropBox, kPropBox + 6);
+    c.AddFile(kPropCobKey, WriteCobFile(cob, form));
+    for (uint32_t set : kPostSetKeys) c.AddFile(set, WriteCobSetFile({kPropCobKey}, 0xFF, form));
     // The record that the rasteriser reads its scatter values from (byte
     // offsets in WriteTextureParamsPayload): sprites of size 2 in
     // hundredths of the cell scale, jittered, varied in size, lifted a
