@@ -114,10 +114,13 @@ struct Scene
         m.ul_Sender = enemy::RefOf(w.e.actors[spawner]);
         AI_EvalFunc_MSGSend_C(G(), &m);
     }
-    /// Eleven frames: every track that runs one frame in eleven ran once.
+    /// Fourteen frames: every track that runs one frame in eleven ran at
+    /// least once. Its turn comes every eleven frames, but the pass counter
+    /// wraps at 256, which is no multiple of eleven: across the wrap a turn
+    /// can come up to fourteen frames after the last.
     void Cycle()
     {
-        for (int f = 0; f < 11; ++f) w.Frame();
+        for (int f = 0; f < 14; ++f) w.Frame();
     }
     std::vector<OBJ_tdst_GameObject*> Recruited() const
     {
