@@ -390,7 +390,6 @@ void GPU_DeviceImpl::FitWindow()
 
 void GPU_DeviceImpl::PresentToWindow()
 {
-    Discard(false);
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(m_Window, &ww, &wh);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -417,14 +416,6 @@ void GPU_DeviceImpl::PresentToWindow()
     GPU_BindOwnTexture(GPU_UNIT_RAMP, m_GammaTex);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     m_ProgramDirty = m_RasterDirty = m_FboDirty = true;
-}
-
-void GPU_DeviceImpl::Discard(bool on)
-{
-    if (on == m_Discarding)
-        return;
-    on ? glEnable(GL_RASTERIZER_DISCARD) : glDisable(GL_RASTERIZER_DISCARD);
-    m_Discarding = on;
 }
 
 void GPU_DeviceImpl::EndFrame()
@@ -457,7 +448,6 @@ bool GPU_DeviceImpl::FrameFinished(uint64_t frame)
 
 void GPU_DeviceImpl::KeepFrontImage(bool wholeOverwrite)
 {
-    Discard(false);
     if (!m_FrontInBack)
         return;
     m_FrontInBack = false;
@@ -574,7 +564,6 @@ bool GPU_DeviceImpl::WindowBuffersHaveSize(int width, int height)
 
 void GPU_DeviceImpl::NeedBackTexture()
 {
-    Discard(false);
     m_BackSampled = true;
     if (!m_InWindow)
         return;
@@ -797,11 +786,8 @@ GPU_Result GPU_DeviceImpl::Clear(uint32_t flags, uint32_t colour, float z, uint3
         glStencilMask(0xFF);
         bits |= GL_STENCIL_BUFFER_BIT;
     }
-    if (bits)
-    {
-        Discard(m_FrameDiscard);
+    if (bits && !m_FrameDiscard)
         glClear(bits);
-    }
     glDisable(GL_SCISSOR_TEST);
     if ((flags & GPU_CLEAR_TARGET) && m_Target && m_Target->texture == m_BackTexture)
     {
@@ -888,7 +874,6 @@ GPU_Result GPU_DeviceImpl::GetDepthStencilSurface(GPU_Surface** ppSurface)
 
 void GPU_DeviceImpl::BindReadSurface(GPU_SurfaceImpl* s)
 {
-    Discard(false);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo);
     glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->texture->tex, (GLint)s->level);
 }
@@ -953,7 +938,6 @@ GPU_Result GPU_DeviceImpl::GetFrontBufferData(GPU_Surface* pDest)
 GPU_Result GPU_DeviceImpl::ReadDepth(uint32_t x, uint32_t y, float* pDepth)
 {
     Guard guard(this);
-    Discard(false);
     if (!pDepth || !m_Depth || x >= m_Depth->width || y >= m_Depth->height)
         return GPU_E_INVALIDCALL;
     ApplyFramebuffer();
@@ -973,7 +957,6 @@ GPU_Result GPU_DeviceImpl::StretchRect(GPU_Surface* pSource, const GPU_Rect* pSo
                                        const GPU_Rect* pDestRect, bool linear)
 {
     Guard guard(this);
-    Discard(false);
     auto* src = (GPU_SurfaceImpl*)pSource;
     auto* dst = (GPU_SurfaceImpl*)pDest;
     if (!src || !dst || src->kind != GPU_SurfaceKind::TextureLevel || dst->kind != GPU_SurfaceKind::TextureLevel ||

@@ -145,8 +145,7 @@ private:
     GPU_Viewport m_Viewport{};
     GPU_GammaRamp m_Gamma{};
     bool m_GammaIdentity = true; // every entry gives its own 8-bit level back
-    bool m_FrameDiscard = false; // this frame's draws and clears rasterise nothing (GPU_SetRasterDiscard)
-    bool m_Discarding = false;   // GL_RASTERIZER_DISCARD is on in this device's context
+    bool m_FrameDiscard = false; // this frame's draws and clears are not sent to GL (GPU_SetRasterDiscard)
     int m_SwapInterval = -1;     // the swap interval last given to the window's context (-1: none yet)
     bool m_BackAlphaZero = false; // the back buffer's alpha is 0 everywhere (see IsTargetAlphaZero)
     bool m_FrontInBack = false;   // the image last presented is still in the back buffer (see KeepFrontImage)
@@ -227,9 +226,6 @@ private:
     void NeedBackTexture();
     /// Ends the frame: a fence after its commands, the oldest fence dropped.
     void EndFrame();
-    /// GL_RASTERIZER_DISCARD on or off: on only around the draws and clears of
-    /// a frame asked undrawn; the device's own copies and reads always run.
-    void Discard(bool on);
     /// Before the back texture changes: the image it holds (the one last
     /// presented) becomes the front texture's, by exchanging the two
     /// textures' storage when the change overwrites the whole back buffer,

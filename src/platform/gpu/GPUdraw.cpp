@@ -597,8 +597,8 @@ GPU_Result GPU_DeviceImpl::DrawPrimitive(GPU_PrimitiveType type, uint32_t startV
     uint32_t vertices;
     GLenum mode = Primitive(type, primitiveCount, &vertices);
     ApplyAttributes(0);
-    Discard(m_FrameDiscard);
-    glDrawArrays(mode, (GLint)startVertex, (GLsizei)vertices);
+    if (!m_FrameDiscard)
+        glDrawArrays(mode, (GLint)startVertex, (GLsizei)vertices);
     return GPU_OK;
 }
 
@@ -615,8 +615,8 @@ GPU_Result GPU_DeviceImpl::DrawIndexedPrimitive(GPU_PrimitiveType type, int32_t 
         return GPU_E_INVALIDCALL;
     ApplyAttributes(0);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_Indices->store->buffer);
-    Discard(m_FrameDiscard);
-    glDrawElementsBaseVertex(mode, (GLsizei)count, GL_UNSIGNED_SHORT, (const void*)(uintptr_t)(startIndex * 2), baseVertex);
+    if (!m_FrameDiscard)
+        glDrawElementsBaseVertex(mode, (GLsizei)count, GL_UNSIGNED_SHORT, (const void*)(uintptr_t)(startIndex * 2), baseVertex);
     return GPU_OK;
 }
 
@@ -649,8 +649,8 @@ GPU_Result GPU_DeviceImpl::DrawPrimitiveUP(GPU_PrimitiveType type, uint32_t prim
         Attribute((GLuint)slot, e, stride, e.offset);
         m_AttribArrays |= 1u << slot;  // disabled by the next draw that does not use it
     }
-    Discard(m_FrameDiscard);
-    glDrawArrays(mode, 0, (GLsizei)vertices);
+    if (!m_FrameDiscard)
+        glDrawArrays(mode, 0, (GLsizei)vertices);
     SetStreamSource(0, nullptr, 0, 0);
     return GPU_OK;
 }
