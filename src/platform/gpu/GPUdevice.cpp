@@ -478,7 +478,8 @@ void GPU_DeviceImpl::KeepFrontImage(bool wholeOverwrite)
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_FrontFbo);
         glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_FrontTexture->tex, 0);
         GLint w = (GLint)m_FrontTexture->width, h = (GLint)m_FrontTexture->height;
-        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        if (!m_FrameDiscard)
+            glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     }
     m_FboDirty = true;
 }
@@ -574,8 +575,11 @@ void GPU_DeviceImpl::NeedBackTexture()
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackTexture->tex, 0);
     glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, m_AutoDepth->renderbuffer);
     // The window's rows run bottom first, the textures' top first.
-    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    if (!m_FrameDiscard)
+    {
+        glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    }
     m_FboDirty = true;
 }
 
@@ -599,7 +603,11 @@ GPU_Result GPU_DeviceImpl::Present()
         if (!m_GammaIdentity || (uint32_t)ww != m_Params.backBufferWidth || (uint32_t)wh != m_Params.backBufferHeight)
             NeedBackTexture();
     }
-    if (!m_InWindow)
+    // A frame drawn in the back texture reaches the window through a copy;
+    // one nobody reads (GPU_SetRasterDiscard) is neither copied nor swapped:
+    // screenshots read the back texture, and the window keeps its last image.
+    const bool toWindow = m_InWindow || !m_FrameDiscard;
+    if (!m_InWindow && toWindow)
     {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, scratchFbo);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_BackTexture->tex, 0);
@@ -614,8 +622,9 @@ GPU_Result GPU_DeviceImpl::Present()
         SDL_GL_SetSwapInterval(swapInterval);
         m_SwapInterval = swapInterval;
     }
-    SDL_GL_SwapWindow(m_Window);
-    // The next frame's draws and clears rasterise or not as asked meanwhile.
+    if (toWindow)
+        SDL_GL_SwapWindow(m_Window);
+    // The next frame's draws and clears are sent to GL or not as asked meanwhile.
     m_FrameDiscard = s_RasterDiscard.load(std::memory_order_relaxed);
     return GPU_OK;
 }
@@ -985,8 +994,9 @@ GPU_Result GPU_DeviceImpl::StretchRect(GPU_Surface* pSource, const GPU_Rect* pSo
         BindReadSurface(src);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m_FrontFbo);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, dst->texture->tex, (GLint)dst->level);
-    glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
-                      linear ? GL_LINEAR : GL_NEAREST);
+    if (!m_FrameDiscard)
+        glBlitFramebuffer(s.left, s.top, s.right, s.bottom, d.left, d.top, d.right, d.bottom, GL_COLOR_BUFFER_BIT,
+                          linear ? GL_LINEAR : GL_NEAREST);
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, m_FrontTexture->tex, 0);
     m_FboDirty = true;
     return GPU_OK;
