@@ -464,10 +464,11 @@ public:
 
 /// Runs that save only some of their frames (headless test runs): while set,
 /// every device's frames from its next Present on go through every call of
-/// this layer as usual (state, programs, buffers, textures) but their draws
-/// and clears are not sent to GL, which saves the software driver's vertex and
-/// raster work on frames nobody sees. The device's own copies, blits and
-/// reads always run. Off by default.
+/// this layer as usual (state, programs, buffers, textures) but their draws,
+/// clears and copies are not sent to GL, nor is the frame copied to the window
+/// and swapped, which saves the software driver's work on frames nobody sees.
+/// Reads (screenshots, depth) still run, and read what the buffers hold.
+/// Off by default.
 void GPU_SetRasterDiscard(bool discard);
 
 /// Number of stages, samplers and streams the device offers.
