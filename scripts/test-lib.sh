@@ -3,7 +3,10 @@
 
 jobs="$(nproc)"
 summary_dir="$(mktemp -d)"
-trap 'rm -rf "$summary_dir"' EXIT
+started="$(date +%s.%N)"
+background_pid=""
+in_background=""
+trap 'stop_background; rm -rf "$summary_dir"' EXIT
 : > "$summary_dir/stages"
 : > "$summary_dir/tests"
 : > "$summary_dir/isolated"
@@ -11,32 +14,69 @@ trap 'rm -rf "$summary_dir"' EXIT
 
 # CPU seconds (user + system) of every child this shell has waited for.
 # "times" runs in this shell, not in a command substitution's subshell,
-# whose own children are none.
+# whose own children are none. The files are the calling shell's own: the
+# background stages' subshell times its stages beside the main shell.
 children_cpu() {
-  times > "$summary_dir/times"
+  local me="$BASHPID"
+  times > "$summary_dir/times.$me"
   awk 'NR == 2 {
     split($1, u, /[ms]/); split($2, s, /[ms]/)
-    printf "%.1f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$summary_dir/times" > "$summary_dir/cpu"
+    printf "%.1f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$summary_dir/times.$me" > "$summary_dir/cpu.$me"
 }
 
 # stage <name> <command...>: runs the command and records its wall and CPU
 # time; on failure prints the summary so far and stops with its status.
 stage() {
   local name="$1"; shift
-  local t0 c0 rc=0
+  local t0 c0 rc=0 me="$BASHPID"
   t0="$(date +%s.%N)"
-  children_cpu; c0="$(cat "$summary_dir/cpu")"
+  children_cpu; c0="$(cat "$summary_dir/cpu.$me")"
   echo "=== $name ($(cut -d' ' -f1-3 /proc/loadavg) load)"
   "$@" || rc=$?
   children_cpu
-  awk -v n="$name" -v t0="$t0" -v t1="$(date +%s.%N)" -v c0="$c0" -v c1="$(cat "$summary_dir/cpu")" \
-      -v l="$(cut -d' ' -f1 /proc/loadavg)" -v rc="$rc" \
-      'BEGIN { printf "%s\t%.0f\t%.0f\t%s\t%s\n", n, t1 - t0, c1 - c0, l, rc ? "FAILED" : "" }' \
+  awk -v n="$name" -v t0="$t0" -v t1="$(date +%s.%N)" -v c0="$c0" -v c1="$(cat "$summary_dir/cpu.$me")" \
+      -v l="$(cut -d' ' -f1 /proc/loadavg)" -v rc="$rc" -v bg="$in_background" \
+      'BEGIN { printf "%s\t%.0f\t%.0f\t%s\t%s\t%s\n", n, t1 - t0, c1 - c0, l, rc ? "FAILED" : "", bg }' \
       >> "$summary_dir/stages"
   if [ "$rc" -ne 0 ]; then
-    print_summary
+    [ -n "$in_background" ] || print_summary
     exit "$rc"
   fi
+}
+
+# in_background <function>: runs the function, whose steps are stages, in a
+# subshell at the lowest CPU priority beside the stages that follow: it takes
+# the cores their tests leave idle (a test waiting on its game, its sound
+# device or its last shard) and yields them whenever a test wants them. Its
+# output is kept and shown by wait_background.
+in_background() {
+  ( renice -n 19 -p "$BASHPID" > /dev/null; in_background=1; "$@" ) > "$summary_dir/background.log" 2>&1 &
+  background_pid=$!
+}
+
+# wait_background: waits for the background stages; their output, then
+# their status.
+wait_background() {
+  local rc=0
+  wait "$background_pid" || rc=$?
+  background_pid=""
+  echo "--- background stages"
+  cat "$summary_dir/background.log"
+  return "$rc"
+}
+
+# Stops the background stages and every process they started (a stage of
+# the main shell failed, or the run was interrupted).
+stop_background() {
+  [ -n "$background_pid" ] || return 0
+  kill_tree "$background_pid"
+  wait "$background_pid" 2> /dev/null || true
+}
+
+kill_tree() {
+  local child
+  for child in $(pgrep -P "$1"); do kill_tree "$child"; done
+  kill "$1" 2> /dev/null || true
 }
 
 # Reads a ctest LastTest.log; prints "<test>\t<tracer>\t<gtest-failed>\t<seconds>"
@@ -116,9 +156,12 @@ run_tests_once() {
 print_summary() {
   echo
   echo "=== Stages (seconds; CPU = user + system of every process; load at the end)"
-  printf "%-14s %8s %8s %6s\n" stage wall CPU load
-  awk -F'\t' '{ printf "%-14s %8d %8d %6s %s\n", $1, $2, $3, $4, $5; w += $2; c += $3 }
-    END { printf "%-14s %8d %8d\n", "total", w, c }' "$summary_dir/stages"
+  echo "(stages marked ~ ran in the background beside those after them; the stage"
+  echo " \"background\" is the wait for them and holds all of their CPU)"
+  printf "%-16s %8s %8s %6s\n" stage wall CPU load
+  awk -F'\t' '$6 { printf "~ %-14s %8d %8d %6s %s\n", $1, $2, $3, $4, $5; next }
+    { printf "%-16s %8d %8d %6s %s\n", $1, $2, $3, $4, $5; w += $2; c += $3 }
+    END { printf "%-16s %8d %8d\n", "total", w, c }' "$summary_dir/stages"
   if [ -s "$summary_dir/tests" ]; then
     echo "=== Test seconds per run (sum of every test's wall time; whole = the .whole tests)"
     awk -F'\t' '{ s[$2] += $1; if ($3 ~ /\.whole(\.[0-9]+)?$/) w[$2] += $1 }

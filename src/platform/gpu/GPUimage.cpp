@@ -259,7 +259,7 @@ GPU_Result TgaUnpack(const TgaHeader& h, const uint8_t* p, size_t size, std::vec
 
 GPU_Result ReadTga(const uint8_t* p, size_t size, GPU_Image* pImage, std::string* pError)
 {
-    TgaHeader h;
+    TgaHeader h{};
     std::vector<uint8_t> stored;
     GPU_Result r = TgaRead(p, size, &h, pError);
     if (r == GPU_OK)
@@ -349,7 +349,7 @@ GPU_Result DdsRead(const uint8_t* p, size_t size, DdsHeader* h, std::string* pEr
 
 GPU_Result ReadDds(const uint8_t* p, size_t size, GPU_Image* pImage, std::string* pError)
 {
-    DdsHeader h;
+    DdsHeader h{};
     GPU_Result r = DdsRead(p, size, &h, pError);
     if (r != GPU_OK)
         return r;

@@ -279,10 +279,13 @@ kootest::StartedChild DemoGame::Start(uint32_t frames, uint32_t frameTimeUs,
             return entry.first == "KOO_SCREENSHOT" || entry.first == "KOO_SCREENSHOT_AT";
         });
         if (!shoots) ::setenv("KOO_VIDEO_SIZE", "320x240", 1);
-        // Only the second before each saved frame is rasterised: the game runs
-        // every frame's draws whole, but the software rasteriser's work on
-        // frames nobody reads was most of a run's time.
-        ::setenv("KOO_DRAW_NEAR_SHOTS", "60", 1);
+        // Only the third of a second before each saved frame is drawn: the
+        // game runs every frame's draws whole, but the software GL driver's
+        // work on frames nobody reads was most of a run's time. A frame's
+        // picture depends on the frames before it for a few frames only (the
+        // glow sprites' occlusion queries are read frames late): these tests
+        // all pass from 8 frames drawn before each shot on.
+        ::setenv("KOO_DRAW_NEAR_SHOTS", "20", 1);
         for (const auto& [name, value] : environment)
             value.empty() ? ::unsetenv(name.c_str()) : ::setenv(name.c_str(), value.c_str(), 1);
         if (::chdir(m_Dir.Path().c_str()) != 0) std::_Exit(126);
