@@ -3,7 +3,6 @@
 
 jobs="$(nproc)"
 summary_dir="$(mktemp -d)"
-started="$(date +%s.%N)"
 background_pid=""
 in_background=""
 trap 'stop_background; rm -rf "$summary_dir"' EXIT
