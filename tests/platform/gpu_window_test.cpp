@@ -362,7 +362,7 @@ void WithVideoDriver(const char* driver)
     (void)keepEgl;
     while (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, driver ? driver : "");
-    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool started = WIN_StartVideo();
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "");
     if (!started)
     {

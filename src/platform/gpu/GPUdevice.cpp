@@ -155,7 +155,7 @@ GPU_Result GPU_DeviceImpl::Init(void* window, const GPU_PresentParams& params)
     // Wayland probe prints an error line on the terminal).
     if (!SDL_WasInit(SDL_INIT_VIDEO) && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY") && !Named("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (!WIN_StartVideo())
     {
         ERR_DebugPrintf("GPU: no video: %s\n", SDL_GetError());
         return GPU_E_FAIL;

@@ -11,6 +11,8 @@
 #include <signal.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -18,6 +20,7 @@
 
 #include "platform/os/OSmessagebox.h"
 #include "platform/os/OStime.h"
+#include "sdk/ERRors/ERRlog.h"
 
 namespace
 {
@@ -105,8 +108,14 @@ void OnQuitSignal(int)
 bool StartVideo()
 {
     if (OS_IsHeadless()) return false;
-    if (!s_VideoStarted) s_VideoStarted = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (!s_VideoStarted) s_VideoStarted = WIN_StartVideo();
     return s_VideoStarted;
+}
+
+bool Named(const char* variable)
+{
+    const char* value = std::getenv(variable);
+    return value && *value;
 }
 
 // Virtual-key codes of the keys the shell's key-up handling sees.
@@ -211,6 +220,23 @@ void EndCycle()
 }
 
 }  // namespace
+
+bool WIN_StartVideo()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    if ((asked && *asked) || (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY"))) return true;
+    for (int attempt = 0; attempt < 200 && std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0; ++attempt)
+    {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_Delay(10);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    }
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0)
+        ERR_DebugPrintf("WIN: the display server takes no connection: drawing off screen\n");
+    return true;
+}
 
 bool WIN_RegisterClass(const char* className, WIN_tdpfn_WindowProc proc)
 {

@@ -77,6 +77,14 @@ private:
     int m_Saved[3] = {};
 };
 
+/// Starts the video subsystem (SDL's) if it is not running; true once it
+/// runs. With a display server named (DISPLAY or WAYLAND_DISPLAY) and no
+/// driver asked for, a server that takes no new connection at that moment
+/// (its queue of them full: the connection fails with "try again") would
+/// leave SDL on its off-screen driver, a game with no window: the server is
+/// asked again, every 10 ms for up to 2 s, before that is accepted (logged).
+bool WIN_StartVideo();
+
 /// Registers (or replaces) a window class. False for an empty name or no procedure.
 bool WIN_RegisterClass(const char* className, WIN_tdpfn_WindowProc proc);
 /// Creates a window of a registered class with the given outer size; sends
