@@ -121,6 +121,21 @@ function(koo_unity_pack)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL koo_unity_pack)
 
+# KOO_PROJECT_PCH (on in the release and tsan presets): a library whose unity
+# batches are many and small (its files share file-local names) precompiles
+# the project headers nearly all of its files include, which each batch
+# otherwise parses again (koo_project_pch in its folder's CMakeLists.txt; the
+# scripts library, whose compile time it cuts by a third). The dev build
+# keeps none, so that its check of each file alone (scripts/test) still
+# finds a file that misses an #include such a header would bring; a plain
+# configure keeps none either.
+option(KOO_PROJECT_PCH "Precompile the project headers most files of a large target include" OFF)
+function(koo_project_pch target)
+  if(KOO_PROJECT_PCH)
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 # koo_add_folder(<name> [LIBS libs...]): an object library from every .cpp of
 # the current folder and its sub-folders.
 function(koo_add_folder name)
@@ -253,18 +268,23 @@ endfunction()
 # In optimised builds the test code itself compiles at -Og: the code under
 # test keeps the build's own level, and the tests' bodies (expanded assertion
 # macros, mostly) compile in half the time they take at -O1.
+set(KOO_TEST_CODE_OPTIONS $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
 function(koo_test_link target)
   target_link_options(${target} PRIVATE -no-pie)
-  target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-Og>)
+  target_compile_options(${target} PRIVATE ${KOO_TEST_CODE_OPTIONS})
   koo_test_pch(${target})
 endfunction()
 
-# Debug builds (the dev preset) compile the test framework and the standard
-# headers the tests use once, into one precompiled header that every test
-# executable reuses (tests/CMakeLists.txt). Optimised builds compile without
-# it: there GCC 12 raised false array-bounds warnings inside std::string.
-# The holder and the executables must agree on position-independence for GCC
-# to accept the header; the executables link fixed-position anyway.
+# The test framework and the standard headers the tests use most are compiled
+# once, into one precompiled header that every test executable reuses
+# (tests/CMakeLists.txt): the unity batches of the test folders are small
+# (most end at a file-local name two files share), so each batch would
+# otherwise parse them again. In the release build it takes about a third
+# off the test code's compile time. The holder and the executables must agree
+# on optimisation level and position-independence for GCC to accept the
+# header; the executables link fixed-position anyway.
+set(KOO_TEST_PCH_HEADERS
+  <gtest/gtest.h> <algorithm> <cmath> <cstring> <functional> <memory> <string> <vector>)
 function(koo_test_pch target)
   if(NOT TARGET koo_test_pch)
     return()

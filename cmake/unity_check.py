@@ -20,6 +20,14 @@ clang refuses never fails the check. The tests' precompiled header, built by
 GCC, is built once more by clang for each distinct command line that uses
 it, holding the same headers.
 
+The standard library's C++17 special mathematical functions (std::beta,
+std::riemann_zeta, ...) are left out of every parse: <cmath> brings them in
+through <bits/specfun.h>, a fifth of a small file's parse, and no file uses
+them. An empty header of that name, found first on the include path, stands
+in. Nothing a file needs can be hidden by it: what <cmath> then lacks is only
+what the C++ standard does not promise from it, so a file that took, say,
+std::max from it fails here, as it would with another standard library.
+
 Usage: unity_check.py <build folder> [jobs]. Reads compile_commands.json of
 the build (a configured and built unity build: the batch files and the
 precompiled header must exist). KOO_UNITY_CHECK_CLANG=0 parses with the
@@ -42,8 +50,19 @@ MEMBER = re.compile(r'^#include "(.+)"$', re.M)
 GCC_ONLY = {"-Wno-subobject-linkage"}
 
 
-def alone_commands(build):
-    """(directory, arguments, file, batch) for each file after the first of its batch."""
+def without_special_functions(build):
+    """The folder whose bits/specfun.h, empty, stands in for the standard
+    library's (see above); returns the options that put it first."""
+    folder = os.path.join(build, "unity_check", "std")
+    os.makedirs(os.path.join(folder, "bits"), exist_ok=True)
+    with open(os.path.join(folder, "bits", "specfun.h"), "w") as f:
+        f.write("// The check parses without the C++17 special mathematical functions.\n#pragma once\n")
+    return ["-isystem", folder]
+
+
+def alone_commands(build, extra=()):
+    """(directory, arguments, file, batch) for each file after the first of
+    its batch; extra: options put before the batch's own."""
     with open(os.path.join(build, "compile_commands.json")) as f:
         entries = json.load(f)
     work = []
@@ -57,7 +76,7 @@ def alone_commands(build):
         at = args.index("-o")
         del args[at:at + 2]
         args = [a for a in args if a not in ("-c", batch)]
-        args.insert(1, "-fsyntax-only")
+        args[1:1] = ["-fsyntax-only"] + list(extra)
         for member in members[1:]:
             work.append((e["directory"], args + [member], member, batch))
     return work
@@ -110,7 +129,7 @@ def main():
     # Absolute: the compilers run in each command's own directory.
     build = os.path.abspath(sys.argv[1])
     jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count() or 1
-    work = alone_commands(build)
+    work = alone_commands(build, without_special_functions(build))
     if not work:
         print("unity_check: no unity batch in %s (not a unity build?)" % build)
         return 1

@@ -2,8 +2,9 @@
 """Checks of cmake/unity_check.py on a small unity build written to a
 temporary folder: a batch whose second file calls a function only the first
 file declares or uses a standard header only the first file includes, one
-whose files each include what they use, files that take declarations from a
-precompiled header, and a file only clang refuses. Each case runs with the
+whose files each include what they use, a file that takes from <cmath> what
+only the special mathematical functions bring, files that take declarations
+from a precompiled header, and a file only clang refuses. Each case runs with the
 batch's own compiler alone and with clang parsing first."""
 import json
 import os
@@ -90,6 +91,16 @@ class UnityCheckTest(unittest.TestCase):
         first = self.write("src/First.cpp", "#include <vector>\nstd::vector<int> First() { return {1}; }\n")
         second = self.write("src/Second.cpp", "int Second() { std::vector<int> v{2}; return v[0]; }\n")
         third = self.write("src/Third.cpp", "#include <vector>\nint Third() { return std::vector<int>{3}[0]; }\n")
+        self.batch("unity_g0", first, second, third)
+        self.check_both([second], 2)
+
+    def test_a_file_taking_from_cmath_what_only_the_special_functions_bring_is_named(self):
+        # libstdc++'s <cmath> declares std::max only through its special
+        # mathematical functions; the standard promises it from <algorithm>.
+        first = self.write("src/First.cpp", "#include <cmath>\ndouble First() { return std::sqrt(2.0); }\n")
+        second = self.write("src/Second.cpp", "#include <cmath>\nint Second() { return std::max(1, 2); }\n")
+        third = self.write("src/Third.cpp",
+                           "#include <algorithm>\n#include <cmath>\nint Third() { return std::max(1, int(std::abs(-2))); }\n")
         self.batch("unity_g0", first, second, third)
         self.check_both([second], 2)
 

@@ -1,6 +1,7 @@
 // Text effects: timed colour and position animations of a range of a string's
 // characters, run on the character quads after layout and before drawing.
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>

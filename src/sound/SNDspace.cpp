@@ -3,6 +3,7 @@
 #include "sound/SNDmaths.h"
 #include "sound/SNDerror.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 

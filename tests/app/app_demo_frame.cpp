@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ai/AIeval.h"
@@ -585,15 +586,25 @@ void CheckBoxTexelsTimesVertexLight(const std::string& folder, const Image& fram
         const auto [x, y] = view.Pixel(p);
         x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
     }
+    const int left = int(std::max(1.0f, x0)), right = int(std::min(float(kWidth) - 1, x1 + 1));
+    const int top = int(std::max(1.0f, y0)), bottom = int(std::min(float(kHeight) - 1, y1 + 1));
+    ASSERT_LT(left, right) << "the box is off the frame";
+    ASSERT_LT(top, bottom) << "the box is off the frame";
+    // Each pixel's ray is cast once: a pixel is also its neighbours' neighbour.
+    const size_t columns = size_t(right - left + 2);
+    std::vector<Hit> hits(columns * size_t(bottom - top + 2));
+    auto hitAt = [&](int x, int y) -> Hit& { return hits[size_t(y - top + 1) * columns + size_t(x - left + 1)]; };
+    for (int y = top - 1; y <= bottom; ++y)
+        for (int x = left - 1; x <= right; ++x) hitAt(x, y) = Nearest(shapes, view.eye, view.Ray(float(x), float(y)));
     auto onFace = [&](int x, int y, const Hit& face) {
-        const Hit hit = Nearest(shapes, view.eye, view.Ray(float(x), float(y)));
+        const Hit& hit = hitAt(x, y);
         return hit.shape == &*box && Dot(hit.normal, face.normal) > 0.999f;
     };
     uint32_t probes = 0, wrong = 0;
-    for (int y = int(std::max(1.0f, y0)); y < int(std::min(float(kHeight) - 1, y1 + 1)); ++y)
-        for (int x = int(std::max(1.0f, x0)); x < int(std::min(float(kWidth) - 1, x1 + 1)); ++x)
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
         {
-            const Hit hit = Nearest(shapes, view.eye, view.Ray(float(x), float(y)));
+            const Hit& hit = hitAt(x, y);
             if (hit.shape != &*box || Dot(hit.normal, Unit(view.Ray(float(x), float(y)))) > -0.3f) continue;
             if (!onFace(x - 1, y, hit) || !onFace(x + 1, y, hit) || !onFace(x, y - 1, hit) || !onFace(x, y + 1, hit))
                 continue;
@@ -646,18 +657,38 @@ double BestMatch(const Image& frame, const Word& w, uint32_t x0, uint32_t x1, ui
     double sumC = 0.0, sumCC = 0.0;
     for (int c : w.coverage) sumC += c, sumCC += double(c) * c;
     const double varC = sumCC - sumC * sumC / n;
+    // The frame's whiteness and its running sums over the rectangles from the
+    // top left corner, so that a place's sums of p and p * p take four reads.
+    // Every sum is a whole number far below 2^53: exact, whatever the order.
+    const size_t width = frame.width, stride = width + 1;
+    std::vector<double> white(width * frame.height), sum(stride * (frame.height + 1)), sumSq(sum.size());
+    for (size_t y = 0; y < frame.height; ++y)
+        for (size_t x = 0; x < width; ++x)
+        {
+            const uint32_t px = frame.px[y * width + x];
+            const double p = std::min({Channel(px, 0), Channel(px, 8), Channel(px, 16)});
+            white[y * width + x] = p;
+            sum[(y + 1) * stride + x + 1] = p + sum[y * stride + x + 1] + sum[(y + 1) * stride + x] - sum[y * stride + x];
+            sumSq[(y + 1) * stride + x + 1] =
+                p * p + sumSq[y * stride + x + 1] + sumSq[(y + 1) * stride + x] - sumSq[y * stride + x];
+        }
+    auto over = [&](const std::vector<double>& s, size_t x, size_t y) {
+        return s[(y + w.height) * stride + x + w.width] - s[y * stride + x + w.width] - s[(y + w.height) * stride + x] +
+               s[y * stride + x];
+    };
+    // The word's inked texels: the blank ones add nothing to the sum of p * c.
+    std::vector<std::pair<size_t, double>> ink;
+    for (uint32_t v = 0; v < w.height; ++v)
+        for (uint32_t u = 0; u < w.width; ++u)
+            if (const int c = w.coverage[size_t(v) * w.width + u]) ink.emplace_back(size_t(v) * width + u, double(c));
     double best = -1.0;
     for (uint32_t y = y0; y <= y1 && y + w.height <= frame.height; ++y)
         for (uint32_t x = x0; x <= x1 && x + w.width <= frame.width; ++x)
         {
-            double sumP = 0.0, sumPP = 0.0, sumPC = 0.0;
-            for (uint32_t v = 0; v < w.height; ++v)
-                for (uint32_t u = 0; u < w.width; ++u)
-                {
-                    const uint32_t px = frame.At(x + u, y + v);
-                    const double p = std::min({Channel(px, 0), Channel(px, 8), Channel(px, 16)});
-                    sumP += p, sumPP += p * p, sumPC += p * w.coverage[size_t(v) * w.width + u];
-                }
+            const double sumP = over(sum, x, y), sumPP = over(sumSq, x, y);
+            const double* at = &white[size_t(y) * width + x];
+            double sumPC = 0.0;
+            for (const auto& [offset, c] : ink) sumPC += at[offset] * c;
             const double varP = sumPP - sumP * sumP / n;
             if (varP <= 0.0) continue;
             best = std::max(best, (sumPC - sumP * sumC / n) / std::sqrt(varP * varC));

@@ -1,1 +1,1 @@
-// Holds the precompiled header the test executables of a Debug build share.
+// Holds the precompiled header the test executables share.
