@@ -110,16 +110,22 @@ std::pair<size_t, double> FindThemeStart(const Recording& wav, size_t from, size
         for (double hertz : demo::kMusicHertz) part[n] += std::sin(2.0 * M_PI * hertz * double(n) / 44100.0);
     double partPower = 0;
     for (double v : part) partPower += v * v;
+    // The first channel's squares summed along every third frame from the
+    // start, so that squares[lag + kLength] - squares[lag] is the power of the
+    // frames a lag compares: whole numbers far below 2^53, exact in any order.
+    const size_t frames = wav.Frames(), channels = wav.channels;
+    const int16_t* const samples = wav.samples.data();
+    std::vector<double> squares(frames + 3, 0.0);
+    for (size_t f = 0; f < frames; ++f)
+        squares[f + 3] = squares[f] + double(samples[f * channels]) * double(samples[f * channels]);
+    const double* const tone = part.data();
     std::vector<double> correlation;
-    for (size_t lag = from; lag < to && (lag + kLength) < wav.Frames(); ++lag)
+    for (size_t lag = from; lag < to && (lag + kLength) < frames; ++lag)
     {
-        double dot = 0, power = 0;
-        for (size_t n = 0; n < kLength; n += 3)
-        {
-            const double v = wav.samples[(lag + n) * wav.channels];
-            dot += v * part[n];
-            power += v * v;
-        }
+        double dot = 0;
+        const int16_t* const at = samples + lag * channels;
+        for (size_t n = 0; n < kLength; n += 3) dot += double(at[n * channels]) * tone[n];
+        const double power = squares[lag + kLength] - squares[lag];
         correlation.push_back(dot / std::sqrt(power * partPower / 3 + 1e-9));
     }
     if (correlation.empty()) return {from, -1.0};
