@@ -283,8 +283,6 @@ endfunction()
 # off the test code's compile time. The holder and the executables must agree
 # on optimisation level and position-independence for GCC to accept the
 # header; the executables link fixed-position anyway.
-set(KOO_TEST_PCH_HEADERS
-  <gtest/gtest.h> <algorithm> <cmath> <cstring> <functional> <memory> <string> <vector>)
 function(koo_test_pch target)
   if(NOT TARGET koo_test_pch)
     return()

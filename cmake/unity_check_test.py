@@ -4,8 +4,8 @@ temporary folder: a batch whose second file calls a function only the first
 file declares or uses a standard header only the first file includes, one
 whose files each include what they use, a file that takes from <cmath> what
 only the special mathematical functions bring, files that take declarations
-from a precompiled header, and a file only clang refuses. Each case runs with the
-batch's own compiler alone and with clang parsing first."""
+from a precompiled header, and a file only clang refuses. Each case runs with
+the batch's own compiler alone and with clang parsing first."""
 import json
 import os
 import pathlib

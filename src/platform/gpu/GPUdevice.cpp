@@ -27,7 +27,6 @@
 #include "platform/window/WINwindow.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -139,23 +138,10 @@ int PinDriver(struct dl_phdr_info* info, size_t, void*)
 }  // namespace
 #endif
 
-namespace
-{
-bool Named(const char* variable)
-{
-    const char* value = std::getenv(variable);
-    return value && *value;
-}
-}  // namespace
-
 GPU_Result GPU_DeviceImpl::Init(void* window, const GPU_PresentParams& params)
 {
-    // Without a display server the device draws off screen: SDL goes
-    // straight to that driver instead of probing for a server first (the
-    // Wayland probe prints an error line on the terminal).
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && !Named("DISPLAY") && !Named("WAYLAND_DISPLAY") && !Named("SDL_VIDEODRIVER"))
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (!WIN_StartVideo())
+    // Without a display server the device draws off screen.
+    if (!WIN_StartVideo(true))
     {
         ERR_DebugPrintf("GPU: no video: %s\n", SDL_GetError());
         return GPU_E_FAIL;

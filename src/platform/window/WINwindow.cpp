@@ -221,12 +221,15 @@ void EndCycle()
 
 }  // namespace
 
-bool WIN_StartVideo()
+bool WIN_StartVideo(bool offScreenWithoutServer)
 {
     if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
+    const bool server = Named("DISPLAY") || Named("WAYLAND_DISPLAY");
+    if (offScreenWithoutServer && !server && !Named("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    // The driver asked for, by the hint or SDL_VIDEODRIVER, is the one taken.
     const char* asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-    if ((asked && *asked) || (!Named("DISPLAY") && !Named("WAYLAND_DISPLAY"))) return true;
+    if ((asked && *asked) || !server) return true;
     for (int attempt = 0; attempt < 200 && std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0; ++attempt)
     {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);

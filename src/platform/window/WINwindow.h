@@ -83,7 +83,10 @@ private:
 /// (its queue of them full: the connection fails with "try again") would
 /// leave SDL on its off-screen driver, a game with no window: the server is
 /// asked again, every 10 ms for up to 2 s, before that is accepted (logged).
-bool WIN_StartVideo();
+/// offScreenWithoutServer: with no server named and no driver asked for,
+/// SDL goes straight to its off-screen driver instead of probing for a
+/// server first (the Wayland probe prints an error line on the terminal).
+bool WIN_StartVideo(bool offScreenWithoutServer = false);
 
 /// Registers (or replaces) a window class. False for an empty name or no procedure.
 bool WIN_RegisterClass(const char* className, WIN_tdpfn_WindowProc proc);
